@@ -1,0 +1,119 @@
+#pragma once
+// Reference counting and QueryInterface of the reference host's objects: a class lists its
+// interfaces once. QueryInterface answers 0 (the first interface), each listed interface's id,
+// and the framework's weak-reference id with a weak reference to the object.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "yzo/interfaces.h"
+
+namespace refhost {
+
+// One interface pointer holding one reference.
+template <class T>
+class Ref {
+ public:
+  Ref() noexcept = default;
+  Ref(std::nullptr_t) noexcept {}
+  // Takes a new reference on p.
+  Ref(T* p) noexcept : m_p(p) {
+    if (m_p) m_p->AddRef();
+  }
+  Ref(const Ref& other) noexcept : Ref(other.m_p) {}
+  Ref(Ref&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(Ref<U> other) noexcept : m_p(other.detach()) {}
+  ~Ref() {
+    if (m_p) m_p->Release();
+  }
+  Ref& operator=(Ref other) noexcept {
+    std::swap(m_p, other.m_p);
+    return *this;
+  }
+
+  // Adopts a reference that the caller already owns.
+  static Ref attach(T* p) noexcept {
+    Ref r;
+    r.m_p = p;
+    return r;
+  }
+  T* detach() noexcept { return std::exchange(m_p, nullptr); }
+  void reset() noexcept { Ref().swap(*this); }
+  void swap(Ref& other) noexcept { std::swap(m_p, other.m_p); }
+  T* get() const noexcept { return m_p; }
+  T* operator->() const noexcept { return m_p; }
+  explicit operator bool() const noexcept { return m_p != nullptr; }
+  // Releases what is held and gives the address for an out parameter.
+  void** put() noexcept {
+    reset();
+    return reinterpret_cast<void**>(&m_p);
+  }
+
+ private:
+  T* m_p = nullptr;
+};
+
+class WeakControl;
+// A new weak-reference object over control, with one reference for the caller (weak_reference.cpp).
+yzo::IObject* NewWeakReference(std::shared_ptr<WeakControl> control);
+std::shared_ptr<WeakControl> NewWeakControl(yzo::IObject* target, std::atomic<std::uint32_t>* count);
+// The object is going away or the service is to be seen as gone: weak references answer null.
+void ClearWeakControl(WeakControl& control) noexcept;
+
+template <class First, class... Rest>
+class HostObject : public First, public Rest... {
+ public:
+  HostObject(const HostObject&) = delete;
+  HostObject& operator=(const HostObject&) = delete;
+
+  std::uint32_t AddRef() override { return m_count.fetch_add(1) + 1; }
+  std::uint32_t Release() override {
+    const std::uint32_t count = m_count.fetch_sub(1) - 1;
+    if (count == 0) delete this;
+    return count;
+  }
+  yzo::result_t QueryInterface(yzo::iid_t iid, void** out) override {
+    if (!out) return yzo::eInvalidArgument;
+    void* found = nullptr;
+    if (iid == yzo::kWeakReferenceIid) {
+      *out = NewWeakReference(m_weak);
+      return *out ? yzo::eOk : yzo::eOutOfMemory;
+    }
+    if (iid == 0 || iid == First::iid)
+      found = static_cast<First*>(this);
+    else if constexpr (sizeof...(Rest) > 0)
+      (void)((iid == Rest::iid && (found = static_cast<Rest*>(this))) || ...);
+    if (!found) {
+      *out = nullptr;
+      return yzo::eNoInterface;
+    }
+    AddRef();
+    *out = found;
+    return yzo::eOk;
+  }
+
+  // References held on the object now (tests check that callers gave theirs back).
+  std::uint32_t RefCount() const noexcept { return m_count.load(); }
+  // The service counts as gone for its weak references from now on; the object itself lives on.
+  void MarkGone() noexcept { ClearWeakControl(*m_weak); }
+
+ protected:
+  HostObject() : m_weak(NewWeakControl(static_cast<First*>(this), &m_count)) {}
+  virtual ~HostObject() { ClearWeakControl(*m_weak); }
+
+ private:
+  std::atomic<std::uint32_t> m_count{0};
+  std::shared_ptr<WeakControl> m_weak;
+};
+
+// A new host object held by its first reference.
+template <class T, class... Args>
+Ref<T> Make(Args&&... args) {
+  return Ref<T>(new T(std::forward<Args>(args)...));
+}
+
+}  // namespace refhost
