@@ -46,6 +46,7 @@ class Ref {
   void swap(Ref& other) noexcept { std::swap(m_p, other.m_p); }
   T* get() const noexcept { return m_p; }
   T* operator->() const noexcept { return m_p; }
+  T& operator*() const noexcept { return *m_p; }
   explicit operator bool() const noexcept { return m_p != nullptr; }
   // Releases what is held and gives the address for an out parameter.
   void** put() noexcept {
