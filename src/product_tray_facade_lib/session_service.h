@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "yzo/interfaces.h"
+#include "yzo/types/basic_string.h"
 #include "yzo/types/vector.h"
 
 struct ISessionService : yzo::IObject {
