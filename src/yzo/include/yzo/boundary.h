@@ -1,0 +1,53 @@
+#pragma once
+// The interface boundary: inside a catch-all, the exception in flight becomes a result code and,
+// in the traced forms, one trace line made of a context text and the exception's text.
+//
+//   result_t Impl::GetState(std::uint32_t* out) {
+//     return yzo::CallWithBoundary(m_tracer.get(), "[ns::Impl::GetState]: ", [&] { ... return yzo::eOk; });
+//   }
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "yzo/interfaces.h"
+#include "yzo/result.h"
+
+namespace yzo {
+
+namespace detail {
+
+// A yzo::ResultCodeException gives its result (0x80000040 when that is not a failure), any other
+// yzo::Exception and any other std::exception 0x80000072, std::bad_alloc and std::length_error
+// 0x80000041, anything else 0x80000072. Called outside a handler it answers 0x80000040.
+result_t CurrentExceptionToResult() noexcept;
+result_t ResultOfCurrentException() noexcept;
+// The same, with one trace line at level: the context directly followed by the exception chain
+// (framework exceptions) or what() (standard ones); nothing for exceptions outside both families.
+result_t CurrentExceptionToResultTraced(ITracer* tracer, const char* context, std::uint32_t level) noexcept;
+
+}  // namespace detail
+
+result_t ExceptionToResultTraced(ITracer* tracer, std::uint32_t level, const char* context) noexcept;
+// The traced form at level 300.
+result_t ExceptionToResultWithTracer(ITracer* tracer, const char* context) noexcept;
+// The traced form at level 300 with the locator's tracer; untraced when there is no locator or it
+// gives no tracer.
+result_t ExceptionToResultWithLocator(IServiceLocator* locator, const char* context) noexcept;
+
+// Runs body (returning a result_t, or nothing for 0); an exception becomes its result through
+// ExceptionToResultWithTracer(tracer, context).
+template <class F>
+result_t CallWithBoundary(ITracer* tracer, const char* context, F&& body) noexcept {
+  try {
+    if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+      body();
+      return eOk;
+    } else {
+      return static_cast<result_t>(body());
+    }
+  } catch (...) {
+    return ExceptionToResultWithTracer(tracer, context);
+  }
+}
+
+}  // namespace yzo
