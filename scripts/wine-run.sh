@@ -7,6 +7,7 @@ export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
 export WINEARCH=win32
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
+mkdir -p "$(dirname "$WINEPREFIX")"
 if [ ! -d "$WINEPREFIX" ]; then
   WINEDEBUG=-all wineboot -i >/dev/null 2>&1 || true
   wineserver -w 2>/dev/null || true
