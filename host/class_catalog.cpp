@@ -1,0 +1,86 @@
+#include "host/class_catalog.h"
+
+#include <iterator>
+
+namespace refhost {
+namespace {
+
+constexpr ClassEntry kShellExtension[] = {
+    {0x77886b30, "product::facade::shell_extension::ShellExtensionImpl"},
+    {0x3c1fd9cc, "product::facade::shell_extension::DPEResponseImpl"},
+    {0xb07ea7f1, "product::facade::shell_extension::ShellExtensionOperationsProviderImpl"},
+};
+
+constexpr ClassEntry kConnector[] = {
+    {0x9f0e40ee, "product_connector_facade::VarnelLocalizerImpl"},
+    {0xd7e9a0bc, "product_connector_facade::LegacyTaskManagerImpl"},
+    {0xd2e37c48, "product_connector_facade::ConnectionEventsProductClient"},
+    {0x3ac512b2, "product_connector_facade::LegacyDeviceControlServiceImpl"},
+    {0xb17fd394, "product_connector_facade::SendToQoPackerImpl"},
+    {0xe6541370, "product_connector_facade::VarnelEventsDispatcher"},
+    {0x0387a7d6, "product_connector_facade::ZunProxySettingsApplierImpl"},
+    {0xa542c7ee, "product_connector_facade::ConnectorReportEventHandlerMediator"},
+};
+
+constexpr ClassEntry kOwn[] = {
+    {0x9554d876, "product::facade::ProductStateSynchronizerImpl"},
+    {0x82fd21f7, "product::facade::UiWarmerImpl"},
+    {0x0f8a3834, "product::facade::tray::CryptoArchiveEventsDispatcher"},
+    {0x6a50f69c, "product::facade::tray::DeviceControlWindowsManagerImpl"},
+    {0x9638b2d2, "product::facade::device_control::DeviceControlFacadeImpl"},
+    {0x313a0f49, "product::facade::tray::TrayStateImpl"},
+    {0x672d09b4, "product::facade::tray::TrayReportsFacade"},
+    {0x684cfe63, "product::facade::tray::TrayProductActionsManagerImpl"},
+    {0x4fc98dc6, "product::facade::tray::TrayAccessPointAuthorizerImpl"},
+    {0xaceaec7d, "product::facade::tray::TraceSettingsManager"},
+    {0xdc0b9537, "product::facade::tray::TeamProvider"},
+    {0xb5a556e5, "product::facade::tray::TasksStatisticsImpl"},
+    {0xd8b1734a, "product::facade::tray::TasksMonitor"},
+    {0xeea93e6a, "product::facade::tray::TasksManageAllowedProvider"},
+    {0x8251e48b, "product::facade::tray::SupportWindowManagerImpl"},
+    {0xe7b3f838, "product::facade::tray::SelectPrincipalWindowManager"},
+    {0x2f9236dd, "product::facade::tray::ReportsWindowManagerImpl"},
+    {0x30f6d246, "product::facade::tray::ProtectionManager"},
+    {0xf80f4574, "product::facade::tray::ProductStopEventsProvider"},
+    {0x05ef9cba, "product::facade::tray::ProductInformationManager"},
+    {0x84aabe7f, "product::facade::tray::PerformanceSettingsManager"},
+    {0x0c5cc735, "product::facade::tray::PasswordProtectionStateImpl"},
+    {0xef6c741b, "product::facade::tray::PasswordChecker"},
+    {0x3f8856c2, "product::facade::tray::OdsRuntimeParamsManager"},
+    {0x02856877, "product::facade::tray::ObjectSkipper"},
+    {0xbb0cad19, "product::facade::tray::MessageBoxProvider"},
+    {0xb0d5b93b, "product::facade::tray::ZunReputationDispatcher"},
+    {0x8c57c2ee, "product::facade::tray::ZunAgreementEventsController"},
+    {0xe9da34ca, "product::facade::tray::DebugInformationImpl"},
+    {0xbfb52177, "product::facade::tray::ComponentsStatisticsController"},
+    {0x41d0c6c3, "product::facade::tray::ComplainEventPublisher"},
+    {0xfd2ebf27, "product::facade::tray::AdvancedDisinfectionRequester"},
+    {0x548ddb08, "product::facade::EventLogNotifier"},
+    {0x729f247e, "product::facade::ZunAgreementManager"},
+    {0xc28643b7, "product::facade::InterfaceDisplayModeProvider"},
+    {0x34b6fdd8, "product::facade::SystemIdleStateEventsDispatcher"},
+    {0x87be5df3, "product::facade::ScreenSaverStateDispatcher"},
+    {0x5ec5f6c1, "product::facade::TemporaryPasswordSettings"},
+    {0xd1400207, "product::facade::BadUsbStateProvider"},
+    {0x2d36bbb0, "product::facade::ProductStateReaderImpl"},
+    {0x0f978c0a, "product::facade::ProfileStatisticsMonitor"},
+    {0xe154b5b6, "product::facade::component_status_provider::ComponentStatusChangeEventsImpl"},
+    {0x022f6abb, "product::facade::component_status_provider::ComponentStatusProviderImpl"},
+    {0xeb347eb7, "product::facade::component_info::ComponentInfoProviderImpl"},
+    {0xa6b97d6b, "product::facade::DeviceMonitorEventsDispatcher"},
+    {0x7de8c60b, "product::facade::OnDemandTaskStatisticsMonitor"},
+    {0x2e5a24a3, "product::facade::TracerCategoryFilter"},
+};
+static_assert(std::size(kShellExtension) == 3 && std::size(kConnector) == 8 && std::size(kOwn) == 47);
+
+constexpr ClassTable kTables[] = {
+    {"shell extension", kShellExtension},
+    {"administration connector", kConnector},
+    {"module", kOwn},
+};
+
+}  // namespace
+
+std::span<const ClassTable> ClassCatalog() { return kTables; }
+
+}  // namespace refhost

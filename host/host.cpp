@@ -1,0 +1,46 @@
+#include "host/host.h"
+
+#include <windows.h>
+
+#include "host/module.h"
+
+namespace refhost {
+
+std::filesystem::path Host::DefaultDataRoot() { return Module::DefaultPath().parent_path() / L"hostdata"; }
+
+std::vector<std::pair<std::u16string, std::u16string>> Host::DefaultVariables(const std::filesystem::path& dataRoot) {
+  const auto folder = [&dataRoot](const wchar_t* name) { return (dataRoot / name).u16string(); };
+  return {
+      {u"Localization", u"en"},
+      {u"Skin", folder(L"skin")},
+      {u"ProductDisplayVersion", u"1.0.0.0"},
+      {u"quarantine", folder(L"quarantine")},
+      {u"ConnectorReportOfflineDb", (dataRoot / L"connector" / L"report_offline.db").u16string()},
+      {u"TracingFilterMask", u"0"},
+      {u"UseNewDcCrEncryptionScheme", u"1"},
+  };
+}
+
+Host::Host() : Host(DefaultDataRoot()) {}
+
+Host::Host(const std::filesystem::path& dataRoot)
+    : m_locator(Make<ServiceLocator>()),
+      m_tracer(Make<Tracer>()),
+      m_allocator(Make<Allocator>()),
+      m_environment(Make<Environment>()),
+      m_sessions(Make<SessionService>()) {
+  for (const auto& [name, value] : DefaultVariables(dataRoot)) m_environment->Set(name, value);
+  // The host's own session is the one interactive session until a test describes others.
+  DWORD own = 0;
+  if (!::ProcessIdToSessionId(::GetCurrentProcessId(), &own)) own = 1;
+  m_sessions->SetSessions({{own, u"User", true}});
+
+  m_locator->Register(yzo::ITracer::iid, static_cast<yzo::ITracer*>(m_tracer.get()));
+  m_locator->Register(yzo::IAllocator::iid, static_cast<yzo::IAllocator*>(m_allocator.get()));
+  m_locator->Register(IEnvironmentService::iid, static_cast<IEnvironmentService*>(m_environment.get()));
+  m_locator->Register(ISessionService::iid, static_cast<ISessionService*>(m_sessions.get()));
+}
+
+Host::~Host() { m_locator->Clear(); }
+
+}  // namespace refhost

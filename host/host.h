@@ -1,0 +1,45 @@
+#pragma once
+// The reference host as tests and the demo start it: a service locator with the host's tracer,
+// allocator, environment (the default variables) and session service registered.
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/allocator.h"
+#include "host/environment.h"
+#include "host/service_locator.h"
+#include "host/session_service.h"
+#include "host/tracer.h"
+
+namespace refhost {
+
+class Host {
+ public:
+  // dataRoot is where the folder and file variables point; by default "hostdata" beside the program.
+  Host();
+  explicit Host(const std::filesystem::path& dataRoot);
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+  // Drops the locator's registrations: objects of the module that the locator held are released.
+  ~Host();
+
+  ServiceLocator& locator() const noexcept { return *m_locator; }
+  Tracer& tracer() const noexcept { return *m_tracer; }
+  Allocator& allocator() const noexcept { return *m_allocator; }
+  Environment& environment() const noexcept { return *m_environment; }
+  SessionService& sessions() const noexcept { return *m_sessions; }
+
+  // The variables a new host's environment knows, names without their percent signs.
+  static std::vector<std::pair<std::u16string, std::u16string>> DefaultVariables(const std::filesystem::path& dataRoot);
+  static std::filesystem::path DefaultDataRoot();
+
+ private:
+  Ref<ServiceLocator> m_locator;
+  Ref<Tracer> m_tracer;
+  Ref<Allocator> m_allocator;
+  Ref<Environment> m_environment;
+  Ref<SessionService> m_sessions;
+};
+
+}  // namespace refhost
