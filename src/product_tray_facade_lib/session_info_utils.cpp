@@ -1,0 +1,64 @@
+#include "product_tray_facade_lib/session_info_utils.h"
+
+#include <windows.h>
+#include <rpc.h>
+#include <rpcasync.h>
+
+#include <boost/lexical_cast.hpp>
+
+#include "product_tray_facade_lib/session_service.h"
+#include "yzo/check.h"
+#include "yzo/object.h"
+#include "yzo/windows_error.h"
+
+namespace product::facade::tray {
+namespace {
+
+constexpr char kSource[] = "event_session_dispatcher";
+constexpr unsigned long kQueryClientPid = 0x10;
+constexpr RPC_STATUS kNoCallActive = 1725;  // RPC_S_NO_CALL_ACTIVE
+
+// The process id of the calling client as text, or of this process when there is no call.
+std::string GetInitiatorPid() {
+  RPC_CALL_ATTRIBUTES_V2_A attributes{};
+  attributes.Version = 2;
+  attributes.Flags = kQueryClientPid;
+  const RPC_STATUS result = ::RpcServerInqCallAttributesA(nullptr, &attributes);
+  if (result == kNoCallActive) return std::to_string(::GetCurrentProcessId());
+  if (result != 0) {
+    windows_helpers::WindowsErrorException e(static_cast<std::uint32_t>(result), "result");
+    yzo::detail::SetThrowFile(e, kSource);
+    yzo::detail::SetThrowLine(e, 23);
+    throw e;
+  }
+  return std::to_string(reinterpret_cast<std::uintptr_t>(attributes.ClientPID));
+}
+
+}  // namespace
+
+std::uint32_t SessionInfoUtils::GetClientSessionId() {
+  DWORD sessionId = 0;
+  YZO_CHECK_WIN32_AT(kSource, 32,
+                     ::ProcessIdToSessionId(boost::lexical_cast<DWORD>(GetInitiatorPid()), &sessionId),
+                     "::ProcessIdToSessionId(boost::lexical_cast<DWORD>(GetInitiatorPid()), &sessionId)");
+  return sessionId;
+}
+
+std::uint32_t SessionInfoUtils::GetCurrentSessionId() {
+  DWORD sessionId = 0;
+  YZO_CHECK_WIN32_AT(kSource, 38, ::ProcessIdToSessionId(GetCurrentProcessId(), &sessionId),
+                     "::ProcessIdToSessionId(GetCurrentProcessId(), &sessionId)");
+  return sessionId;
+}
+
+std::optional<std::uint32_t> SessionInfoUtils::GetFirstSessionId(yzo::IServiceLocator* locator) {
+  const auto service = yzo::GetInterface<ISessionService>(locator);
+  yzo::types::vector_t<std::uint32_t> sessions;
+  YZO_CHECK_RESULT_AT(kSource, 48, service->EnumerateSessions(0, 0, &sessions));
+  if (sessions.empty()) return std::nullopt;
+  bool interactive = false;
+  service->IsSessionInteractive(sessions[0], &interactive);
+  return sessions[0];
+}
+
+}  // namespace product::facade::tray

@@ -1,0 +1,50 @@
+#pragma once
+// Class-id tables of factory creators, shared by the module entry and the two sub-factories.
+#include <cstddef>
+#include <new>
+
+#include "yzo/boundary.h"
+#include "yzo/interfaces.h"
+
+namespace yzo {
+
+// A creator makes a factory with one reference for the caller, or null when no memory can be had.
+using FactoryCreator = IObjectFactory* (*)() noexcept;
+
+struct FactoryRow {
+  clsid_t clsid;
+  FactoryCreator create;  // null while the class is not offered
+};
+
+// The row of a class id, or null.
+template <std::size_t N>
+const FactoryRow* FindFactoryRow(const FactoryRow (&rows)[N], clsid_t clsid) noexcept {
+  for (const auto& row : rows)
+    if (row.clsid == clsid && row.create) return &row;
+  return nullptr;
+}
+
+// A sub-factory's answer: the factory of a class of its table through QueryInterface, a failure
+// to make it converted with the locator's tracer, and 0x80000043 with a null factory for any other id.
+template <std::size_t N>
+result_t GetFactoryFromTable(const FactoryRow (&rows)[N], IServiceLocator* locator, clsid_t clsid,
+                             IObjectFactory** out, const char* context) noexcept {
+  if (!out) return eInvalidArgument;
+  const FactoryRow* row = FindFactoryRow(rows, clsid);
+  if (!row) {
+    *out = nullptr;
+    return eNotImplemented;
+  }
+  try {
+    IObjectFactory* factory = row->create();
+    if (!factory) throw std::bad_alloc();
+    const result_t r = factory->QueryInterface(IObjectFactory::iid, reinterpret_cast<void**>(out));
+    factory->Release();
+    return r;
+  } catch (...) {
+    *out = nullptr;
+    return ExceptionToResultWithLocator(locator, context);
+  }
+}
+
+}  // namespace yzo

@@ -1,0 +1,502 @@
+#pragma once
+// The component object model: reference-counted objects answering interfaces by 32-bit id,
+// per-class factories, the module lock and the holders that take services from the locator.
+#include <atomic>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "yzo/allocator.h"
+#include "yzo/boundary.h"
+#include "yzo/exception.h"
+#include "yzo/interfaces.h"
+
+// Live factories and objects of the module; yzoCanUnloadModule answers from it.
+extern std::atomic<std::uint32_t> g_moduleLockCount;
+
+namespace yzo {
+
+// Holds one count of g_moduleLockCount from construction to destruction.
+class ObjectModuleAutoLock {
+ public:
+  ObjectModuleAutoLock() noexcept : m_counter(&g_moduleLockCount) { m_counter->fetch_add(1); }
+  ObjectModuleAutoLock(const ObjectModuleAutoLock&) noexcept : ObjectModuleAutoLock() {}
+  ObjectModuleAutoLock& operator=(const ObjectModuleAutoLock&) noexcept { return *this; }
+  ~ObjectModuleAutoLock() { m_counter->fetch_sub(1); }
+
+ private:
+  std::atomic<std::uint32_t>* m_counter;
+};
+
+template <class X>
+class ObjectModuleAutoLockTyped : public ObjectModuleAutoLock {};
+
+// One interface pointer holding one reference.
+template <class T>
+class intrusive_ptr {
+ public:
+  intrusive_ptr() noexcept = default;
+  intrusive_ptr(std::nullptr_t) noexcept {}
+  // Takes a new reference on p.
+  intrusive_ptr(T* p) noexcept : m_p(p) {
+    if (m_p) m_p->AddRef();
+  }
+  intrusive_ptr(const intrusive_ptr& other) noexcept : intrusive_ptr(other.m_p) {}
+  intrusive_ptr(intrusive_ptr&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  intrusive_ptr(intrusive_ptr<U> other) noexcept : m_p(other.detach()) {}
+  ~intrusive_ptr() {
+    if (m_p) m_p->Release();
+  }
+  intrusive_ptr& operator=(intrusive_ptr other) noexcept {
+    std::swap(m_p, other.m_p);
+    return *this;
+  }
+
+  // Adopts a reference that the caller already owns.
+  static intrusive_ptr attach(T* p) noexcept {
+    intrusive_ptr r;
+    r.m_p = p;
+    return r;
+  }
+  T* detach() noexcept { return std::exchange(m_p, nullptr); }
+  void reset() noexcept { intrusive_ptr().swap(*this); }
+  void swap(intrusive_ptr& other) noexcept { std::swap(m_p, other.m_p); }
+  T* get() const noexcept { return m_p; }
+  T* operator->() const noexcept { return m_p; }
+  T& operator*() const noexcept { return *m_p; }
+  explicit operator bool() const noexcept { return m_p != nullptr; }
+  // Releases what is held and gives the address for an out parameter.
+  void** put() noexcept {
+    reset();
+    return reinterpret_cast<void**>(&m_p);
+  }
+  friend bool operator==(const intrusive_ptr& a, const intrusive_ptr& b) noexcept { return a.m_p == b.m_p; }
+
+ private:
+  T* m_p = nullptr;
+};
+
+// Asks an object for another of its interfaces; null when it has none.
+template <class I>
+intrusive_ptr<I> QueryAs(IObject* object) noexcept {
+  void* out = nullptr;
+  if (!object || Failed(object->QueryInterface(I::iid, &out)) || !out) return {};
+  return intrusive_ptr<I>::attach(static_cast<I*>(out));
+}
+
+// The service with I's id from the locator, with one reference; a refusal throws
+// GetInterfaceException with the id and the locator's result.
+template <class I>
+intrusive_ptr<I> GetInterface(IServiceLocator* locator) {
+  void* out = nullptr;
+  const result_t r = locator ? locator->GetInterface(I::iid, 0, &out) : eInvalidArgument;
+  if (Failed(r)) throw GetInterfaceException(I::iid, r);
+  // A locator that answers success without an object has not handed out the service.
+  if (!out) throw GetInterfaceException(I::iid, eNoInterface);
+  return intrusive_ptr<I>::attach(static_cast<I*>(out));
+}
+
+namespace object {
+
+template <class... Ts>
+struct type_list {};
+
+template <class... Lists>
+struct concat;
+template <>
+struct concat<> {
+  using type = type_list<>;
+};
+template <class... A>
+struct concat<type_list<A...>> {
+  using type = type_list<A...>;
+};
+template <class... A, class... B, class... Rest>
+struct concat<type_list<A...>, type_list<B...>, Rest...> {
+  using type = typename concat<type_list<A..., B...>, Rest...>::type;
+};
+
+template <class B, class = void>
+struct interfaces_of {
+  using type = type_list<B>;
+};
+template <class B>
+struct interfaces_of<B, std::void_t<typename B::interface_list>> {
+  using type = typename B::interface_list;
+};
+
+// The interfaces a class implements, in order; the first is also its yzo::IObject.
+template <class... Is>
+struct Ifaces : Is... {
+  using interface_list = type_list<Is...>;
+};
+
+// Interfaces and mix-ins (event dispatchers) whose interfaces join the class's table.
+template <class... Bases>
+struct Combine : Bases... {
+  using interface_list = typename concat<typename interfaces_of<Bases>::type...>::type;
+};
+
+}  // namespace object
+
+namespace detail {
+
+// Linear search of an interface table: the object's address plus the interface's offset, or null.
+inline void* FindInterface(void* object, iid_t iid, const iid_t* iids, const std::ptrdiff_t* offsets,
+                           std::size_t count) noexcept {
+  for (std::size_t i = 0; i < count; ++i)
+    if (iids[i] == iid) return static_cast<char*>(object) + offsets[i];
+  return nullptr;
+}
+
+template <class Impl, class List>
+struct InterfaceTable;
+
+template <class Impl, class First, class... Rest>
+struct InterfaceTable<Impl, object::type_list<First, Rest...>> {
+  static constexpr std::size_t count = 2 + sizeof...(Rest);
+  static constexpr iid_t iids[count] = {0, First::iid, Rest::iid...};
+
+  static void* Find(Impl* self, iid_t iid) noexcept {
+    char* base = reinterpret_cast<char*>(self);
+    const std::ptrdiff_t offsets[count] = {
+        reinterpret_cast<char*>(static_cast<First*>(self)) - base,
+        reinterpret_cast<char*>(static_cast<First*>(self)) - base,
+        (reinterpret_cast<char*>(static_cast<Rest*>(self)) - base)...};
+    return FindInterface(self, iid, iids, offsets, count);
+  }
+};
+
+// Answers QueryInterface from a class's interface table: on a hit one reference is added.
+template <class Impl>
+result_t QueryFromTable(Impl* self, iid_t iid, void** out) noexcept {
+  if (!out) return eInvalidArgument;
+  void* found = InterfaceTable<Impl, typename Impl::interface_list>::Find(self, iid);
+  if (!found) return eNoInterface;
+  self->AddRef();
+  *out = found;
+  return eOk;
+}
+
+class RefCounter {
+ public:
+  explicit RefCounter(std::uint32_t initial) noexcept : m_count(initial) {}
+  std::uint32_t Increment() noexcept { return m_count.fetch_add(1) + 1; }
+  std::uint32_t Decrement() noexcept { return m_count.fetch_sub(1) - 1; }
+
+ private:
+  std::atomic<std::uint32_t> m_count;
+};
+
+// Class-level operator new and delete on the process heap.
+struct ProcessHeapObject {
+  static void* operator new(std::size_t size) {
+    void* p = ProcessHeapAlloc(size);
+    if (!p) throw std::bad_alloc();
+    return p;
+  }
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return ProcessHeapAlloc(size); }
+  static void operator delete(void* p) noexcept { ProcessHeapFree(p); }
+  static void operator delete(void* p, const std::nothrow_t&) noexcept { ProcessHeapFree(p); }
+};
+
+// The object shell of a component class X: X's interfaces, X's members, the count, the module lock.
+// Born with count 1 (the creator's reference); the last Release destroys it.
+template <class X, class Allocator = abi_v2_allocator<X>>
+class ObjectImpl final : public X, public ProcessHeapObject {
+ public:
+  using interface_list = typename X::interface_list;
+
+  template <class... Args>
+  explicit ObjectImpl(Args&&... args) : X(std::forward<Args>(args)...) {}
+
+  std::uint32_t AddRef() override { return m_refs.Increment(); }
+  std::uint32_t Release() override {
+    const std::uint32_t count = m_refs.Decrement();
+    if (count == 0) delete this;
+    return count;
+  }
+  result_t QueryInterface(iid_t iid, void** out) override { return QueryFromTable(this, iid, out); }
+
+ private:
+  RefCounter m_refs{1};
+  ObjectModuleAutoLockTyped<X> m_lock;
+};
+
+}  // namespace detail
+
+// The per-class factory of the module's class table: 12 bytes {table, count, module lock}.
+template <class X>
+class GenericObject2Factory final : public IObjectFactory, public detail::ProcessHeapObject {
+ public:
+  using interface_list = object::type_list<IObjectFactory>;
+
+  // A new factory with one reference for the caller, or null when no memory can be had.
+  static IObjectFactory* Create() noexcept { return new (std::nothrow) GenericObject2Factory(); }
+
+  std::uint32_t AddRef() override { return m_refs.Increment(); }
+  std::uint32_t Release() override {
+    const std::uint32_t count = m_refs.Decrement();
+    if (count == 0) delete this;
+    return count;
+  }
+  result_t QueryInterface(iid_t iid, void** out) override { return detail::QueryFromTable(this, iid, out); }
+
+  result_t CreateInstance(IServiceLocator* locator, iid_t iid, void** out) override {
+    try {
+      auto* object = new detail::ObjectImpl<X>(locator);
+      const result_t r = object->QueryInterface(iid, out);
+      object->Release();
+      return r;
+    } catch (...) {
+      return ExceptionToResultWithLocator(locator, "Object2Factory");
+    }
+  }
+
+ private:
+  GenericObject2Factory() noexcept = default;
+
+  detail::RefCounter m_refs{1};
+  ObjectModuleAutoLockTyped<X> m_lock;
+};
+
+// Base of small reference-counted objects made directly rather than by a factory. The count
+// starts at 0: the first holder's AddRef makes it 1 and the last Release deletes the object.
+template <class... Bases>
+class SimpleObjectBase : public object::Combine<Bases...>, public detail::ProcessHeapObject {
+ public:
+  using interface_list = typename object::Combine<Bases...>::interface_list;
+
+  std::uint32_t AddRef() override { return m_refs.Increment(); }
+  std::uint32_t Release() override {
+    const std::uint32_t count = m_refs.Decrement();
+    if (count == 0) delete this;
+    return count;
+  }
+  result_t QueryInterface(iid_t iid, void** out) override { return detail::QueryFromTable(this, iid, out); }
+
+ protected:
+  SimpleObjectBase() noexcept = default;
+  virtual ~SimpleObjectBase() = default;
+
+ private:
+  detail::RefCounter m_refs{0};
+  ObjectModuleAutoLock m_lock;
+};
+
+// Makes a SimpleObjectBase object and hands it to its first holder.
+template <class T, class... Args>
+intrusive_ptr<T> MakeSimpleObject(Args&&... args) {
+  return intrusive_ptr<T>(new T(std::forward<Args>(args)...));
+}
+
+// Service strategies: what an object takes from the locator at construction and keeps.
+struct NoServiceStrategy {
+  explicit NoServiceStrategy(IServiceLocator*) noexcept {}
+};
+
+class TracerProvider {
+ public:
+  explicit TracerProvider(IServiceLocator* locator) : m_tracer(GetInterface<ITracer>(locator)) {}
+  explicit TracerProvider(intrusive_ptr<ITracer> tracer) noexcept : m_tracer(std::move(tracer)) {}
+  ITracer* GetTracer() const noexcept { return m_tracer.get(); }
+
+ protected:
+  intrusive_ptr<ITracer> m_tracer;
+};
+
+class AllocatorProvider {
+ public:
+  explicit AllocatorProvider(IServiceLocator* locator) : m_allocator(GetInterface<IAllocator>(locator)) {}
+  IAllocator* GetAllocator() const noexcept { return m_allocator.get(); }
+
+ protected:
+  intrusive_ptr<IAllocator> m_allocator;
+};
+
+class ServiceLocatorProvider {
+ public:
+  explicit ServiceLocatorProvider(IServiceLocator* locator) noexcept : m_locator(locator) {}
+  IServiceLocator* GetLocator() const noexcept { return m_locator.get(); }
+
+ protected:
+  intrusive_ptr<IServiceLocator> m_locator;
+};
+
+// A fixed list of services taken from the locator at construction, released last first.
+template <class... Is>
+class ServiceProvider {
+ public:
+  explicit ServiceProvider(IServiceLocator* locator) {
+    std::size_t i = 0;
+    ((m_services[i++] = GetInterface<Is>(locator)), ...);
+  }
+  ServiceProvider(const ServiceProvider&) = delete;
+  ServiceProvider& operator=(const ServiceProvider&) = delete;
+
+  template <class I>
+  I* Get() const noexcept {
+    return static_cast<I*>(m_services[IndexOf<I, Is...>()].get());
+  }
+
+ private:
+  template <class I, class First, class... Rest>
+  static constexpr std::size_t IndexOf() {
+    if constexpr (std::is_same_v<I, First>)
+      return 0;
+    else
+      return 1 + IndexOf<I, Rest...>();
+  }
+
+  // An array is destroyed from its last element back: the services go last first.
+  intrusive_ptr<IObject> m_services[sizeof...(Is)];
+};
+
+// One required service taken from the locator at construction.
+template <class I>
+class InterfaceProvider {
+ public:
+  explicit InterfaceProvider(IServiceLocator* locator) : m_service(GetInterface<I>(locator)) {}
+  I* Get() const noexcept { return m_service.get(); }
+
+ private:
+  intrusive_ptr<I> m_service;
+};
+
+// A weak reference to a service: holds the service's weak-reference object.
+template <class I>
+class weak_ref {
+ public:
+  weak_ref() noexcept = default;
+  explicit weak_ref(I* service) noexcept {
+    if (service) {
+      void* out = nullptr;
+      if (Succeeded(service->QueryInterface(kWeakReferenceIid, &out)) && out)
+        m_weak = intrusive_ptr<IObject>::attach(static_cast<IObject*>(out));
+    }
+  }
+  // A strong reference while the service lives, null once it is gone.
+  intrusive_ptr<I> TryLock() const noexcept {
+    if (!m_weak) return {};
+    return QueryAs<I>(m_weak.get());
+  }
+  explicit operator bool() const noexcept { return static_cast<bool>(m_weak); }
+
+ private:
+  intrusive_ptr<IObject> m_weak;
+};
+
+// Creation policies of the older objects: where their memory comes from.
+// SimpleObjectFactory: the process heap.
+struct SimpleObjectFactory {
+  static intrusive_ptr<IAllocator> GetAllocator(IServiceLocator*) noexcept { return {}; }
+};
+// LocatorObjectFactory: the locator's yzo::IAllocator.
+struct LocatorObjectFactory {
+  static intrusive_ptr<IAllocator> GetAllocator(IServiceLocator* locator) { return GetInterface<IAllocator>(locator); }
+};
+
+// An older object: X constructed with the locator, placed by its creation policy. Its
+// QueryInterface answers 0 and X's own ids, and sets out to null for any other id.
+template <class X, class Policy>
+class Object final : public X {
+ public:
+  using interface_list = typename X::interface_list;
+
+  // Makes the object with count 1 and the module lock taken.
+  static Object* Create(IServiceLocator* locator) {
+    intrusive_ptr<IAllocator> allocator = Policy::GetAllocator(locator);
+    const abi_v1_allocator memory(allocator.get());
+    void* block = memory.allocate(sizeof(Object));
+    try {
+      return new (block) Object(locator, std::move(allocator));
+    } catch (...) {
+      memory.deallocate(block);
+      throw;
+    }
+  }
+
+  std::uint32_t AddRef() override { return m_refs.Increment(); }
+  std::uint32_t Release() override {
+    const std::uint32_t count = m_refs.Decrement();
+    if (count == 0) {
+      // The destructor releases the object's own allocator reference; keep one for the free.
+      const abi_v1_allocator memory(m_allocator.get());
+      this->~Object();
+      memory.deallocate(this);
+    }
+    return count;
+  }
+  result_t QueryInterface(iid_t iid, void** out) override {
+    if (!out) return eInvalidArgument;
+    const result_t r = detail::QueryFromTable(this, iid, out);
+    if (Failed(r)) *out = nullptr;
+    return r;
+  }
+
+ private:
+  Object(IServiceLocator* locator, intrusive_ptr<IAllocator> allocator)
+      : X(locator), m_allocator(std::move(allocator)), m_locator(locator) {}
+  ~Object() = default;
+
+  intrusive_ptr<IAllocator> m_allocator;
+  intrusive_ptr<IServiceLocator> m_locator;
+  detail::RefCounter m_refs{1};
+  ObjectModuleAutoLockTyped<X> m_lock;
+};
+
+namespace detail {
+template <class X>
+concept HasInitialize = requires(X& x) {
+  { x.Initialize() } -> std::convertible_to<result_t>;
+};
+}  // namespace detail
+
+inline constexpr char kObjectConstructionContext[] = "Exception during object construction:";
+
+// The factory of older objects: 12 bytes {table, module lock, count}.
+template <class X, class Policy = LocatorObjectFactory, const char* Context = kObjectConstructionContext>
+class GenericObjectFactory final : public IObjectFactory, public detail::ProcessHeapObject {
+ public:
+  using interface_list = object::type_list<IObjectFactory>;
+
+  static IObjectFactory* Create() noexcept { return new (std::nothrow) GenericObjectFactory(); }
+
+  std::uint32_t AddRef() override { return m_refs.Increment(); }
+  std::uint32_t Release() override {
+    const std::uint32_t count = m_refs.Decrement();
+    if (count == 0) delete this;
+    return count;
+  }
+  result_t QueryInterface(iid_t iid, void** out) override { return detail::QueryFromTable(this, iid, out); }
+
+  result_t CreateInstance(IServiceLocator* locator, iid_t iid, void** out) override {
+    try {
+      auto* object = Object<X, Policy>::Create(locator);
+      if constexpr (detail::HasInitialize<X>) {
+        const result_t r = object->Initialize();
+        if (Failed(r)) {
+          object->Release();
+          return r;
+        }
+      }
+      const result_t r = object->QueryInterface(iid, out);
+      object->Release();
+      return r;
+    } catch (...) {
+      return ExceptionToResultWithLocator(locator, Context);
+    }
+  }
+
+ private:
+  GenericObjectFactory() noexcept = default;
+
+  ObjectModuleAutoLockTyped<X> m_lock;
+  detail::RefCounter m_refs{1};
+};
+
+}  // namespace yzo

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include "host/allocator.h"
+#include "host/service_locator.h"
+#include "host/tracer.h"
+#include "yzo/check.h"
+#include "yzo/object.h"
+
+namespace {
+
+struct IFoo : yzo::IObject {
+  static constexpr yzo::iid_t iid = 0x0f000001;
+  virtual int Foo() = 0;
+};
+struct IBar : yzo::IObject {
+  static constexpr yzo::iid_t iid = 0x0f000002;
+  virtual int Bar() = 0;
+};
+
+int g_alive = 0;
+
+class Component : public yzo::object::Ifaces<IFoo, IBar> {
+ public:
+  explicit Component(yzo::IServiceLocator* locator) : m_tracer(locator) { ++g_alive; }
+  ~Component() { --g_alive; }
+  int Foo() override { return 1; }
+  int Bar() override { return 2; }
+
+ private:
+  yzo::TracerProvider m_tracer;
+};
+
+class FailingComponent : public yzo::object::Ifaces<IFoo> {
+ public:
+  explicit FailingComponent(yzo::IServiceLocator*) {
+    YZO_CHECK_RESULT_AT("component", 7, yzo::result_t{0x80000046});
+  }
+  int Foo() override { return 0; }
+};
+
+class ObjectModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_locator->Register(yzo::ITracer::iid, m_tracer.get());
+    m_locator->Register(yzo::IAllocator::iid, m_allocator.get());
+  }
+  void TearDown() override { m_locator->Clear(); }
+
+  yzo::intrusive_ptr<yzo::IObjectFactory> Factory() {
+    return yzo::intrusive_ptr<yzo::IObjectFactory>::attach(yzo::GenericObject2Factory<Component>::Create());
+  }
+
+  refhost::Ref<refhost::ServiceLocator> m_locator = refhost::Make<refhost::ServiceLocator>();
+  refhost::Ref<refhost::Tracer> m_tracer = refhost::Make<refhost::Tracer>();
+  refhost::Ref<refhost::Allocator> m_allocator = refhost::Make<refhost::Allocator>();
+};
+
+TEST_F(ObjectModel, InterfacesShareOneIdentity) {
+  auto factory = Factory();
+  const std::uint32_t lockBefore = g_moduleLockCount.load();
+  yzo::intrusive_ptr<IFoo> foo;
+  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put()), 0u);
+  EXPECT_EQ(g_moduleLockCount.load(), lockBefore + 1);
+  auto bar = yzo::QueryAs<IBar>(foo.get());
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->Bar(), 2);
+  EXPECT_NE(static_cast<void*>(bar.get()), static_cast<void*>(foo.get()));
+
+  void* viaFoo = nullptr;
+  void* viaBar = nullptr;
+  ASSERT_EQ(foo->QueryInterface(0, &viaFoo), 0u);
+  ASSERT_EQ(bar->QueryInterface(0, &viaBar), 0u);
+  EXPECT_EQ(viaFoo, viaBar);
+  EXPECT_EQ(viaFoo, static_cast<void*>(foo.get()));
+  static_cast<yzo::IObject*>(viaFoo)->Release();
+  static_cast<yzo::IObject*>(viaBar)->Release();
+
+  void* untouched = reinterpret_cast<void*>(0x1234);
+  EXPECT_EQ(foo->QueryInterface(0x0f000003, &untouched), yzo::eNoInterface);
+  EXPECT_EQ(untouched, reinterpret_cast<void*>(0x1234));
+
+  foo.reset();
+  bar.reset();
+  EXPECT_EQ(g_alive, 0);
+  EXPECT_EQ(g_moduleLockCount.load(), lockBefore);
+}
+
+TEST_F(ObjectModel, FactoryAnswersOnlyItsInterfaces) {
+  const std::uint32_t lockBefore = g_moduleLockCount.load();
+  auto factory = Factory();
+  EXPECT_EQ(g_moduleLockCount.load(), lockBefore + 1);
+  for (yzo::iid_t iid : {yzo::iid_t{0}, yzo::IObjectFactory::iid}) {
+    void* out = nullptr;
+    ASSERT_EQ(factory->QueryInterface(iid, &out), 0u);
+    EXPECT_EQ(out, static_cast<void*>(factory.get()));
+    static_cast<yzo::IObject*>(out)->Release();
+  }
+  void* out = nullptr;
+  EXPECT_EQ(factory->QueryInterface(IFoo::iid, &out), yzo::eNoInterface);
+  EXPECT_EQ(out, nullptr);
+  factory.reset();
+  EXPECT_EQ(g_moduleLockCount.load(), lockBefore);
+}
+
+TEST_F(ObjectModel, CreateInstanceWithUnknownIidLeavesNothing) {
+  auto factory = Factory();
+  const std::uint32_t lockBefore = g_moduleLockCount.load();
+  void* out = nullptr;
+  EXPECT_EQ(factory->CreateInstance(m_locator.get(), 0x0f000009, &out), yzo::eNoInterface);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(g_alive, 0);
+  EXPECT_EQ(g_moduleLockCount.load(), lockBefore);
+}
+
+TEST_F(ObjectModel, MissingServiceFailsCreationWithLocatorResult) {
+  auto factory = Factory();
+  m_locator->Fail(yzo::ITracer::iid, 0x8000004c);
+  void* out = nullptr;
+  const std::uint32_t lockBefore = g_moduleLockCount.load();
+  EXPECT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, &out), 0x8000004cu);
+  EXPECT_EQ(g_alive, 0);
+  EXPECT_EQ(g_moduleLockCount.load(), lockBefore);
+}
+
+TEST_F(ObjectModel, ConstructorFailureIsTracedAtTheBoundary) {
+  auto factory = yzo::intrusive_ptr<yzo::IObjectFactory>::attach(yzo::GenericObject2Factory<FailingComponent>::Create());
+  void* out = nullptr;
+  EXPECT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, &out), 0x80000046u);
+  const auto lines = m_tracer->Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, 300u);
+  EXPECT_EQ(lines[0].text,
+            "Object2FactoryCheckResultFailedException - 0x80000046 (Invalid argument). At component(7) ");
+}
+
+struct ISimple : yzo::IObject {
+  static constexpr yzo::iid_t iid = 0x0f000010;
+};
+
+class Simple : public yzo::SimpleObjectBase<ISimple> {
+ public:
+  explicit Simple(bool* destroyed) : m_destroyed(destroyed) {}
+  ~Simple() override { *m_destroyed = true; }
+
+ private:
+  bool* m_destroyed;
+};
+
+TEST(SimpleObject, LivesFromFirstAddRefToLastRelease) {
+  bool destroyed = false;
+  const std::uint32_t lockBefore = g_moduleLockCount.load();
+  auto* raw = new Simple(&destroyed);
+  EXPECT_EQ(raw->AddRef(), 1u);
+  EXPECT_EQ(g_moduleLockCount.load(), lockBefore + 1);
+  void* out = reinterpret_cast<void*>(0x1);
+  EXPECT_EQ(raw->QueryInterface(IFoo::iid, &out), yzo::eNoInterface);
+  EXPECT_EQ(out, reinterpret_cast<void*>(0x1));
+  ASSERT_EQ(raw->QueryInterface(ISimple::iid, &out), 0u);
+  EXPECT_EQ(raw->Release(), 1u);
+  EXPECT_FALSE(destroyed);
+  EXPECT_EQ(raw->Release(), 0u);
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(g_moduleLockCount.load(), lockBefore);
+}
+
+class Older : public yzo::object::Ifaces<IFoo> {
+ public:
+  explicit Older(yzo::IServiceLocator*) {}
+  yzo::result_t Initialize() { return s_initResult; }
+  int Foo() override { return 3; }
+  static inline yzo::result_t s_initResult = 0;
+};
+
+TEST_F(ObjectModel, OlderObjectsLiveInTheLocatorsAllocator) {
+  auto factory = yzo::intrusive_ptr<yzo::IObjectFactory>::attach(
+      yzo::GenericObjectFactory<Older, yzo::LocatorObjectFactory>::Create());
+  const auto blocksBefore = m_allocator->LiveBlocks();
+  yzo::intrusive_ptr<IFoo> foo;
+  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put()), 0u);
+  EXPECT_EQ(m_allocator->LiveBlocks(), blocksBefore + 1);
+  void* out = reinterpret_cast<void*>(0x1);
+  EXPECT_EQ(foo->QueryInterface(IBar::iid, &out), yzo::eNoInterface);
+  EXPECT_EQ(out, nullptr);
+  foo.reset();
+  EXPECT_EQ(m_allocator->LiveBlocks(), blocksBefore);
+
+  Older::s_initResult = 0x8000006b;
+  EXPECT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put()), 0x8000006bu);
+  EXPECT_FALSE(foo);
+  EXPECT_EQ(m_allocator->LiveBlocks(), blocksBefore);
+  Older::s_initResult = 0;
+
+  m_allocator->FailAll();
+  EXPECT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put()), yzo::eOutOfMemory);
+  m_allocator->StopFailing();
+}
+
+TEST_F(ObjectModel, WeakReferenceFollowsTheServiceLife) {
+  auto tracer = refhost::Make<refhost::Tracer>();
+  yzo::weak_ref<yzo::ITracer> weak(tracer.get());
+  EXPECT_TRUE(weak.TryLock());
+  tracer->MarkGone();
+  EXPECT_FALSE(weak.TryLock());
+}
+
+TEST_F(ObjectModel, ServiceProviderReleasesWhatItTook) {
+  const auto tracerRefs = m_tracer->RefCount();
+  {
+    yzo::ServiceProvider<yzo::ITracer, yzo::IAllocator> services(m_locator.get());
+    EXPECT_EQ(services.Get<yzo::ITracer>(), m_tracer.get());
+    EXPECT_EQ(m_tracer->RefCount(), tracerRefs + 1);
+  }
+  EXPECT_EQ(m_tracer->RefCount(), tracerRefs);
+  m_locator->SucceedWithNull(yzo::IAllocator::iid);
+  try {
+    yzo::ServiceProvider<yzo::ITracer, yzo::IAllocator> services(m_locator.get());
+    FAIL();
+  } catch (const yzo::GetInterfaceException& e) {
+    EXPECT_EQ(e.GetResult(), yzo::eNoInterface);
+  }
+  EXPECT_EQ(m_tracer->RefCount(), tracerRefs);
+}
+
+}  // namespace
