@@ -1,0 +1,66 @@
+// ovalune-host: loads ovalune.dll into the reference host and runs scenarios against it.
+//   ovalune-host [scenario...]   runs the named scenarios in order ("classes" when none is named)
+//   ovalune-host --list          lists the scenarios
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "scenario.h"
+
+namespace {
+
+constexpr demo::Scenario kScenarios[] = {
+    {"classes", "every class id of the three factory tables, and creating each class that has a factory",
+     demo::RunClasses},
+};
+
+const demo::Scenario* Find(const char* name) {
+  for (const demo::Scenario& scenario : kScenarios)
+    if (std::strcmp(scenario.name, name) == 0) return &scenario;
+  return nullptr;
+}
+
+int Run(const std::vector<const demo::Scenario*>& scenarios) {
+  // The module is loaded first and unloaded last: the host releases what it holds before.
+  refhost::Module module;
+  int failures = 0;
+  {
+    refhost::Host host;
+    demo::Context context{module, host};
+    for (const demo::Scenario* scenario : scenarios) {
+      std::printf("== %s: %s\n", scenario->name, scenario->summary);
+      if (scenario->run(context) != 0) ++failures;
+    }
+  }
+  const yzo::result_t unload = module.CanUnload();
+  std::printf("yzoCanUnloadModule: %s\n", demo::ResultText(unload).c_str());
+  if (unload != yzo::eOk) ++failures;
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<const demo::Scenario*> scenarios;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--list") == 0) {
+      for (const demo::Scenario& scenario : kScenarios) std::printf("%-12s %s\n", scenario.name, scenario.summary);
+      return 0;
+    }
+    const demo::Scenario* scenario = Find(argv[i]);
+    if (!scenario) {
+      std::fprintf(stderr, "ovalune-host: unknown scenario '%s' (see --list)\n", argv[i]);
+      return 2;
+    }
+    scenarios.push_back(scenario);
+  }
+  if (scenarios.empty()) scenarios.push_back(&kScenarios[0]);
+  try {
+    return Run(scenarios);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ovalune-host: %s\n", e.what());
+    return 2;
+  }
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The demo host's scenarios: each drives the loaded module through the reference host and
+// prints what it sees. A scenario answers 0 when everything behaved, non-zero otherwise.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+#include "host/module.h"
+
+namespace demo {
+
+struct Context {
+  refhost::Module& module;
+  refhost::Host& host;
+};
+
+struct Scenario {
+  const char* name;
+  const char* summary;
+  int (*run)(Context& context);
+};
+
+// Every class id of the three factory tables, the chain's answer for each, and the trace lines
+// of creating each class whose factory the chain hands out.
+int RunClasses(Context& context);
+
+// Output helpers shared by the scenarios.
+std::string ToUtf8(std::u16string_view text);
+// "0x" and eight hexadecimal digits.
+std::string Hex(std::uint32_t value);
+// "0x80000043 (Not implemented)"
+std::string ResultText(std::uint32_t result);
+// The tracer's lines, indented, and then forgets them.
+void PrintTraceLines(refhost::Tracer& tracer, const char* indent);
+
+}  // namespace demo
