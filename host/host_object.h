@@ -3,60 +3,18 @@
 // interfaces once. QueryInterface answers 0 (the first interface), each listed interface's id,
 // and the framework's weak-reference id with a weak reference to the object.
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <type_traits>
 #include <utility>
 
 #include "yzo/interfaces.h"
+#include "yzo/object.h"
 
 namespace refhost {
 
-// One interface pointer holding one reference.
+// One interface pointer holding one reference: the framework's own holder.
 template <class T>
-class Ref {
- public:
-  Ref() noexcept = default;
-  Ref(std::nullptr_t) noexcept {}
-  // Takes a new reference on p.
-  Ref(T* p) noexcept : m_p(p) {
-    if (m_p) m_p->AddRef();
-  }
-  Ref(const Ref& other) noexcept : Ref(other.m_p) {}
-  Ref(Ref&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
-  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-  Ref(Ref<U> other) noexcept : m_p(other.detach()) {}
-  ~Ref() {
-    if (m_p) m_p->Release();
-  }
-  Ref& operator=(Ref other) noexcept {
-    std::swap(m_p, other.m_p);
-    return *this;
-  }
-
-  // Adopts a reference that the caller already owns.
-  static Ref attach(T* p) noexcept {
-    Ref r;
-    r.m_p = p;
-    return r;
-  }
-  T* detach() noexcept { return std::exchange(m_p, nullptr); }
-  void reset() noexcept { Ref().swap(*this); }
-  void swap(Ref& other) noexcept { std::swap(m_p, other.m_p); }
-  T* get() const noexcept { return m_p; }
-  T* operator->() const noexcept { return m_p; }
-  T& operator*() const noexcept { return *m_p; }
-  explicit operator bool() const noexcept { return m_p != nullptr; }
-  // Releases what is held and gives the address for an out parameter.
-  void** put() noexcept {
-    reset();
-    return reinterpret_cast<void**>(&m_p);
-  }
-
- private:
-  T* m_p = nullptr;
-};
+using Ref = yzo::intrusive_ptr<T>;
 
 class WeakControl;
 // A new weak-reference object over control, with one reference for the caller (weak_reference.cpp).
