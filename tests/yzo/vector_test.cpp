@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "host/allocator.h"
 #include "yzo/types/basic_string.h"
@@ -106,6 +108,138 @@ TEST_F(VectorTest, StringAppendGrowthPutsNewElementLastAndKeepsOrder) {
   EXPECT_EQ(full[5], built[0]);
   for (std::uint32_t i = 0; i < 5; ++i) EXPECT_EQ(full[i], built[i]) << i;
   EXPECT_EQ(full[3].get_allocator(), alloc);
+}
+
+// Returns the allocator's reference count (AddRef answers the new count).
+std::uint32_t RefCount(yzo::IAllocator* allocator) {
+  allocator->AddRef();
+  return allocator->Release();
+}
+
+TEST_F(VectorTest, CopySharesAllocatorAndAllocatesExactly) {
+  Bytes src(alloc);
+  src.append(5, std::uint8_t(9));
+  const std::uint32_t refs = RefCount(allocator.get());
+  Bytes copy(src);
+  EXPECT_EQ(RefCount(allocator.get()), refs + 1);
+  EXPECT_EQ(copy.capacity(), 5u);
+  EXPECT_EQ(copy.get_allocator(), alloc);
+  EXPECT_EQ(std::memcmp(copy.data(), src.data(), 5), 0);
+
+  const std::uint32_t before = allocator->Allocations();
+  Bytes empty(alloc);
+  Bytes emptyCopy(empty);
+  EXPECT_EQ(emptyCopy.data(), nullptr);
+  EXPECT_EQ(allocator->Allocations(), before);
+}
+
+TEST_F(VectorTest, FailedElementCopyUndoesTheCopy) {
+  WStrings src(alloc);
+  for (int i = 0; i < 4; ++i) src.push_back(yzo::types::wstring_t(u"a string that needs a heap block", alloc));
+  const std::size_t blocks = allocator->LiveBlocks();
+  const std::uint32_t refs = RefCount(allocator.get());
+  allocator->FailNth(4);  // the vector's block, two strings, then the third string fails
+  EXPECT_THROW(WStrings copy(src), std::bad_alloc);
+  EXPECT_EQ(allocator->LiveBlocks(), blocks);
+  EXPECT_EQ(RefCount(allocator.get()), refs);
+  EXPECT_EQ(src.size(), 4u);
+}
+
+TEST_F(VectorTest, FullStringVectorAtTheLargestCountThrows) {
+  static_assert(WStrings::kMaxCount == 0x7ffffff);
+  static_assert(vector_t<std::array<std::uint32_t, 5>>::kMaxCount == 0xccccccc);
+  // A vector that claims the largest count: its block is never touched before the check.
+  WStrings v(alloc);
+  const std::uintptr_t begin = 0x10000, end = begin + std::uintptr_t(0x7ffffff) * 32;
+  std::uint32_t words[3] = {std::uint32_t(begin), std::uint32_t(end), std::uint32_t(end)};
+  std::memcpy(static_cast<void*>(&v), words, sizeof(words));
+  ASSERT_EQ(v.size(), 0x7ffffffu);
+  try {
+    v.push_back(yzo::types::wstring_t(u"one more", alloc));
+    ADD_FAILURE() << "no exception";
+  } catch (const std::length_error& e) {
+    EXPECT_STREQ(e.what(), "vector::append");
+  }
+  std::uint32_t after[3];
+  std::memcpy(after, static_cast<void*>(&v), sizeof(after));
+  EXPECT_EQ(std::memcmp(after, words, sizeof(words)), 0);
+  std::memset(static_cast<void*>(&v), 0, sizeof(words));  // an empty vector again, for the destructor
+}
+
+TEST_F(VectorTest, SwapExchangesStorageAndAllocators) {
+  refhost::Ref<refhost::Allocator> second = refhost::Make<refhost::Allocator>();
+  Bytes a(3, std::uint8_t(1), alloc), b(abi_v1_allocator(second.get()));
+  const std::uint32_t refsA = RefCount(allocator.get()), refsB = RefCount(second.get());
+  const std::uint8_t* data = a.data();
+  const std::uint32_t allocations = allocator->Allocations();
+  swap(a, b);
+  EXPECT_EQ(b.data(), data);
+  EXPECT_EQ(b.size(), 3u);
+  EXPECT_EQ(b.get_allocator(), alloc);
+  EXPECT_TRUE(a.empty());
+  EXPECT_EQ(a.get_allocator().get(), second.get());
+  EXPECT_EQ(RefCount(allocator.get()), refsA);
+  EXPECT_EQ(RefCount(second.get()), refsB);
+  EXPECT_EQ(allocator->Allocations(), allocations);
+}
+
+// Records the order in which elements are destroyed; the copy of an element marked to fail throws.
+struct Tracked {
+  static inline std::vector<int> destroyed;
+  static inline int failOn = -1;
+  int id;
+  explicit Tracked(int i) : id(i) {}
+  Tracked(const Tracked& other) : id(other.id) {
+    if (id == failOn) throw std::runtime_error("copy");
+  }
+  Tracked(Tracked&& other) noexcept : id(other.id) { other.id = -1; }
+  ~Tracked() {
+    if (id >= 0) destroyed.push_back(id);
+  }
+};
+
+TEST_F(VectorTest, DestructionOrders) {
+  Tracked::destroyed.clear();
+  {
+    vector_t<Tracked> v(alloc);
+    for (int i = 0; i < 5; ++i) v.emplace_back(i);  // growth at 4 moves without destroying values
+    EXPECT_TRUE(Tracked::destroyed.empty());
+    Tracked::failOn = 3;
+    EXPECT_THROW(vector_t<Tracked> copy(v), std::runtime_error);
+    EXPECT_EQ(Tracked::destroyed, (std::vector<int>{2, 1, 0}));  // the copies made, last first
+    Tracked::failOn = -1;
+    Tracked::destroyed.clear();
+    v.resize(3, Tracked(-2));
+    EXPECT_EQ(Tracked::destroyed, (std::vector<int>{3, 4}));
+    Tracked::destroyed.clear();
+  }
+  EXPECT_EQ(Tracked::destroyed, (std::vector<int>{0, 1, 2}));  // first to last
+}
+
+TEST_F(VectorTest, ResizeReserveAndClear) {
+  vector_t<std::uint32_t> v(alloc);
+  v.resize(3);
+  EXPECT_EQ(v.capacity(), 4u);
+  v.resize(15, 7u);
+  EXPECT_EQ(v.capacity(), 15u);  // size + n while the size is below n
+  EXPECT_EQ(v[2], 0u);
+  EXPECT_EQ(v[14], 7u);
+  v.reserve(40);
+  EXPECT_EQ(v.capacity(), 40u);
+  EXPECT_EQ(v[14], 7u);
+  v.clear();
+  EXPECT_TRUE(v.empty());
+  EXPECT_EQ(v.capacity(), 40u);
+  v.push_back(5);
+  EXPECT_EQ(v.front(), 5u);
+}
+
+TEST(VectorProcessHeap, WorksWithoutAllocator) {
+  WStrings v;
+  for (int i = 0; i < 9; ++i) v.push_back(yzo::types::wstring_t(u"on the process heap, no allocator"));
+  WStrings copy(v);
+  EXPECT_EQ(copy.size(), 9u);
+  EXPECT_EQ(copy.get_allocator().get(), nullptr);
 }
 
 }  // namespace

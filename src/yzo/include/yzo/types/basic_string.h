@@ -222,8 +222,9 @@ class basic_string_t {
   void insert(size_type pos, CharT c) { *resize_extra_at(pos, 1) = c; }
   void insert(size_type pos, const CharT* first, const CharT* last) {
     const size_type n = static_cast<size_type>(last - first);
-    if (first >= m_data && first <= m_data + m_size) {
-      basic_string_t copy(first, last);  // a source inside the string is copied out first
+    const std::less_equal<const CharT*> le;
+    if (le(m_data, first) && le(first, m_data + m_size)) {
+      basic_string_t copy(first, last, m_allocator);  // a source inside the string is copied out first
       std::memcpy(resize_extra_at(pos, n), copy.data(), n * sizeof(CharT));
     } else {
       std::memcpy(resize_extra_at(pos, n), first, n * sizeof(CharT));
@@ -272,7 +273,8 @@ class basic_string_t {
   }
   size_type new_capacity(size_type n, const char* what) const {
     if (n >= kGrowthLimit - m_size) throw std::length_error(what);
-    return std::max<size_type>(m_capacity > kGrowthLimit / 2 ? kGrowthLimit : 2 * m_capacity, m_size + n);
+    // Capped below the limit so that (capacity + 1) characters still fit in 32 bits.
+    return std::max<size_type>(m_capacity >= kGrowthLimit / 2 ? kGrowthLimit - 1 : 2 * m_capacity, m_size + n);
   }
   // Moves the text into a new block of cap characters; returns the old heap block (or null).
   CharT* grow_to(size_type cap) {

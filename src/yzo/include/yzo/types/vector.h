@@ -141,8 +141,9 @@ class vector_t {
   }
   friend void swap(vector_t& a, vector_t& b) noexcept { a.swap(b); }
 
-  size_type size() const noexcept { return static_cast<size_type>(m_end - m_begin); }
-  size_type capacity() const noexcept { return static_cast<size_type>(m_capEnd - m_begin); }
+  // Counted on addresses: a block of more than 2 GB does not fit a signed pointer difference.
+  size_type size() const noexcept { return count_between(m_begin, m_end); }
+  size_type capacity() const noexcept { return count_between(m_begin, m_capEnd); }
   bool empty() const noexcept { return m_begin == m_end; }
   static constexpr size_type max_size() noexcept { return kMaxCount; }
   const abi_v1_allocator& get_allocator() const noexcept { return m_allocator; }
@@ -232,6 +233,10 @@ class vector_t {
   }
 
  private:
+  static size_type count_between(const T* first, const T* last) noexcept {
+    return static_cast<size_type>((reinterpret_cast<std::uintptr_t>(last) - reinterpret_cast<std::uintptr_t>(first)) /
+                                  sizeof(T));
+  }
   static void destroy_forward(T* first, T* last) noexcept {
     if constexpr (!std::is_trivially_destructible_v<T>)
       for (; first != last; ++first) first->~T();
@@ -260,7 +265,7 @@ class vector_t {
   template <class Build>
   void append_built(size_type n, Build build) {
     if (n == 0) return;
-    if (n <= static_cast<size_type>(m_capEnd - m_end)) {
+    if (n <= count_between(m_end, m_capEnd)) {
       append_guard elements(m_end);
       for (size_type i = 0; i < n; ++i) {
         build(elements.end(), i);
