@@ -222,11 +222,12 @@ template <class T>
 concept MessageValue =
     std::convertible_to<const T&, std::string_view> || std::convertible_to<const T&, std::u16string_view> ||
     std::same_as<T, const char*> || std::same_as<T, char*> || std::same_as<T, detail::IntegerArg> ||
-    (std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, char16_t>);
+    (std::integral<T> && !std::same_as<T, bool>);
 
 // Appends the text form of value to e's message and returns e (of its own class, so that
 // `throw RuntimeError(__FILE__, __LINE__, u"") << "id = " << id;` throws a RuntimeError):
-// narrow texts widened character by character, UTF-16 texts as they are, integers in decimal.
+// narrow texts and characters widened character by character, UTF-16 texts as they are, integers
+// in decimal.
 template <class E, class T>
   requires std::derived_from<std::remove_cvref_t<E>, Exception> && MessageValue<std::remove_cvref_t<T>>
 E&& operator<<(E&& e, const T& value) {
@@ -234,6 +235,10 @@ E&& operator<<(E&& e, const T& value) {
   message_t& m = e.Message();
   if constexpr (std::same_as<V, const char*> || std::same_as<V, char*>)
     detail::AppendToMessage(m, value ? std::string_view(value) : std::string_view());
+  else if constexpr (std::same_as<V, char>)
+    detail::AppendToMessage(m, std::string_view(&value, 1));
+  else if constexpr (std::same_as<V, char16_t>)
+    detail::AppendToMessage(m, std::u16string_view(&value, 1));
   else if constexpr (std::same_as<V, detail::IntegerArg>)
     detail::AppendToMessage(m, value);
   else if constexpr (std::integral<V>)
