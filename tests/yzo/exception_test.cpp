@@ -144,10 +144,10 @@ TEST(ExceptionTest, AppendingBuildsTheMessageAndKeepsTheClass) {
   const yzo::types::basic_string_t<char> framework("fw");
   try {
     throw yzo::CheckResultFailedException("f", 1, yzo::eNotFound)
-        << " profile = " << pointer << '|' << framework << std::u16string(u"|\u00e9|") << 42u << ' '
+        << " profile = " << pointer << '|' << framework << std::u16string(u"|\u00e9|") << L"wide|" << 42u << ' '
         << yzo::detail::HexArg(0xabu, 4, U'0') << ' ' << -7;
   } catch (const yzo::CheckResultFailedException& e) {
-    EXPECT_EQ(e.Message(), u" profile = ptr|fw|\u00e9|42 00ab -7");
+    EXPECT_EQ(e.Message(), u" profile = ptr|fw|\u00e9|wide|42 00ab -7");
     return;
   }
   FAIL();

@@ -216,18 +216,26 @@ void AppendToMessage(message_t& m, std::string_view text);
 void AppendToMessage(message_t& m, std::u16string_view text);
 void AppendToMessage(message_t& m, const IntegerArg& arg);
 
+// Windows' wide texts are UTF-16.
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+inline std::u16string_view AsUtf16(std::wstring_view text) noexcept {
+  return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
+}
+
 }  // namespace detail
 
 template <class T>
 concept MessageValue =
     std::convertible_to<const T&, std::string_view> || std::convertible_to<const T&, std::u16string_view> ||
+    std::convertible_to<const T&, std::wstring_view> ||
     std::same_as<T, const char*> || std::same_as<T, char*> || std::same_as<T, detail::IntegerArg> ||
-    (std::integral<T> && !std::same_as<T, bool>);
+    (std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> &&
+     !std::same_as<T, char32_t>);
 
 // Appends the text form of value to e's message and returns e (of its own class, so that
 // `throw RuntimeError(__FILE__, __LINE__, u"") << "id = " << id;` throws a RuntimeError):
-// narrow texts and characters widened character by character, UTF-16 texts as they are, integers
-// in decimal.
+// narrow texts and characters widened character by character, UTF-16 (and wide) texts as they
+// are, integers in decimal.
 template <class E, class T>
   requires std::derived_from<std::remove_cvref_t<E>, Exception> && MessageValue<std::remove_cvref_t<T>>
 E&& operator<<(E&& e, const T& value) {
@@ -245,6 +253,8 @@ E&& operator<<(E&& e, const T& value) {
     detail::AppendToMessage(m, detail::DecimalArg(value));
   else if constexpr (std::convertible_to<const V&, std::string_view>)
     detail::AppendToMessage(m, std::string_view(value));
+  else if constexpr (std::convertible_to<const V&, std::wstring_view>)
+    detail::AppendToMessage(m, detail::AsUtf16(std::wstring_view(value)));
   else
     detail::AppendToMessage(m, std::u16string_view(value));
   return std::forward<E>(e);
