@@ -34,8 +34,9 @@ class vector_t {
   // exception frees it), then the replaced block, freed when the guard goes.
   class storage_guard {
    public:
-    storage_guard(const abi_v1_allocator& allocator, T* block, T* blockEnd) noexcept
-        : m_block(block), m_blockEnd(blockEnd), m_allocator(&allocator) {}
+    // Takes a block of count elements.
+    storage_guard(const abi_v1_allocator& allocator, T* block, size_type count) noexcept
+        : m_block(block), m_blockEnd(block + count), m_allocator(&allocator) {}
     storage_guard(const storage_guard&) = delete;
     storage_guard& operator=(const storage_guard&) = delete;
     ~storage_guard() { m_allocator->deallocate(m_block); }
@@ -58,6 +59,8 @@ class vector_t {
   class append_guard {
    public:
     explicit append_guard(T* first) noexcept : m_first(first), m_end(first) {}
+    // Guards elements already built in [first, end).
+    append_guard(T* first, T* end) noexcept : m_first(first), m_end(end) {}
     append_guard(const append_guard&) = delete;
     append_guard& operator=(const append_guard&) = delete;
     ~append_guard() {
@@ -79,14 +82,14 @@ class vector_t {
   vector_t(size_type n, const T& value, const abi_v1_allocator& allocator = {}) : m_allocator(allocator) {
     if (n == 0) return;
     if (n > kMaxCount) throw std::length_error("construct");
-    storage_guard guard(m_allocator, allocate(n), nullptr);
+    storage_guard guard(m_allocator, allocate(n), n);
     append_guard elements(guard.block());
     for (size_type i = 0; i < n; ++i) {
       ::new (static_cast<void*>(elements.end())) T(value);
       elements.built();
     }
     elements.dismiss();
-    adopt(guard, n, n);
+    adopt(guard, n);
   }
   vector_t(std::initializer_list<T> items, const abi_v1_allocator& allocator = {}) : m_allocator(allocator) {
     append(items.begin(), static_cast<size_type>(items.size()));
@@ -96,14 +99,14 @@ class vector_t {
     const size_type n = other.size();
     if (n > kMaxCount) throw std::length_error("construct");
     if (n == 0) return;
-    storage_guard guard(m_allocator, allocate(n), nullptr);
+    storage_guard guard(m_allocator, allocate(n), n);
     append_guard elements(guard.block());
     for (const T& item : other) {
       ::new (static_cast<void*>(elements.end())) T(item);
       elements.built();
     }
     elements.dismiss();
-    adopt(guard, n, n);
+    adopt(guard, n);
   }
   // Takes the other's block; the other is left empty with its allocator.
   vector_t(vector_t&& other) noexcept : m_allocator(other.m_allocator) {
@@ -145,7 +148,6 @@ class vector_t {
   size_type size() const noexcept { return count_between(m_begin, m_end); }
   size_type capacity() const noexcept { return count_between(m_begin, m_capEnd); }
   bool empty() const noexcept { return m_begin == m_end; }
-  static constexpr size_type max_size() noexcept { return kMaxCount; }
   const abi_v1_allocator& get_allocator() const noexcept { return m_allocator; }
 
   T* data() noexcept { return m_begin; }
@@ -206,8 +208,8 @@ class vector_t {
   void reserve(size_type n) {
     if (n <= capacity()) return;
     if (n > kMaxCount) throw std::length_error("vector::reserve");
-    storage_guard guard(m_allocator, allocate(n), nullptr);
-    relocate_into(guard, 0, n);
+    storage_guard guard(m_allocator, allocate(n), n);
+    relocate_into(guard, 0);
   }
 
   // Cuts the tail or appends value-initialized elements.
@@ -226,11 +228,6 @@ class vector_t {
 
   // Destroys every element and keeps the storage.
   void clear() noexcept { truncate(0); }
-
-  void pop_back() noexcept {
-    --m_end;
-    m_end->~T();
-  }
 
  private:
   static size_type count_between(const T* first, const T* last) noexcept {
@@ -291,19 +288,18 @@ class vector_t {
   T* grow_and_build(size_type n, Build build) {
     const size_type count = size();
     const size_type cap = grown_capacity(n);
-    storage_guard guard(m_allocator, allocate(cap), nullptr);
+    storage_guard guard(m_allocator, allocate(cap), cap);
     T* added = guard.block() + count;
     build(added);
-    append_guard addedGuard(added);
-    for (size_type i = 0; i < n; ++i) addedGuard.built();
-    relocate_into(guard, n, cap);
+    append_guard addedGuard(added, added + n);
+    relocate_into(guard, n);
     addedGuard.dismiss();
     return added;
   }
 
-  // Moves the elements into the guard's block (cap elements, extra built ones already after them), makes it
-  // the vector's block and leaves the old block with the guard.
-  void relocate_into(storage_guard& guard, size_type extra, size_type cap) {
+  // Moves the elements into the guard's block (extra built ones already after them), makes it the vector's
+  // block and leaves the old block with the guard.
+  void relocate_into(storage_guard& guard, size_type extra) {
     const size_type count = size();
     T* block = guard.block();
     if constexpr (std::is_trivially_copyable_v<T>) {
@@ -317,17 +313,17 @@ class vector_t {
       moved.dismiss();
       destroy_forward(m_begin, m_end);
     }
-    T* old = guard.exchange(m_begin, m_capEnd);
-    m_begin = old;
-    m_end = old + count + extra;
-    m_capEnd = old + cap;
+    T* blockEnd = guard.block_end();
+    m_begin = guard.exchange(m_begin, m_capEnd);
+    m_end = m_begin + count + extra;
+    m_capEnd = blockEnd;
   }
 
   // Makes the guard's block the vector's storage with count elements built.
-  void adopt(storage_guard& guard, size_type count, size_type cap) noexcept {
+  void adopt(storage_guard& guard, size_type count) noexcept {
+    m_capEnd = guard.block_end();
     m_begin = guard.exchange(nullptr, nullptr);
     m_end = m_begin + count;
-    m_capEnd = m_begin + cap;
   }
 
   T* m_begin = nullptr;
