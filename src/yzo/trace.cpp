@@ -13,19 +13,6 @@ std::string_view OrNull(const char* text) noexcept { return text ? std::string_v
 
 }  // namespace
 
-TraceRecord* TraceRecord::Begin(TraceRecord* record, ITracer* tracer, std::uint32_t level) noexcept {
-  if (!tracer) return nullptr;
-  record->buffer = nullptr;
-  if (tracer->BeginRecord(level, record, TraceStream::kInitialCapacity) != eOk || !record->buffer) return nullptr;
-  record->tracer = tracer;
-  return record;
-}
-
-TraceStream::TraceStream(TraceRecord* record) noexcept
-    : m_record(record),
-      m_buffer(record ? record->buffer : nullptr),
-      m_capacity(m_buffer ? kInitialCapacity : 0) {}
-
 char* TraceStream::Reserve(std::uint32_t n) noexcept {
   if (!m_buffer || m_cut) return nullptr;
   if (n > 0xffffffffu - m_used) return nullptr;

@@ -28,7 +28,15 @@ struct TraceRecord {
 
   // Asks tracer for a record of 512 bytes at level; null when there is no tracer, the level is
   // not traced or the tracer lends no buffer (the caller then writes nothing at all).
-  static TraceRecord* Begin(TraceRecord* record, ITracer* tracer, std::uint32_t level) noexcept;
+  // Inline: a level that is off costs this one call of the tracer.
+  static TraceRecord* Begin(TraceRecord* record, ITracer* tracer, std::uint32_t level) noexcept {
+    if (!tracer) return nullptr;
+    record->buffer = nullptr;
+    if (tracer->BeginRecord(level, record, kInitialCapacity) != eOk || !record->buffer) return nullptr;
+    record->tracer = tracer;
+    return record;
+  }
+  static constexpr std::uint32_t kInitialCapacity = 512;
 };
 
 // A failed check as traced: "file:line(expression),(condition) failed: ".
@@ -41,7 +49,7 @@ struct CheckSite {
 
 class TraceStream {
  public:
-  static constexpr std::uint32_t kInitialCapacity = 512;
+  static constexpr std::uint32_t kInitialCapacity = TraceRecord::kInitialCapacity;
   // Format flags, with the standard stream flag values.
   static constexpr std::uint16_t kShowBase = 0x8;
   static constexpr std::uint16_t kLeft = 0x40;
@@ -54,11 +62,14 @@ class TraceStream {
   static constexpr std::uint16_t kBaseField = 0xe00;
 
   // Writes into the record's buffer; a null record (or one without a buffer) writes nothing.
-  explicit TraceStream(TraceRecord* record) noexcept;
+  explicit TraceStream(TraceRecord* record) noexcept
+      : m_record(record), m_buffer(record ? record->buffer : nullptr), m_capacity(m_buffer ? kInitialCapacity : 0) {}
   TraceStream(const TraceStream&) = delete;
   TraceStream& operator=(const TraceStream&) = delete;
   // Submits what was not submitted yet, so that the tracer always gets its buffer back.
-  ~TraceStream() { Submit(); }
+  ~TraceStream() {
+    if (m_buffer) Submit();
+  }
 
   bool HasBuffer() const noexcept { return m_buffer != nullptr; }
   std::uint32_t Used() const noexcept { return m_used; }
