@@ -229,23 +229,41 @@ class ObjectImpl final : public X, public ProcessHeapObject {
 
 }  // namespace detail
 
-// The per-class factory of the module's class table: 12 bytes {table, count, module lock}.
-template <class X>
-class GenericObject2Factory final : public IObjectFactory, public detail::ProcessHeapObject {
+namespace detail {
+
+// The shell of a factory object: 12 bytes {table, count, module lock}, process heap, answering
+// 0 and yzo::IObjectFactory; Derived supplies CreateInstance.
+template <class Derived, class X>
+class FactoryBase : public IObjectFactory, public ProcessHeapObject {
  public:
   using interface_list = object::type_list<IObjectFactory>;
 
   // A new factory with one reference for the caller, or null when no memory can be had.
-  static IObjectFactory* Create() noexcept { return new (std::nothrow) GenericObject2Factory(); }
+  static IObjectFactory* Create() noexcept { return new (std::nothrow) Derived(); }
 
   std::uint32_t AddRef() override { return m_refs.Increment(); }
   std::uint32_t Release() override {
     const std::uint32_t count = m_refs.Decrement();
-    if (count == 0) delete this;
+    if (count == 0) delete static_cast<Derived*>(this);
     return count;
   }
-  result_t QueryInterface(iid_t iid, void** out) override { return detail::QueryFromTable(this, iid, out); }
+  result_t QueryInterface(iid_t iid, void** out) override { return QueryFromTable(this, iid, out); }
 
+ protected:
+  FactoryBase() noexcept = default;
+  ~FactoryBase() = default;
+
+ private:
+  RefCounter m_refs{1};
+  ObjectModuleAutoLockTyped<X> m_lock;
+};
+
+}  // namespace detail
+
+// The per-class factory of the module's class table.
+template <class X>
+class GenericObject2Factory final : public detail::FactoryBase<GenericObject2Factory<X>, X> {
+ public:
   result_t CreateInstance(IServiceLocator* locator, iid_t iid, void** out) override {
     try {
       auto* object = new detail::ObjectImpl<X>(locator);
@@ -258,10 +276,8 @@ class GenericObject2Factory final : public IObjectFactory, public detail::Proces
   }
 
  private:
+  friend class detail::FactoryBase<GenericObject2Factory<X>, X>;
   GenericObject2Factory() noexcept = default;
-
-  detail::RefCounter m_refs{1};
-  ObjectModuleAutoLockTyped<X> m_lock;
 };
 
 // Base of small reference-counted objects made directly rather than by a factory. The count
@@ -458,22 +474,11 @@ concept HasInitialize = requires(X& x) {
 
 inline constexpr char kObjectConstructionContext[] = "Exception during object construction:";
 
-// The factory of older objects: 12 bytes {table, module lock, count}.
+// The factory of older objects: the same shell, making its objects through their creation policy
+// and running their initialization step.
 template <class X, class Policy = LocatorObjectFactory, const char* Context = kObjectConstructionContext>
-class GenericObjectFactory final : public IObjectFactory, public detail::ProcessHeapObject {
+class GenericObjectFactory final : public detail::FactoryBase<GenericObjectFactory<X, Policy, Context>, X> {
  public:
-  using interface_list = object::type_list<IObjectFactory>;
-
-  static IObjectFactory* Create() noexcept { return new (std::nothrow) GenericObjectFactory(); }
-
-  std::uint32_t AddRef() override { return m_refs.Increment(); }
-  std::uint32_t Release() override {
-    const std::uint32_t count = m_refs.Decrement();
-    if (count == 0) delete this;
-    return count;
-  }
-  result_t QueryInterface(iid_t iid, void** out) override { return detail::QueryFromTable(this, iid, out); }
-
   result_t CreateInstance(IServiceLocator* locator, iid_t iid, void** out) override {
     try {
       auto* object = Object<X, Policy>::Create(locator);
@@ -493,10 +498,8 @@ class GenericObjectFactory final : public IObjectFactory, public detail::Process
   }
 
  private:
+  friend class detail::FactoryBase<GenericObjectFactory<X, Policy, Context>, X>;
   GenericObjectFactory() noexcept = default;
-
-  ObjectModuleAutoLockTyped<X> m_lock;
-  detail::RefCounter m_refs{1};
 };
 
 }  // namespace yzo
