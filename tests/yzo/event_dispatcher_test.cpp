@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "yzo/event_dispatcher.h"
+#include "yzo/event_subscriber.h"
 
 namespace {
 
@@ -179,6 +180,30 @@ TEST(TValueNotifier, RaisesOnlyOnChange) {
   owner->SetValue(8);
   EXPECT_EQ(sink->values, (std::vector<int>{7, 8}));
   EXPECT_EQ(owner->GetValue(), 8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EventSubscriber, HoldsOneSubscriptionAndUndoesIt) {
+  auto owner = yzo::MakeSimpleObject<Owner>();
+  auto sink = yzo::MakeSimpleObject<Sink>();
+  {
+    yzo::EventSubscriber<ISampleEventsSubscription, ISampleEvents> subscription;
+    EXPECT_EQ(subscription.Unsubscribe(), 0u);  // nothing held
+    ASSERT_EQ(subscription.Subscribe(owner.get(), sink.get()), 0u);
+    EXPECT_EQ(subscription.Subscribe(owner.get(), sink.get()), yzo::eAlreadyDone);
+    owner->Raise(1);
+    EXPECT_EQ(sink->calls, 1);  // subscribed once
+    EXPECT_EQ(subscription.Unsubscribe(), 0u);
+    owner->Raise(2);
+    EXPECT_EQ(sink->calls, 1);
+    ASSERT_EQ(subscription.Subscribe(owner.get(), sink.get()), 0u);
+  }  // the destructor unsubscribes
+  owner->Raise(3);
+  EXPECT_EQ(sink->calls, 1);
+  EXPECT_EQ(owner->Subscribe(nullptr), yzo::eInvalidArgument);
 }
 
 }  // namespace
