@@ -1,0 +1,41 @@
+#pragma once
+// The legacy task manager: the state requests it takes and the holder through which components
+// reach it. The task manager handle carries no reference count: it is kept for the holder's life
+// and never closed.
+#include <cstdint>
+
+#include "platform/varnel_abi.h"
+#include "yzo/object.h"
+
+enum enTaskRequest : std::uint32_t {
+  TASK_REQUEST_UNK = 0,
+  TASK_REQUEST_RUN = 1,
+  TASK_REQUEST_PAUSE = 2,
+  TASK_REQUEST_STOP = 4,
+  TASK_REQUEST_RUN_FORCE_QZ = 0x800001,
+  TASK_REQUEST_PAUSE_FORCE_QZ = 0x800002,
+  TASK_REQUEST_STOP_FORCE_QZ = 0x800004,
+  TASK_REQUEST_CUST = 0x80000000,
+};
+
+// The request's name ("TASK_REQUEST_RUN"); null for a value without one.
+const char* TaskRequestText(std::uint32_t request) noexcept;
+
+namespace shared_utils {
+
+class ScopedTmProvider {
+ public:
+  // Takes IVarnelTaskManagerProvider from the locator and asks it for the task manager; a failing
+  // provider throws yzo::CheckResultFailedException, a null task manager
+  // yzo::CheckFailedException.
+  explicit ScopedTmProvider(yzo::IServiceLocator* locator);
+
+  IVarnelTaskManagerProvider* GetTaskManagerProvider() const noexcept { return m_provider.get(); }
+  VarnelObject GetTaskManager() const noexcept { return m_taskManager; }
+
+ private:
+  yzo::intrusive_ptr<IVarnelTaskManagerProvider> m_provider;
+  VarnelObject m_taskManager = nullptr;
+};
+
+}  // namespace shared_utils
