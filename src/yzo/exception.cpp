@@ -10,11 +10,11 @@ namespace {
 
 // "0x" and eight lowercase hexadecimal digits.
 void AppendHex32(message_t& out, std::uint32_t value) {
-  detail::FormatSpec spec;
-  spec.width = 10;
-  spec.fill = U'0';
-  spec.alignment = detail::eAlignInternal;
-  detail::WriteIntegerField(out, spec, value, 16, "0x");
+  detail::FormatSpec fmt;
+  fmt.width = 10;
+  fmt.fill = U'0';
+  fmt.alignment = detail::eAlignInternal;
+  detail::WriteIntegerField(out, fmt, value, 16, "0x");
 }
 
 }  // namespace
@@ -104,10 +104,10 @@ GetInterfaceException::GetInterfaceException(std::uint32_t iid, result_t result)
 void GetInterfaceException::GetDescription(message_t& out) const {
   ResultCodeException::GetDescription(out);
   out.append(std::u16string_view(u": iid:"));
-  detail::FormatSpec spec;
-  spec.width = 8;
-  spec.fill = U'0';
-  detail::WriteIntegerField(out, spec, m_iid, 16, nullptr);
+  detail::FormatSpec fmt;
+  fmt.width = 8;
+  fmt.fill = U'0';
+  detail::WriteIntegerField(out, fmt, m_iid, 16, nullptr);
 }
 
 InvalidArgumentException::InvalidArgumentException(const char* file, std::uint32_t line, MessageText message)

@@ -56,19 +56,19 @@ std::basic_ostream<char16_t>& operator<<(std::basic_ostream<char16_t>& os, const
 }
 
 FormatSpec StreamFieldSpec(std::basic_ios<char16_t>& stream) noexcept {
-  FormatSpec spec;
-  spec.width = stream.width() > 0 ? static_cast<std::uint32_t>(stream.width()) : 0;
+  FormatSpec fmt;
+  fmt.width = stream.width() > 0 ? static_cast<std::uint32_t>(stream.width()) : 0;
   const auto adjust = stream.flags() & std::ios_base::adjustfield;
-  spec.alignment = adjust == std::ios_base::left ? eAlignLeft : adjust == std::ios_base::internal ? eAlignInternal
+  fmt.alignment = adjust == std::ios_base::left ? eAlignLeft : adjust == std::ios_base::internal ? eAlignInternal
                                                                                                   : eAlignRight;
-  if (spec.width) {
+  if (fmt.width) {
     try {
-      spec.fill = stream.fill();
+      fmt.fill = stream.fill();
     } catch (const std::bad_cast&) {
-      spec.fill = U' ';
+      fmt.fill = U' ';
     }
   }
-  return spec;
+  return fmt;
 }
 
 StringWriter& StringWriter::WriteText(const char* text) {

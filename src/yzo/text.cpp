@@ -283,8 +283,8 @@ std::string ToHexString(std::uint32_t value) {
 namespace yzo::types {
 
 std::basic_ostream<char16_t>& operator<<(std::basic_ostream<char16_t>& os, const basic_string_t<char16_t>& text) {
-  const detail::FormatSpec spec = detail::StreamFieldSpec(os);
-  detail::WritePaddedText(os, spec, text.view());
+  const detail::FormatSpec fmt = detail::StreamFieldSpec(os);
+  detail::WritePaddedText(os, fmt, text.view());
   os.width(0);
   return os;
 }

@@ -56,17 +56,17 @@ std::uint32_t TraceStream::Radix() const noexcept {
 }
 
 FormatSpec TraceStream::FieldSpec() const noexcept {
-  FormatSpec spec;
-  spec.width = m_width;
-  spec.radix = Radix();
+  FormatSpec fmt;
+  fmt.width = m_width;
+  fmt.radix = Radix();
   switch (m_flags & kAdjustField) {
-    case kLeft: spec.alignment = eAlignLeft; break;
-    case kInternal: spec.alignment = eAlignInternal; break;
-    default: spec.alignment = eAlignRight; break;
+    case kLeft: fmt.alignment = eAlignLeft; break;
+    case kInternal: fmt.alignment = eAlignInternal; break;
+    default: fmt.alignment = eAlignRight; break;
   }
-  spec.fill = static_cast<unsigned char>(m_fill);
-  spec.showBase = (m_flags & kShowBase) ? 1 : 0;
-  return spec;
+  fmt.fill = static_cast<unsigned char>(m_fill);
+  fmt.showBase = (m_flags & kShowBase) ? 1 : 0;
+  return fmt;
 }
 
 void TraceStream::AppendBytes(const char* bytes, std::size_t n) noexcept {
@@ -119,23 +119,23 @@ void TraceStream::WriteU16StringField(const std::u16string& text) noexcept {
 void TraceStream::WriteUInt32Field(std::uint32_t value) noexcept { WriteUInt64Field(value); }
 
 void TraceStream::WriteUInt64Field(std::uint64_t value) noexcept {
-  const FormatSpec spec = FieldSpec();
-  WriteIntegerField(*this, spec, value, spec.radix, nullptr);
+  const FormatSpec fmt = FieldSpec();
+  WriteIntegerField(*this, fmt, value, fmt.radix, nullptr);
   EndField();
 }
 
 void TraceStream::WriteSignedInt64(std::int64_t value) noexcept {
-  const FormatSpec spec = FieldSpec();
-  if (value < 0 && spec.radix == 10)
-    WriteIntegerField(*this, spec, 0 - static_cast<std::uint64_t>(value), 10, "-");
+  const FormatSpec fmt = FieldSpec();
+  if (value < 0 && fmt.radix == 10)
+    WriteIntegerField(*this, fmt, 0 - static_cast<std::uint64_t>(value), 10, "-");
   else
-    WriteIntegerField(*this, spec, static_cast<std::uint64_t>(value), spec.radix, nullptr);
+    WriteIntegerField(*this, fmt, static_cast<std::uint64_t>(value), fmt.radix, nullptr);
   EndField();
 }
 
 void TraceStream::WriteUInt64(std::uint64_t value) noexcept {
-  const FormatSpec spec = FieldSpec();
-  WriteIntegerField(*this, spec, value, spec.radix, "");
+  const FormatSpec fmt = FieldSpec();
+  WriteIntegerField(*this, fmt, value, fmt.radix, "");
   EndField();
 }
 
@@ -146,11 +146,11 @@ void TraceStream::WriteDouble(double value) noexcept {
 }
 
 void TraceStream::WriteHex32(std::uint32_t value) noexcept {
-  FormatSpec spec;
-  spec.width = 10;
-  spec.fill = U'0';
-  spec.alignment = eAlignInternal;
-  WriteIntegerField(*this, spec, value, 16, "0x");
+  FormatSpec fmt;
+  fmt.width = 10;
+  fmt.fill = U'0';
+  fmt.alignment = eAlignInternal;
+  WriteIntegerField(*this, fmt, value, 16, "0x");
   EndField();
 }
 
@@ -187,11 +187,11 @@ void TraceStream::WriteExceptionChain(const Exception& e) noexcept {
 }
 
 void WriteIidField(TraceStream& s, std::uint32_t iid) noexcept {
-  FormatSpec spec;
-  spec.width = 12;
-  spec.fill = U'0';
-  spec.alignment = eAlignInternal;
-  WriteIntegerField(s, spec, iid, 16, "iid:");
+  FormatSpec fmt;
+  fmt.width = 12;
+  fmt.fill = U'0';
+  fmt.alignment = eAlignInternal;
+  WriteIntegerField(s, fmt, iid, 16, "iid:");
   s.SetWidth(0);
 }
 

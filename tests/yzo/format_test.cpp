@@ -38,9 +38,9 @@ std::string WriteEverywhere(Write write) {
 
 IntegerArg Decimal(int value, std::uint32_t width, char32_t fill, std::int32_t alignment) {
   IntegerArg arg = yzo::detail::DecimalArg(value);
-  arg.spec.width = width;
-  arg.spec.fill = fill;
-  arg.spec.alignment = alignment;
+  arg.fmt.width = width;
+  arg.fmt.fill = fill;
+  arg.fmt.alignment = alignment;
   return arg;
 }
 
@@ -50,12 +50,12 @@ TEST(FormatTest, IntegerFieldsAgreeAcrossTargets) {
     const char* expected;
   };
   IntegerArg octal = yzo::detail::DecimalArg(8u);
-  octal.spec.radix = 8;
-  octal.spec.showBase = 1;
+  octal.fmt.radix = 8;
+  octal.fmt.showBase = 1;
   IntegerArg hexBase = yzo::detail::HexArg(0xabu);
-  hexBase.spec.showBase = 1;
+  hexBase.fmt.showBase = 1;
   IntegerArg base36 = yzo::detail::DecimalArg(35u);
-  base36.spec.radix = 36;
+  base36.fmt.radix = 36;
   const Case cases[] = {
       {yzo::detail::HexArg(0x1fu, 8, U'0'), "0000001f"},
       {yzo::detail::HexArg(0x1fu, 0, U'0'), "1f"},
@@ -78,36 +78,36 @@ TEST(FormatTest, IntegerFieldsAgreeAcrossTargets) {
 }
 
 TEST(FormatTest, CallersPrefixReplacesTheShowBasePrefix) {
-  FormatSpec spec;
-  spec.showBase = 1;
-  spec.width = 6;
-  spec.fill = U'0';
-  spec.alignment = yzo::detail::eAlignInternal;
-  EXPECT_EQ(WriteEverywhere([&](auto& t) { yzo::detail::WriteIntegerField(t, spec, 0x2a, 16, "#"); }), "#0002a");
-  EXPECT_EQ(WriteEverywhere([&](auto& t) { yzo::detail::WriteIntegerField(t, spec, 0x2a, 16, nullptr); }), "0x002a");
+  FormatSpec fmt;
+  fmt.showBase = 1;
+  fmt.width = 6;
+  fmt.fill = U'0';
+  fmt.alignment = yzo::detail::eAlignInternal;
+  EXPECT_EQ(WriteEverywhere([&](auto& t) { yzo::detail::WriteIntegerField(t, fmt, 0x2a, 16, "#"); }), "#0002a");
+  EXPECT_EQ(WriteEverywhere([&](auto& t) { yzo::detail::WriteIntegerField(t, fmt, 0x2a, 16, nullptr); }), "0x002a");
 }
 
 TEST(FormatTest, TextsArePaddedAndCutToThePrecision) {
-  FormatSpec spec;
-  spec.width = 6;
-  spec.fill = U'.';
-  spec.alignment = yzo::detail::eAlignLeft;
-  EXPECT_EQ(WriteEverywhere([&](auto& t) { yzo::detail::WritePaddedText(t, spec, std::string_view("abc")); }), "abc...");
-  spec.precision = 2;
-  spec.alignment = yzo::detail::eAlignRight;
-  EXPECT_EQ(WriteEverywhere([&](auto& t) { yzo::detail::WritePaddedText(t, spec, std::string_view("abc")); }), "....ab");
+  FormatSpec fmt;
+  fmt.width = 6;
+  fmt.fill = U'.';
+  fmt.alignment = yzo::detail::eAlignLeft;
+  EXPECT_EQ(WriteEverywhere([&](auto& t) { yzo::detail::WritePaddedText(t, fmt, std::string_view("abc")); }), "abc...");
+  fmt.precision = 2;
+  fmt.alignment = yzo::detail::eAlignRight;
+  EXPECT_EQ(WriteEverywhere([&](auto& t) { yzo::detail::WritePaddedText(t, fmt, std::string_view("abc")); }), "....ab");
 }
 
 TEST(FormatTest, FillsThatATargetCannotHoldAreNotWritten) {
-  FormatSpec spec;
-  spec.width = 4;
-  spec.fill = U'\U0001F600';
+  FormatSpec fmt;
+  fmt.width = 4;
+  fmt.fill = U'\U0001F600';
   basic_string_t<char16_t> wide;
-  yzo::detail::WritePaddedText(wide, spec, std::u16string_view(u"ab"));
+  yzo::detail::WritePaddedText(wide, fmt, std::u16string_view(u"ab"));
   EXPECT_EQ(wide, u"ab");
-  spec.fill = U'\u00b7';
+  fmt.fill = U'\u00b7';
   wide.clear();
-  yzo::detail::WritePaddedText(wide, spec, std::u16string_view(u"ab"));
+  yzo::detail::WritePaddedText(wide, fmt, std::u16string_view(u"ab"));
   EXPECT_EQ(wide, u"\u00b7\u00b7ab");
 }
 
@@ -115,8 +115,8 @@ TEST(FormatTest, StringWriterComposesAMessage) {
   basic_string_t<char16_t> text;
   yzo::detail::StringWriter writer(text);
   writer.WriteText("code ").WriteUInt64(18446744073709551615ull).WriteExpressionLabel().WriteText(nullptr);
-  writer.Spec().width = 4;
-  writer.Spec().fill = U'0';
+  writer.Fmt().width = 4;
+  writer.Fmt().fill = U'0';
   writer.WriteUInt64(7).WriteTextRef("'").WriteUInt64(7);
   EXPECT_EQ(Narrow(text.view()), "code 18446744073709551615. Expression: '0007'7");
 }

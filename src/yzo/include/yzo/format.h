@@ -30,7 +30,7 @@ struct FormatSpec {
 struct IntegerArg {
   std::uint64_t value = 0;
   bool negative = false;
-  FormatSpec spec;
+  FormatSpec fmt;
 };
 
 template <std::integral T>
@@ -50,14 +50,14 @@ template <std::integral T>
 constexpr IntegerArg HexArg(T value) noexcept {
   IntegerArg arg;
   arg.value = static_cast<std::make_unsigned_t<T>>(value);
-  arg.spec.radix = 16;
+  arg.fmt.radix = 16;
   return arg;
 }
 
 constexpr IntegerArg HexArg(std::uint32_t value, std::uint32_t width, char32_t fill) noexcept {
   IntegerArg arg = HexArg(value);
-  arg.spec.width = width;
-  arg.spec.fill = fill;
+  arg.fmt.width = width;
+  arg.fmt.fill = fill;
   return arg;
 }
 
@@ -122,29 +122,29 @@ void AppendFill(Target& target, char32_t fill, std::uint32_t count) {
 // between prefix and text for internal alignment and after the text for left alignment. The text
 // is cut to the precision when it is not -1.
 template <class Target, class CharT>
-void WritePaddedText(Target& target, const FormatSpec& spec, std::string_view prefix,
+void WritePaddedText(Target& target, const FormatSpec& fmt, std::string_view prefix,
                      std::basic_string_view<CharT> text) {
-  if (spec.precision >= 0 && text.size() > static_cast<std::size_t>(spec.precision))
-    text = text.substr(0, static_cast<std::size_t>(spec.precision));
+  if (fmt.precision >= 0 && text.size() > static_cast<std::size_t>(fmt.precision))
+    text = text.substr(0, static_cast<std::size_t>(fmt.precision));
   const std::uint64_t length = prefix.size() + text.size();
-  const std::uint32_t pad = spec.width > length ? static_cast<std::uint32_t>(spec.width - length) : 0;
-  if (spec.alignment > 0) AppendFill(target, spec.fill, pad);
+  const std::uint32_t pad = fmt.width > length ? static_cast<std::uint32_t>(fmt.width - length) : 0;
+  if (fmt.alignment > 0) AppendFill(target, fmt.fill, pad);
   if (!prefix.empty()) FieldTarget<Target>::Put(target, prefix);
-  if (spec.alignment == 0) AppendFill(target, spec.fill, pad);
+  if (fmt.alignment == 0) AppendFill(target, fmt.fill, pad);
   if constexpr (std::is_same_v<CharT, char>)
     FieldTarget<Target>::PutNarrow(target, text);
   else
     FieldTarget<Target>::PutUtf16(target, text);
-  if (spec.alignment < 0) AppendFill(target, spec.fill, pad);
+  if (fmt.alignment < 0) AppendFill(target, fmt.fill, pad);
 }
 
 template <class Target>
-void WritePaddedText(Target& target, const FormatSpec& spec, std::string_view text) {
-  WritePaddedText(target, spec, std::string_view(), text);
+void WritePaddedText(Target& target, const FormatSpec& fmt, std::string_view text) {
+  WritePaddedText(target, fmt, std::string_view(), text);
 }
 template <class Target>
-void WritePaddedText(Target& target, const FormatSpec& spec, std::u16string_view text) {
-  WritePaddedText(target, spec, std::string_view(), text);
+void WritePaddedText(Target& target, const FormatSpec& fmt, std::u16string_view text) {
+  WritePaddedText(target, fmt, std::string_view(), text);
 }
 
 // The digits of value in radix (2 to 36; lowercase) into out, which needs 64 bytes; returns
@@ -152,20 +152,20 @@ void WritePaddedText(Target& target, const FormatSpec& spec, std::u16string_view
 char* FormatDigits(std::uint64_t value, std::uint32_t radix, char (&out)[64]) noexcept;
 
 // The digits of value in radix after a prefix: the caller's (may be null), or when it gives none
-// and spec.showBase is set, "0x" for radix 16 and "0" for radix 8; padded as WritePaddedText.
+// and fmt.showBase is set, "0x" for radix 16 and "0" for radix 8; padded as WritePaddedText.
 template <class Target>
-void WriteIntegerField(Target& target, const FormatSpec& spec, std::uint64_t value, std::uint32_t radix,
+void WriteIntegerField(Target& target, const FormatSpec& fmt, std::uint64_t value, std::uint32_t radix,
                        const char* prefix) {
   char buffer[64];
   const char* digits = FormatDigits(value, radix, buffer);
   std::string_view pre = prefix ? std::string_view(prefix) : std::string_view();
-  if (!prefix && spec.showBase) {
+  if (!prefix && fmt.showBase) {
     if (radix == 16)
       pre = "0x";
     else if (radix == 8)
       pre = "0";
   }
-  FormatSpec field = spec;
+  FormatSpec field = fmt;
   field.precision = -1;
   WritePaddedText(target, field, pre, std::string_view(digits, static_cast<std::size_t>(buffer + 64 - digits)));
 }
@@ -173,7 +173,7 @@ void WriteIntegerField(Target& target, const FormatSpec& spec, std::uint64_t val
 // An IntegerArg in its own field; a negative decimal gets the prefix "-".
 template <class Target>
 void WriteInteger(Target& target, const IntegerArg& arg) {
-  WriteIntegerField(target, arg.spec, arg.value, arg.spec.radix, arg.negative ? "-" : nullptr);
+  WriteIntegerField(target, arg.fmt, arg.value, arg.fmt.radix, arg.negative ? "-" : nullptr);
 }
 
 // Writes a formatted integer into a UTF-16 stream.
@@ -189,7 +189,7 @@ class StringWriter {
  public:
   explicit StringWriter(types::basic_string_t<char16_t>& target) noexcept : m_target(target) {}
 
-  FormatSpec& Spec() noexcept { return m_spec; }
+  FormatSpec& Fmt() noexcept { return m_spec; }
   // A zero-terminated narrow text; null writes nothing.
   StringWriter& WriteText(const char* text);
   StringWriter& WriteTextRef(std::string_view text);

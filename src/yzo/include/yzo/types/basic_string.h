@@ -310,7 +310,7 @@ basic_string_t<CharT> operator+(basic_string_t<CharT> left, const basic_string_t
 }  // namespace yzo::types
 
 namespace yzo::detail {
-// MurmurHash2, 32-bit, multiplier 0x5bd1e995, seed 0xc70f6907 xor the length.
+// MurmurHash2, 32-bit, multiplier 0x5bd1e995, initial value 0xc70f6907 xor the length.
 std::uint32_t MurmurHash2(const void* data, std::uint32_t length) noexcept;
 }  // namespace yzo::detail
 
