@@ -156,6 +156,7 @@ class basic_string_t {
     return *this;
   }
   basic_string_t& append(const basic_string_t& other) { return append(other.m_data, other.m_size); }
+  basic_string_t& append(const CharT* text) { return append(text, length_of(text)); }
   basic_string_t& append(std::basic_string_view<CharT> text) {
     return append(text.data(), static_cast<size_type>(text.size()));
   }
@@ -172,6 +173,7 @@ class basic_string_t {
   void push_back(CharT c) { append(&c, 1); }
   basic_string_t& operator+=(const basic_string_t& other) { return append(other); }
   basic_string_t& operator+=(std::basic_string_view<CharT> text) { return append(text); }
+  basic_string_t& operator+=(const CharT* text) { return append(text); }
   basic_string_t& operator+=(CharT c) {
     push_back(c);
     return *this;
