@@ -1,0 +1,162 @@
+#include "common/specialname.h"
+
+#include <windows.h>
+
+#include <exception>
+
+#include "common/filesystem.h"
+#include "common/proc_address.h"
+#include "common/registry.h"
+#include "common/win32_failure.h"
+#include "yzo/boundary.h"
+#include "yzo/exception.h"
+
+namespace {
+
+constexpr char kSource[] = "specialname";
+constexpr SECURITY_INFORMATION kSecurityInformation =
+    OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+// A descriptor that keeps growing between calls is given up rather than chased forever.
+constexpr int kSecurityDescriptorCalls = 5;
+constexpr DWORD kPrivilegeSetSize = 20;
+constexpr char16_t kMakerFolder[] = u"\\Velmora Lab";
+constexpr char16_t kLastResortFolder[] = u"C:\\Temp";
+
+using wstring_t = yzo::types::basic_string_t<char16_t>;
+
+const wchar_t* AsWide(const wstring_t& text) noexcept { return reinterpret_cast<const wchar_t*>(text.c_str()); }
+
+[[noreturn]] void ThrowLastError(std::uint32_t line) {
+  throw yzo::ResultCodeException(kSource, line, LastErrorFailureResult());
+}
+
+class unique_module {
+ public:
+  explicit unique_module(HMODULE module) noexcept : m_module(module) {}
+  unique_module(const unique_module&) = delete;
+  unique_module& operator=(const unique_module&) = delete;
+  ~unique_module() {
+    if (m_module) ::FreeLibrary(m_module);
+  }
+  HMODULE get() const noexcept { return m_module; }
+
+ private:
+  HMODULE m_module;
+};
+
+// "TraceRoot", or "DataRoot" when "TraceRoot" cannot be read; nothing when neither gives a
+// writable folder.
+bool FindRegistryCandidate(const wstring_t& productRoot, wstring_t& folder) {
+  win32_utils::unique_hkey key;
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, AsWide(GetEnvironmentKeyPath(productRoot)), 0, KEY_READ | KEY_WOW64_32KEY,
+                      key.put()) != ERROR_SUCCESS)
+    return false;
+  wstring_t candidate;
+  try {
+    candidate = win32_utils::QueryStringValue(key.get(), u"TraceRoot");
+  } catch (const std::exception&) {
+    try {
+      candidate = win32_utils::QueryStringValue(key.get(), u"DataRoot");
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  if (!IsFolderWritable(candidate)) return false;
+  folder = std::move(candidate);
+  return true;
+}
+
+bool FindCommonAppDataCandidate(wstring_t& folder) {
+  try {
+    const unique_module shfolder(::LoadLibraryA("shfolder.dll"));
+    if (!shfolder.get()) return false;
+    const auto shGetFolderPath = GetProcAddressAs<SHGetFolderPathWFunction>(shfolder.get(), "SHGetFolderPathW");
+    if (!shGetFolderPath) return false;
+    wstring_t candidate = GetPathByCSIDL(shGetFolderPath);
+    candidate.append(std::u16string_view(kMakerFolder));
+    if (!IsFolderWritable(candidate)) return false;
+    folder = std::move(candidate);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool FindTemporaryCandidate(wstring_t& folder) {
+  try {
+    wstring_t candidate = GetTemporaryFolder();
+    if (!candidate.empty() && (candidate[candidate.size() - 1] == u'\\' || candidate[candidate.size() - 1] == u'/'))
+      candidate.resize(candidate.size() - 1);
+    if (!IsFolderWritable(candidate)) return false;
+    folder = std::move(candidate);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+wstring_t GetEnvironmentKeyPath(const wstring_t& productRoot) {
+  wstring_t path = productRoot.empty() ? wstring_t(kProductRegistryRoot) : productRoot;
+  path.append(std::u16string_view(u"\\environment"));
+  return path;
+}
+
+yzo::types::vector_t<std::uint8_t> GetFileSecurityDescriptor(const wstring_t& path) {
+  yzo::types::vector_t<std::uint8_t> descriptor;
+  for (int call = 0; call < kSecurityDescriptorCalls; ++call) {
+    DWORD needed = 0;
+    if (::GetFileSecurityW(AsWide(path), kSecurityInformation, descriptor.data(), descriptor.size(), &needed))
+      return descriptor;
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) ThrowLastError(70);
+    descriptor.resize(needed);
+  }
+  throw yzo::ResultCodeException(kSource, 70, yzo::eBufferTooSmall);
+}
+
+yzo::unique_handle DuplicateImpersonationToken(yzo::unique_handle primaryToken) {
+  HANDLE token = nullptr;
+  if (!::DuplicateToken(primaryToken.get(), SecurityImpersonation, &token)) ThrowLastError(89);
+  return yzo::unique_handle(token);
+}
+
+yzo::result_t CheckFolderWritable(const wstring_t& path, bool& writable) noexcept {
+  try {
+    const auto descriptor = GetFileSecurityDescriptor(path);
+    HANDLE processToken = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_READ | TOKEN_DUPLICATE | TOKEN_IMPERSONATE, &processToken))
+      ThrowLastError(81);
+    const yzo::unique_handle token = DuplicateImpersonationToken(yzo::unique_handle(processToken));
+
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+    DWORD desired = FILE_GENERIC_WRITE;
+    ::MapGenericMask(&desired, &mapping);
+    alignas(PRIVILEGE_SET) std::uint8_t privileges[kPrivilegeSetSize] = {};
+    DWORD privilegesSize = kPrivilegeSetSize;
+    DWORD granted = 0;
+    BOOL status = FALSE;
+    if (!::AccessCheck(const_cast<std::uint8_t*>(descriptor.data()), token.get(), desired, &mapping,
+                       reinterpret_cast<PPRIVILEGE_SET>(privileges), &privilegesSize, &granted, &status))
+      return LastErrorFailureResult();
+    writable = status != FALSE;
+    return yzo::eOk;
+  } catch (...) {
+    return yzo::detail::ResultOfCurrentException();
+  }
+}
+
+bool IsFolderWritable(const wstring_t& path) noexcept {
+  bool writable = false;
+  return CheckFolderWritable(path, writable) == yzo::eOk && writable;
+}
+
+wstring_t GetTraceRootFolder(const wstring_t& productRoot) {
+  wstring_t folder;
+  if (FindRegistryCandidate(productRoot, folder) || FindCommonAppDataCandidate(folder) ||
+      FindTemporaryCandidate(folder))
+    return folder;
+  ::CreateDirectoryW(reinterpret_cast<const wchar_t*>(kLastResortFolder), nullptr);
+  if (IsFolderWritable(kLastResortFolder)) return wstring_t(kLastResortFolder);
+  throw yzo::ResultCodeException(kSource, 191, yzo::eNotFound, u"could not find a special directory");
+}

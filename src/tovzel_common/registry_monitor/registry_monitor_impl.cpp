@@ -1,0 +1,360 @@
+#include "tovzel_common/registry_monitor/registry_monitor_impl.h"
+
+#include <process.h>
+
+#include <atomic>
+#include <map>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/win32_failure.h"
+#include "tovzel_common/registry_monitor/registry_observer.h"
+#include "tovzel_common/registry_monitor/win_registry_wrapper_impl.h"
+#include "yzo/boundary.h"
+#include "yzo/check.h"
+#include "yzo/sync.h"
+#include "yzo/trace.h"
+
+namespace registry_monitor {
+namespace {
+
+constexpr char kSource[] = "registry_monitor_impl";
+
+constexpr char kShutdownName[] = "regmon\t[registry_monitor::RegistryMonitor::Shutdown] ";
+constexpr char kAddObserverName[] = "regmon\t[registry_monitor::RegistryMonitor::AddObserver] ";
+constexpr char kDeleteObserverName[] = "regmon\t[registry_monitor::RegistryMonitor::DeleteObserverAndWait] ";
+constexpr char kDestructorName[] = "regmon\t[registry_monitor::RegistryMonitor::~RegistryMonitor] ";
+constexpr char kRoutineName[] = "regmon\t[registry_monitor::RegistryMonitor::MonitoringRoutine] ";
+constexpr char kUpdateName[] = "regmon\t[registry_monitor::RegistryMonitor::UpdateEventsList] ";
+constexpr char kDispatchName[] = "regmon\t[registry_monitor::RegistryMonitor::DispatchEvent] ";
+constexpr char kInvokeName[] = "regmon\t[registry_monitor::RegistryMonitor::InvokeRegistryObserverCallback] ";
+constexpr char kCreateName[] = "regmon\t[registry_monitor::RegistryMonitorFactoryImpl::CreateRegistryMonitor] ";
+
+struct Hex {
+  std::uint32_t value;
+};
+yzo::detail::TraceStream& operator<<(yzo::detail::TraceStream& s, Hex h) noexcept {
+  return s << "0x" << yzo::trace::hex(h.value);
+}
+
+// Traces the exception in flight after a context made of the method's name and a text.
+void TraceCurrentException(yzo::ITracer* tracer, const char* name, std::string_view text,
+                           std::string_view path = {}, std::string_view tail = {}) noexcept {
+  try {
+    std::string context(name);
+    context.append(text).append(path).append(tail).append(": ");
+    yzo::ExceptionToResultWithTracer(tracer, context.c_str());
+  } catch (...) {
+    yzo::ExceptionToResultWithTracer(tracer, name);
+  }
+}
+
+yzo::unique_handle MakeEvent(bool manualReset, std::uint32_t line) {
+  yzo::unique_handle event(::CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr));
+  if (!event) yzo::detail::ThrowCheckResultFailed(kSource, line, LastErrorFailureResult());
+  return event;
+}
+
+}  // namespace
+
+namespace detail {
+
+// Everything the worker thread uses. The monitor object and the worker each hold it, so that a
+// monitor released from inside a callback leaves the worker a state to finish with.
+class MonitorState {
+ public:
+  MonitorState(yzo::intrusive_ptr<yzo::ITracer> tracer, yzo::intrusive_ptr<IWinRegistryWrapper> wrapper)
+      : m_tracer(std::move(tracer)),
+        m_wrapper(std::move(wrapper)),
+        m_shutdownEvent(MakeEvent(true, 47)),
+        m_updateEvent(MakeEvent(false, 48)) {}
+  MonitorState(const MonitorState&) = delete;
+  MonitorState& operator=(const MonitorState&) = delete;
+
+  static void Start(const std::shared_ptr<MonitorState>& state);
+
+  yzo::ITracer* Tracer() const noexcept { return m_tracer.get(); }
+  bool OnWorkerThread() const noexcept { return ::GetCurrentThreadId() == m_threadId.load(); }
+
+  yzo::result_t Shutdown();
+  yzo::result_t AddObserver(const ObserverSettings& settings, std::uint32_t* id);
+  yzo::result_t DeleteObserverAndWait(std::uint32_t id);
+  // Asks the worker to stop without waiting for it.
+  void SetShutdown() noexcept;
+
+ private:
+  struct WaitEntry {
+    HANDLE event;
+    std::shared_ptr<RegistryObserver> observer;  // empty for the monitor's own events
+  };
+
+  static unsigned __stdcall ThreadRoutine(void* runnable);
+  void MonitoringRoutine() noexcept;
+  void UpdateEventsList();
+  WaitEntry DispatchEvent();
+  void InvokeRegistryObserverCallback(const std::shared_ptr<RegistryObserver>& observer);
+
+  // A failed test counts as set: the worker then stops rather than spins.
+  bool IsShutdownSet() const noexcept { return ::WaitForSingleObject(m_shutdownEvent.get(), 0) != WAIT_TIMEOUT; }
+  bool WorkerEnded() const noexcept { return ::WaitForSingleObject(m_thread.get(), 0) != WAIT_TIMEOUT; }
+
+  yzo::ObjectModuleAutoLock m_moduleLock;
+  yzo::intrusive_ptr<yzo::ITracer> m_tracer;
+  yzo::intrusive_ptr<IWinRegistryWrapper> m_wrapper;
+  yzo::unique_handle m_thread;
+  std::atomic<DWORD> m_threadId{0};
+  yzo::unique_handle m_shutdownEvent;
+  yzo::unique_handle m_updateEvent;
+  yzo::CriticalSection m_lock;
+  std::map<std::uint32_t, std::shared_ptr<RegistryObserver>> m_observers;
+  // The worker's own: rebuilt by UpdateEventsList, read by DispatchEvent.
+  std::vector<WaitEntry> m_waitEntries;
+  std::vector<HANDLE> m_waitHandles;
+};
+
+namespace {
+// What the worker thread runs; it deletes itself when the routine has ended.
+struct MonitorRunnable {
+  std::shared_ptr<MonitorState> state;
+};
+}  // namespace
+
+void MonitorState::Start(const std::shared_ptr<MonitorState>& state) {
+  auto* runnable = new MonitorRunnable{state};
+  unsigned threadId = 0;
+  const std::uintptr_t thread = ::_beginthreadex(nullptr, 0, &MonitorState::ThreadRoutine, runnable, 0, &threadId);
+  if (!thread) {
+    const yzo::result_t result = LastErrorFailureResult();
+    delete runnable;
+    yzo::detail::ThrowCheckResultFailed(kSource, 49, result);
+  }
+  state->m_thread.reset(reinterpret_cast<HANDLE>(thread));
+  state->m_threadId.store(threadId);
+}
+
+unsigned __stdcall MonitorState::ThreadRoutine(void* runnable) {
+  const std::unique_ptr<MonitorRunnable> owned(static_cast<MonitorRunnable*>(runnable));
+  owned->state->MonitoringRoutine();
+  return 0;
+}
+
+void MonitorState::MonitoringRoutine() noexcept {
+  try {
+    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kRoutineName << "The monitoring thread started successfully";
+    while (!IsShutdownSet()) {
+      UpdateEventsList();
+      const WaitEntry entry = DispatchEvent();
+      if (entry.observer) InvokeRegistryObserverCallback(entry.observer);
+    }
+    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kRoutineName << "The monitoring thread stopped successfully";
+  } catch (...) {
+    yzo::ExceptionToResultWithTracer(m_tracer.get(), kRoutineName);
+  }
+}
+
+void MonitorState::UpdateEventsList() {
+  const yzo::CriticalSectionGuard guard(m_lock);
+  for (auto it = m_observers.begin(); it != m_observers.end();) {
+    RegistryObserver& observer = *it->second;
+    if (observer.IsDeleted()) {
+      observer.SetDone();
+      it = m_observers.erase(it);
+      continue;
+    }
+    if (!observer.IsArmed()) {
+      try {
+        YZO_CHECK_RESULT_AT(kSource, __LINE__, observer.Arm());
+      } catch (...) {
+        // Left unarmed: the next pass tries again.
+        TraceCurrentException(m_tracer.get(), kUpdateName, "Error was occurred on setting event for '",
+                              observer.GetPath().view(), "', this key isn't initialized properly");
+      }
+    }
+    ++it;
+  }
+  m_waitEntries.clear();
+  m_waitHandles.clear();
+  for (const auto& [id, observer] : m_observers) m_waitEntries.push_back({observer->GetChangeEvent(), observer});
+  m_waitEntries.push_back({m_shutdownEvent.get(), {}});
+  m_waitEntries.push_back({m_updateEvent.get(), {}});
+  for (const auto& entry : m_waitEntries) m_waitHandles.push_back(entry.event);
+}
+
+MonitorState::WaitEntry MonitorState::DispatchEvent() {
+  const auto count = static_cast<DWORD>(m_waitHandles.size());
+  YZO_TRACE(m_tracer, yzo::eTraceDebug) << kDispatchName << "Starting waiting for events, amount of handles: "
+                                        << count;
+  YZO_CHECK_AT(kSource, 177, count <= MAXIMUM_WAIT_OBJECTS);
+  // With several events set the lowest index wins: observers come before shutdown and update.
+  const DWORD result = ::WaitForMultipleObjects(count, m_waitHandles.data(), FALSE, INFINITE);
+  YZO_TRACE(m_tracer, yzo::eTraceDebug) << kDispatchName << "WaitForMultipleObjects result: " << result;
+  YZO_CHECK_WIN32_AT(kSource, 180, result != WAIT_FAILED,
+                     "::WaitForMultipleObjects(count, m_waitHandles.data(), FALSE, INFINITE)");
+  const DWORD index = result - WAIT_OBJECT_0;
+  YZO_CHECK_AT(kSource, __LINE__, index < count);
+  return m_waitEntries[index];
+}
+
+void MonitorState::InvokeRegistryObserverCallback(const std::shared_ptr<RegistryObserver>& observer) {
+  const std::uint32_t id = observer->GetId();
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kInvokeName << "Callback with id: " << Hex{id}
+                                       << " has been invoked, event handler: '"
+                                       << static_cast<const void*>(observer->GetChangeEvent()) << "'";
+  if (IsShutdownSet()) {
+    YZO_TRACE(m_tracer, yzo::eTraceWarning) << kInvokeName << "Shutdown is in progress, skip processing callback "
+                                            << Hex{id};
+    return;
+  }
+  if (observer->IsDeleted()) {
+    YZO_TRACE(m_tracer, yzo::eTraceWarning) << kInvokeName << "Record is marked as deleted, skip processing callback "
+                                            << Hex{id};
+    return;
+  }
+  // Registered again before the callback runs, so that a change made meanwhile is not lost.
+  try {
+    YZO_CHECK_RESULT_AT(kSource, __LINE__, observer->Arm());
+  } catch (...) {
+    // The observer stays marked armed: the key is not watched any more.
+    TraceCurrentException(m_tracer.get(), kInvokeName, "Error was occurred on setting event for '",
+                          observer->GetPath().view(), "', this key is not being monitored anymore");
+  }
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kInvokeName << "Data in the registry '" << observer->GetPath()
+                                       << "' has been modified. Try to execute a callback.";
+  try {
+    observer->InvokeCallback();
+  } catch (...) {
+    TraceCurrentException(m_tracer.get(), kInvokeName, "Exception was occurred in a callback for ",
+                          observer->GetPath().view());
+  }
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kInvokeName << "Callback (id: " << Hex{id}
+                                       << ") has been successfully processed";
+}
+
+void MonitorState::SetShutdown() noexcept {
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kShutdownName << "Set shutdown event";
+  ::SetEvent(m_shutdownEvent.get());
+}
+
+yzo::result_t MonitorState::Shutdown() {
+  if (OnWorkerThread()) {
+    YZO_TRACE(m_tracer, yzo::eTraceError) << kShutdownName
+                                          << "Called on the monitoring thread, which cannot wait for itself";
+    return yzo::eInvalidState;
+  }
+  if (IsShutdownSet()) return yzo::eOk;
+  SetShutdown();
+  YZO_CHECK_WIN32_AT(kSource, __LINE__, ::WaitForSingleObject(m_thread.get(), INFINITE) != WAIT_FAILED,
+                     "::WaitForSingleObject(m_thread.get(), INFINITE)");
+  return yzo::eOk;
+}
+
+yzo::result_t MonitorState::AddObserver(const ObserverSettings& settings, std::uint32_t* id) {
+  if (IsShutdownSet() || WorkerEnded()) {
+    YZO_TRACE(m_tracer, yzo::eTraceError) << kAddObserverName
+                                          << "The monitoring thread is not running, observer refused: '"
+                                          << settings.path << "'";
+    return yzo::eInvalidState;
+  }
+  auto observer = std::make_shared<RegistryObserver>(settings, m_wrapper);
+  const std::uint32_t observerId = observer->GetId();
+  {
+    const yzo::CriticalSectionGuard guard(m_lock);
+    if (m_observers.size() >= RegistryMonitor::kMaxObservers) observer.reset();
+    else m_observers.emplace(observerId, observer);
+  }
+  if (!observer) {
+    YZO_TRACE(m_tracer, yzo::eTraceError) << kAddObserverName << "The monitor already serves "
+                                          << RegistryMonitor::kMaxObservers << " observers, observer refused: '"
+                                          << settings.path << "'";
+    return yzo::eInsufficientResources;
+  }
+  if (id) *id = observerId;
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kAddObserverName << "New observer was added with registry path: '"
+                                       << settings.path << "' with id: " << Hex{observerId};
+  ::SetEvent(m_updateEvent.get());
+  return yzo::eOk;
+}
+
+yzo::result_t MonitorState::DeleteObserverAndWait(std::uint32_t id) {
+  if (OnWorkerThread()) {
+    YZO_TRACE(m_tracer, yzo::eTraceError) << kDeleteObserverName
+                                          << "Called on the monitoring thread, which cannot wait for itself, id: "
+                                          << Hex{id};
+    return yzo::eInvalidState;
+  }
+  std::shared_ptr<RegistryObserver> observer;
+  {
+    const yzo::CriticalSectionGuard guard(m_lock);
+    const auto it = m_observers.find(id);
+    if (it == m_observers.end()) throw std::out_of_range("invalid map<K, T> key");
+    observer = it->second;
+  }
+  YZO_CHECK_AT(kSource, 105, observer);
+  observer->MarkDeleted();
+  ::SetEvent(m_updateEvent.get());
+  // The worker's end also ends the wait: nobody else would ever set the done event.
+  const HANDLE handles[] = {observer->GetDoneEvent(), m_thread.get()};
+  const DWORD result = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+  YZO_CHECK_WIN32_AT(kSource, __LINE__, result == WAIT_OBJECT_0 || result == WAIT_OBJECT_0 + 1,
+                     "::WaitForMultipleObjects(2, handles, FALSE, INFINITE)");
+  if (result == WAIT_OBJECT_0 + 1) {
+    // No thread waits on the observer's handles any more, so it can leave the table here.
+    const yzo::CriticalSectionGuard guard(m_lock);
+    const auto it = m_observers.find(id);
+    if (it != m_observers.end() && it->second == observer) m_observers.erase(it);
+    observer->SetDone();
+  }
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDeleteObserverName << "Observer with id: " << Hex{id}
+                                       << " has been deleted";
+  return yzo::eOk;
+}
+
+}  // namespace detail
+
+RegistryMonitor::RegistryMonitor(yzo::intrusive_ptr<yzo::ITracer> tracer,
+                                 yzo::intrusive_ptr<detail::IWinRegistryWrapper> wrapper)
+    : m_state(std::make_shared<detail::MonitorState>(std::move(tracer), std::move(wrapper))) {
+  detail::MonitorState::Start(m_state);
+}
+
+RegistryMonitor::~RegistryMonitor() {
+  if (m_state->OnWorkerThread())
+    m_state->SetShutdown();
+  else
+    Shutdown();
+  YZO_TRACE(m_state->Tracer(), yzo::eTraceInfo) << kDestructorName << "Registry monitor destroyed";
+}
+
+yzo::result_t RegistryMonitor::Shutdown() {
+  return yzo::CallWithBoundary(m_state->Tracer(), kShutdownName, [&] { return m_state->Shutdown(); });
+}
+
+yzo::result_t RegistryMonitor::AddObserver(const ObserverSettings& settings, std::uint32_t* id) {
+  return yzo::CallWithBoundary(m_state->Tracer(), kAddObserverName,
+                               [&] { return m_state->AddObserver(settings, id); });
+}
+
+yzo::result_t RegistryMonitor::DeleteObserverAndWait(std::uint32_t id) {
+  return yzo::CallWithBoundary(m_state->Tracer(), kDeleteObserverName,
+                               [&] { return m_state->DeleteObserverAndWait(id); });
+}
+
+RegistryMonitorFactoryImpl::RegistryMonitorFactoryImpl(yzo::IServiceLocator* locator)
+    : m_tracer(yzo::GetInterface<yzo::ITracer>(locator)), m_locator(locator) {}
+
+yzo::result_t RegistryMonitorFactoryImpl::CreateRegistryMonitor(IRegistryMonitor** monitor) {
+  if (!monitor) return yzo::eInvalidArgument;
+  return yzo::CallWithBoundary(m_tracer.get(), kCreateName, [&] {
+    yzo::intrusive_ptr<detail::IWinRegistryWrapper> wrapper;
+    YZO_CHECK_RESULT_AT(kSource, 26, detail::CreateWinRegistryWrapper(m_locator.get(),
+                                                                      reinterpret_cast<detail::IWinRegistryWrapper**>(
+                                                                          wrapper.put())));
+    yzo::intrusive_ptr<RegistryMonitor> created(new (std::nothrow) RegistryMonitor(m_tracer, std::move(wrapper)));
+    YZO_CHECK_AT(kSource, 30, created);
+    *monitor = created.detach();
+  });
+}
+
+}  // namespace registry_monitor
