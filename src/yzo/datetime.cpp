@@ -1,0 +1,16 @@
+#include "yzo/datetime.h"
+
+#include "yzo/exception.h"
+
+namespace yzo::datetime {
+
+FILETIME UtcTimeToFileTime(utc_time_t time) {
+  if (time < kFileTimeEpoch) throw TimeSystemError("Invalid utc timestamp for windows platform");
+  const std::uint64_t ticks = static_cast<std::uint64_t>(time - kFileTimeEpoch);
+  FILETIME result;
+  result.dwLowDateTime = static_cast<DWORD>(ticks);
+  result.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  return result;
+}
+
+}  // namespace yzo::datetime
