@@ -1,0 +1,67 @@
+#pragma once
+// The host's serializer: writes and reads any record of the framework through its descriptor
+// (yzo/serialization.h), as bytes and as UTF-16 XML. Each operation can be made to fail on demand.
+//
+// Bytes (little-endian):
+//   record := u32 type id of the descriptor, then the body
+//   body   := every field of the table, in table order:
+//     0x0f byte, 0x26 bool (0 or 1)   1 byte
+//     0x12                             4 bytes
+//     0x13 UTC time, 0x27              8 bytes
+//     0x40 string                      u32 unit count, then the UTF-16 units
+//     vector                           u32 count, then each element: the body of the element
+//                                      record (record elements) or the value by the type code
+//
+// XML (UTF-16 text without byte-order mark or NUL):
+//   <?xml version="1.0" encoding="UTF-16"?><Name>...</Name>, Name the descriptor's name, holding
+//   one element per field, named as the field:
+//     numbers in decimal (a UTC time signed), bool "true" or "false";
+//     strings as text: '&', '<' and '>' as &amp; &lt; &gt;, units below 0x20 and surrogates as
+//     &#xHHHH;, everything else as it is;
+//     byte vectors as two upper-case hexadecimal digits per byte; record vectors one element per
+//     record named by the element descriptor; other vectors one <item> per element.
+//   Reading finds the fields by name (unknown elements are skipped, a missing field is an error)
+//   and accepts comments and whitespace between elements.
+//
+// Reading is all or nothing: the input is read into a fresh record that is moved into the target
+// only when the whole input was read. Results: 0x80000046 for null arguments, an inconsistent
+// descriptor or malformed input; 0x8000005d when the input holds another record type;
+// 0x80000042 for a type code the serializer does not know; 0x80000041 when memory runs out; the
+// code of a failing vector helper as it is.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "yzo/serialization.h"
+
+namespace refhost {
+
+class Serializer {
+ public:
+  enum class Step { kToBytes, kFromBytes, kToXml, kFromXml };
+
+  // out is replaced by the record's bytes; untouched on failure.
+  yzo::result_t ToBytes(const void* record, const yzo::SerObjDescriptor* descriptor,
+                        std::vector<std::uint8_t>& out) const;
+  yzo::result_t FromBytes(const void* data, std::size_t size, void* record,
+                          const yzo::SerObjDescriptor* descriptor) const;
+  // out is replaced by the record's XML text; untouched on failure.
+  yzo::result_t ToXml(const void* record, const yzo::SerObjDescriptor* descriptor, std::u16string& out) const;
+  yzo::result_t FromXml(std::u16string_view xml, void* record, const yzo::SerObjDescriptor* descriptor) const;
+
+  // The step answers code, touching nothing, until StopFailing.
+  void FailWith(Step step, yzo::result_t code);
+  void StopFailing();
+
+ private:
+  yzo::result_t Failure(Step step) const;
+
+  mutable std::mutex m_mutex;
+  std::map<Step, yzo::result_t> m_failures;
+};
+
+}  // namespace refhost

@@ -1,0 +1,244 @@
+#include "host/serializer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "yzo/types/basic_string.h"
+
+namespace {
+
+using refhost::Serializer;
+using yzo::SerField;
+using String = yzo::types::wstring_t;
+
+// Records with a field of every kind the module's descriptors use.
+struct Inner {
+  std::uint32_t id = 0;
+  String label;
+};
+
+struct Sample {
+  std::uint8_t small = 0;
+  bool flag = false;
+  std::uint32_t count = 0;
+  std::int64_t when = 0;
+  std::uint64_t big = 0;
+  String text;
+  yzo::types::vector_t<std::uint8_t> blob;
+  yzo::types::vector_t<Inner> inners;
+  yzo::types::vector_t<std::uint32_t> numbers;
+};
+
+extern const yzo::SerObjDescriptor kInner;
+constinit const yzo::SerObjDescriptor* g_inner = &kInner;
+
+constinit yzo::SerObjDescriptorImpl<Inner> s_innerOps;
+constinit yzo::SerObjDescriptorImpl<Sample> s_sampleOps;
+constinit yzo::SerVectorHelperImpl<yzo::types::vector_t<std::uint8_t>> s_bytes;
+constinit yzo::SerVectorHelperImpl<yzo::types::vector_t<Inner>> s_inners(&g_inner);
+constinit yzo::SerVectorHelperImpl<yzo::types::vector_t<std::uint32_t>> s_numbers;
+
+constinit const yzo::SerFieldDescriptor kInnerFields[] = {
+    SerField(yzo::eSerUInt32, "id", 0, offsetof(Inner, id), 4),
+    SerField(yzo::eSerWideString, "label", 0, offsetof(Inner, label), 32),
+    yzo::SerFieldTableEnd(),
+};
+constinit const yzo::SerObjDescriptor kInner = {0x7e570001, "Inner", sizeof(Inner), kInnerFields, &s_innerOps};
+
+constinit const yzo::SerFieldDescriptor kSampleFields[] = {
+    SerField(yzo::eSerByte, "small", 0, offsetof(Sample, small), 1),
+    SerField(yzo::eSerBool, "flag", 0, offsetof(Sample, flag), 1),
+    SerField(yzo::eSerUInt32, "count", 0, offsetof(Sample, count), 4),
+    SerField(yzo::eSerUtcTime, "when", yzo::eSerFlagUtcTime, offsetof(Sample, when), 8),
+    SerField(yzo::eSerUInt64, "big", 0, offsetof(Sample, big), 8),
+    SerField(yzo::eSerWideString, "text", 0, offsetof(Sample, text), 32),
+    SerField(yzo::eSerByte, "blob", yzo::eSerFlagVector, offsetof(Sample, blob), 16, &s_bytes),
+    SerField(kInner.typeId, "inners", yzo::eSerFlagVector | yzo::eSerFlagRecordElements, offsetof(Sample, inners), 16,
+             &s_inners),
+    SerField(yzo::eSerUInt32, "numbers", yzo::eSerFlagVector, offsetof(Sample, numbers), 16, &s_numbers),
+    yzo::SerFieldTableEnd(),
+};
+constinit const yzo::SerObjDescriptor kSample = {0x7e570002, "Sample", sizeof(Sample), kSampleFields, &s_sampleOps};
+
+Sample Rich() {
+  Sample s;
+  s.small = 0xFE;
+  s.flag = true;
+  s.count = 0xFFFFFFFF;
+  s.when = std::numeric_limits<std::int64_t>::min();
+  s.big = std::numeric_limits<std::uint64_t>::max();
+  const char16_t tricky[] = {u'<', u'&', u'>', u'"', 0, u'\t', u'\n', u'\r', 0xD800, u'x', 0xD83D, 0xDE00, u'\u00e9'};
+  s.text.assign(tricky, sizeof(tricky) / sizeof(tricky[0]));
+  for (std::uint8_t b : {0x00, 0x0F, 0xA5, 0xFF}) s.blob.push_back(b);
+  s.inners.push_back(Inner{7, String(u"seven")});
+  s.inners.push_back(Inner{0, String()});
+  s.numbers.push_back(1);
+  s.numbers.push_back(4000000000u);
+  return s;
+}
+
+void ExpectSame(const Sample& a, const Sample& b) {
+  EXPECT_EQ(a.small, b.small);
+  EXPECT_EQ(a.flag, b.flag);
+  EXPECT_EQ(a.count, b.count);
+  EXPECT_EQ(a.when, b.when);
+  EXPECT_EQ(a.big, b.big);
+  EXPECT_EQ(a.text, b.text);
+  EXPECT_EQ(std::vector<std::uint8_t>(a.blob.begin(), a.blob.end()),
+            std::vector<std::uint8_t>(b.blob.begin(), b.blob.end()));
+  ASSERT_EQ(a.inners.size(), b.inners.size());
+  for (std::uint32_t i = 0; i < a.inners.size(); ++i) {
+    EXPECT_EQ(a.inners[i].id, b.inners[i].id);
+    EXPECT_EQ(a.inners[i].label, b.inners[i].label);
+  }
+  EXPECT_EQ(std::vector<std::uint32_t>(a.numbers.begin(), a.numbers.end()),
+            std::vector<std::uint32_t>(b.numbers.begin(), b.numbers.end()));
+}
+
+TEST(HostSerializer, RoundTripsEveryFieldKind) {
+  const Serializer serializer;
+  for (const Sample& source : {Rich(), Sample()}) {
+    std::vector<std::uint8_t> bytes;
+    ASSERT_EQ(serializer.ToBytes(&source, &kSample, bytes), yzo::eOk);
+    Sample fromBytes;
+    ASSERT_EQ(serializer.FromBytes(bytes.data(), bytes.size(), &fromBytes, &kSample), yzo::eOk);
+    ExpectSame(fromBytes, source);
+
+    std::u16string xml;
+    ASSERT_EQ(serializer.ToXml(&source, &kSample, xml), yzo::eOk);
+    Sample fromXml = Rich();
+    ASSERT_EQ(serializer.FromXml(xml, &fromXml, &kSample), yzo::eOk);
+    ExpectSame(fromXml, source);
+  }
+}
+
+TEST(HostSerializer, TheDocumentedEncodings) {
+  const Serializer serializer;
+  Inner inner{0x01020304, String(u"a&\x01")};
+  std::vector<std::uint8_t> bytes;
+  ASSERT_EQ(serializer.ToBytes(&inner, &kInner, bytes), yzo::eOk);
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0x01, 0x00, 0x57, 0x7e, 0x04, 0x03, 0x02, 0x01, 0x03, 0x00, 0x00, 0x00,
+                                              'a', 0, '&', 0, 0x01, 0}));
+  std::u16string xml;
+  ASSERT_EQ(serializer.ToXml(&inner, &kInner, xml), yzo::eOk);
+  EXPECT_EQ(xml, u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><Inner><id>16909060</id><label>a&amp;&#x0001;</label></Inner>");
+
+  Sample sample;
+  sample.blob.push_back(0xA5);
+  sample.numbers.push_back(9);
+  sample.inners.push_back(Inner{});
+  ASSERT_EQ(serializer.ToXml(&sample, &kSample, xml), yzo::eOk);
+  EXPECT_NE(xml.find(u"<Sample><small>0</small><flag>false</flag><count>0</count><when>0</when><big>0</big><text></text>"
+                     u"<blob>A5</blob><inners><Inner><id>0</id><label></label></Inner></inners>"
+                     u"<numbers><item>9</item></numbers></Sample>"),
+            std::u16string::npos);
+}
+
+TEST(HostSerializer, ReadsXmlByFieldName) {
+  const Serializer serializer;
+  Inner inner;
+  ASSERT_EQ(serializer.FromXml(u"<!-- made by hand -->\r\n<Inner>\n  <extra><x/></extra>\n  <label> spaced </label>\n"
+                               u"  <id>42</id>\n</Inner>\n",
+                               &inner, &kInner),
+            yzo::eOk);
+  EXPECT_EQ(inner.id, 42u);
+  EXPECT_EQ(inner.label, u" spaced ");
+  ASSERT_EQ(serializer.FromXml(u"<Inner><id>&#49;&#x32;</id><label>&lt;&#x1F600;&apos;</label></Inner>", &inner,
+                               &kInner),
+            yzo::eOk);
+  EXPECT_EQ(inner.id, 12u);
+  EXPECT_EQ(inner.label, u"<\U0001F600'");
+}
+
+TEST(HostSerializer, BadInputLeavesTheTargetAsItWas) {
+  const Serializer serializer;
+  const Sample source = Rich();
+  std::vector<std::uint8_t> bytes;
+  ASSERT_EQ(serializer.ToBytes(&source, &kSample, bytes), yzo::eOk);
+
+  Sample target = Rich();
+  target.text = u"untouched";
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut)
+    EXPECT_EQ(serializer.FromBytes(bytes.data(), cut, &target, &kSample), yzo::eInvalidArgument) << cut;
+  std::vector<std::uint8_t> longer = bytes;
+  longer.push_back(0);
+  EXPECT_EQ(serializer.FromBytes(longer.data(), longer.size(), &target, &kSample), yzo::eInvalidArgument);
+  EXPECT_EQ(serializer.FromBytes(bytes.data(), bytes.size(), &target, &kInner), 0x8000005du);
+  std::vector<std::uint8_t> badBool = bytes;
+  badBool[5] = 2;
+  EXPECT_EQ(serializer.FromBytes(badBool.data(), badBool.size(), &target, &kSample), yzo::eInvalidArgument);
+  EXPECT_EQ(target.text, u"untouched");
+
+  Inner inner{5, String(u"kept")};
+  const char16_t* const documents[] = {
+      u"",
+      u"<Inner><id>1</id></Inner>",
+      u"<Inner><id>x</id><label/></Inner>",
+      u"<Inner><id>4294967296</id><label/></Inner>",
+      u"<Inner><id>1</id><label>open</Inner>",
+      u"<Inner a=\"1\"><id>1</id><label/></Inner>",
+      u"<Inner><id>1</id><label>&bogus;</label></Inner>",
+      u"<Inner><id>1</id><label/></Inner><Inner/>",
+  };
+  for (const char16_t* document : documents)
+    EXPECT_EQ(serializer.FromXml(document, &inner, &kInner), yzo::eInvalidArgument) << std::u16string(document).size();
+  EXPECT_EQ(serializer.FromXml(u"<Other><id>1</id><label/></Other>", &inner, &kInner), 0x8000005du);
+  EXPECT_EQ(serializer.FromXml(u"<Sample><blob>ABC</blob></Sample>", &target, &kSample), yzo::eInvalidArgument);
+  EXPECT_EQ(inner.id, 5u);
+  EXPECT_EQ(inner.label, u"kept");
+
+  std::u16string deep = u"<Inner><id>1</id><label/>";
+  for (int i = 0; i < 100; ++i) deep += u"<a>";
+  for (int i = 0; i < 100; ++i) deep += u"</a>";
+  EXPECT_EQ(serializer.FromXml(deep + u"</Inner>", &inner, &kInner), yzo::eInvalidArgument);
+}
+
+TEST(HostSerializer, InconsistentDescriptorsAreRefused) {
+  const Serializer serializer;
+  Inner inner;
+  std::vector<std::uint8_t> bytes;
+  std::u16string xml;
+
+  const yzo::SerFieldDescriptor outside[] = {SerField(yzo::eSerUInt32, "id", 0, sizeof(Inner) - 2, 4),
+                                             yzo::SerFieldTableEnd()};
+  const yzo::SerObjDescriptor badOffset = {1, "Inner", sizeof(Inner), outside, &s_innerOps};
+  EXPECT_EQ(serializer.ToBytes(&inner, &badOffset, bytes), yzo::eInvalidArgument);
+
+  const yzo::SerFieldDescriptor unknown[] = {SerField(0x99, "id", 0, 0, 4), yzo::SerFieldTableEnd()};
+  const yzo::SerObjDescriptor badType = {1, "Inner", sizeof(Inner), unknown, &s_innerOps};
+  EXPECT_EQ(serializer.ToBytes(&inner, &badType, bytes), yzo::eNotSupported);
+
+  const yzo::SerFieldDescriptor badName[] = {SerField(yzo::eSerUInt32, "two words", 0, 0, 4), yzo::SerFieldTableEnd()};
+  const yzo::SerObjDescriptor badXml = {1, "Inner", sizeof(Inner), badName, &s_innerOps};
+  EXPECT_EQ(serializer.ToBytes(&inner, &badXml, bytes), yzo::eOk);
+  EXPECT_EQ(serializer.ToXml(&inner, &badXml, xml), yzo::eInvalidArgument);
+  EXPECT_TRUE(xml.empty());
+
+  EXPECT_EQ(serializer.ToBytes(nullptr, &kInner, bytes), yzo::eInvalidArgument);
+  EXPECT_EQ(serializer.ToXml(&inner, nullptr, xml), yzo::eInvalidArgument);
+}
+
+TEST(HostSerializer, FailsOnDemand) {
+  Serializer serializer;
+  const Inner inner{3, String(u"x")};
+  std::vector<std::uint8_t> bytes{1, 2};
+  std::u16string xml = u"before";
+  serializer.FailWith(Serializer::Step::kToXml, 0x80000045);
+  serializer.FailWith(Serializer::Step::kFromBytes, 0x80000041);
+  EXPECT_EQ(serializer.ToXml(&inner, &kInner, xml), 0x80000045u);
+  EXPECT_EQ(xml, u"before");
+  ASSERT_EQ(serializer.ToBytes(&inner, &kInner, bytes), yzo::eOk);
+  Inner target;
+  EXPECT_EQ(serializer.FromBytes(bytes.data(), bytes.size(), &target, &kInner), 0x80000041u);
+  EXPECT_EQ(target.id, 0u);
+  serializer.StopFailing();
+  EXPECT_EQ(serializer.FromBytes(bytes.data(), bytes.size(), &target, &kInner), yzo::eOk);
+  EXPECT_EQ(target.id, 3u);
+}
+
+}  // namespace
