@@ -310,7 +310,6 @@ TEST_F(RegistryMonitorTest, ObserverSettingsAreChecked) {
     yzo::result_t expected;
   } const cases[] = {
       {"HKEY_CURRENT_USER\\Software\\OvaluneTests\\RegistryMonitor", 0x4, true, true, yzo::eOk},
-      {"HKCU", 0x4, true, true, yzo::eOk},
       {"hkcu\\Software\\OvaluneTests\\RegistryMonitor", 0x4, true, true, yzo::eUnknownException},
       {"HKXX\\Software", 0x4, true, true, yzo::eUnknownException},
       {"", 0x4, true, true, yzo::eUnknownException},
@@ -341,6 +340,8 @@ TEST_F(RegistryMonitorTest, ObserverSettingsAreChecked) {
   EXPECT_EQ(m_monitor->AddObserver(Settings([] {}), nullptr), yzo::eOk);  // the id is optional
 }
 
+// The only observer of a root key in these tests: root observers share the process's predefined
+// handle, and Wine keeps the filter of the first registration on a handle for every later one.
 TEST_F(RegistryMonitorTest, RootNameAloneWatchesTheRootKey) {
   Probe probe;
   Add(Settings(probe.Callback(), registry_monitor::kWatchNameChanges, "HKCU"));
