@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <string>

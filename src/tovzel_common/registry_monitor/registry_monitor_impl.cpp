@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/win32_failure.h"
+#include "tovzel_common/registry_monitor/monitor_event.h"
 #include "tovzel_common/registry_monitor/registry_observer.h"
 #include "tovzel_common/registry_monitor/win_registry_wrapper_impl.h"
 #include "yzo/boundary.h"
@@ -51,12 +52,6 @@ void TraceCurrentException(yzo::ITracer* tracer, const char* name, std::string_v
   }
 }
 
-yzo::unique_handle MakeEvent(bool manualReset, std::uint32_t line) {
-  yzo::unique_handle event(::CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr));
-  if (!event) yzo::detail::ThrowCheckResultFailed(kSource, line, LastErrorFailureResult());
-  return event;
-}
-
 }  // namespace
 
 namespace detail {
@@ -68,8 +63,8 @@ class MonitorState {
   MonitorState(yzo::intrusive_ptr<yzo::ITracer> tracer, yzo::intrusive_ptr<IWinRegistryWrapper> wrapper)
       : m_tracer(std::move(tracer)),
         m_wrapper(std::move(wrapper)),
-        m_shutdownEvent(MakeEvent(true, 47)),
-        m_updateEvent(MakeEvent(false, 48)) {}
+        m_shutdownEvent(CreateMonitorEvent(true, kSource, 47)),
+        m_updateEvent(CreateMonitorEvent(false, kSource, 48)) {}
   MonitorState(const MonitorState&) = delete;
   MonitorState& operator=(const MonitorState&) = delete;
 

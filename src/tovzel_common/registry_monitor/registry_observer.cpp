@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "common/win32_failure.h"
+#include "tovzel_common/registry_monitor/monitor_event.h"
 #include "yzo/check.h"
 
 namespace registry_monitor::detail {
@@ -28,12 +28,6 @@ HKEY FindRoot(std::string_view name) noexcept {
   return nullptr;
 }
 
-yzo::unique_handle MakeEvent(bool manualReset, std::uint32_t line) {
-  yzo::unique_handle event(::CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr));
-  if (!event) yzo::detail::ThrowCheckResultFailed(kSource, line, LastErrorFailureResult());
-  return event;
-}
-
 }  // namespace
 
 RegistryObserver::RegistryObserver(const ObserverSettings& settings, yzo::intrusive_ptr<IWinRegistryWrapper> wrapper)
@@ -47,8 +41,8 @@ RegistryObserver::RegistryObserver(const ObserverSettings& settings, yzo::intrus
   // Flags with neither change kind would register a notification that Windows refuses.
   YZO_CHECK_AT(kSource, 52, (m_flags & (kWatchNameChanges | kWatchValueChanges)) != 0);
 
-  m_changeEvent = MakeEvent(false, 55);
-  m_doneEvent = MakeEvent(true, 56);
+  m_changeEvent = CreateMonitorEvent(false, kSource, 55);
+  m_doneEvent = CreateMonitorEvent(true, kSource, 56);
 
   const std::string_view path = m_path.view();
   const std::size_t separator = path.find('\\');

@@ -1,0 +1,21 @@
+#pragma once
+// The unnamed events of the monitor and its observers.
+#include <windows.h>
+
+#include <cstdint>
+
+#include "common/win32_failure.h"
+#include "yzo/check.h"
+#include "yzo/sync.h"
+
+namespace registry_monitor::detail {
+
+// A new unsignalled event; a failure throws yzo::CheckResultFailedException (source, line) with the
+// mapped last error.
+inline yzo::unique_handle CreateMonitorEvent(bool manualReset, const char* source, std::uint32_t line) {
+  yzo::unique_handle event(::CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr));
+  if (!event) yzo::detail::ThrowCheckResultFailed(source, line, LastErrorFailureResult());
+  return event;
+}
+
+}  // namespace registry_monitor::detail
