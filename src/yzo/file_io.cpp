@@ -143,7 +143,7 @@ result_t OpenFileIO(IServiceLocator* locator, const char16_t* name, std::uint32_
   if (!out || !name) return eInvalidArgument;
   *out = nullptr;
   Object<detail::FileIO, SimpleObjectFactory>* file = nullptr;
-  result_t r = CreateSimpleObjectInstance(locator, &file);
+  result_t r = SimpleObjectFactory::CreateInstance(locator, &file);
   if (Failed(r)) return r;
 
   static_assert(sizeof(SECURITY_ATTRIBUTES) == 12);

@@ -23,7 +23,7 @@ using SimpleObject = yzo::Object<X, yzo::SimpleObjectFactory>;
 template <class X>
 SimpleObject<X>* Create() {
   SimpleObject<X>* object = nullptr;
-  EXPECT_EQ(yzo::CreateSimpleObjectInstance(nullptr, &object), yzo::eOk);
+  EXPECT_EQ(yzo::SimpleObjectFactory::CreateInstance(nullptr, &object), yzo::eOk);
   return object;
 }
 

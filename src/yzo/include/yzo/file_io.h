@@ -63,7 +63,7 @@ class FileHandle {
   HANDLE m_handle = INVALID_HANDLE_VALUE;
 };
 
-// The file object; made closed by CreateSimpleObjectInstance<FileIO> and opened through Handle().
+// The file object; made closed by SimpleObjectFactory::CreateInstance<FileIO> and opened through Handle().
 // The last Release closes the handle.
 class FileIO : public object::Ifaces<IIO> {
  public:

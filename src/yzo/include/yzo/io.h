@@ -1,11 +1,8 @@
 #pragma once
-// yzo::IIO, the framework's byte stream, and the creation of the older simple objects that
-// implement it in the module.
+// yzo::IIO, the framework's byte stream.
 #include <cstdint>
 
-#include "yzo/boundary.h"
 #include "yzo/interfaces.h"
-#include "yzo/object.h"
 
 namespace yzo {
 
@@ -24,21 +21,5 @@ struct IIO : IObject {
   virtual result_t SetSize(std::uint64_t size) = 0;
   virtual result_t Flush() = 0;
 };
-
-inline constexpr char kSimpleObjectConstructionContext[] = "Exception during object construction: ";
-
-// A new yzo::Object<X, SimpleObjectFactory> with one reference for the caller. An exception of the
-// construction is traced through the locator's tracer and returned as its result.
-template <class X>
-result_t CreateSimpleObjectInstance(IServiceLocator* locator, Object<X, SimpleObjectFactory>** out) noexcept {
-  if (!out) return eInvalidArgument;
-  *out = nullptr;
-  try {
-    *out = Object<X, SimpleObjectFactory>::Create(locator);
-    return eOk;
-  } catch (...) {
-    return ExceptionToResultWithLocator(locator, kSimpleObjectConstructionContext);
-  }
-}
 
 }  // namespace yzo

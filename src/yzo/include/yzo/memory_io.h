@@ -69,7 +69,7 @@ struct MemoryIOStorageFor<types::basic_string_t<char>*> {
   using type = MemoryIOStorageSizeable;
 };
 
-// The stream; made without storage by CreateSimpleObjectInstance<MemoryIO<Text>>, then given its
+// The stream; made without storage by SimpleObjectFactory::CreateInstance<MemoryIO<Text>>, then given its
 // storage by Init. Before Init it reads as empty and refuses writes with 0x8000006a.
 template <class Text>
 class MemoryIO : public object::Ifaces<IIO> {

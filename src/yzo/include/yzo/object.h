@@ -407,9 +407,16 @@ class weak_ref {
 };
 
 // Creation policies of the older objects: where their memory comes from.
+template <class X, class Policy>
+class Object;
+
 // SimpleObjectFactory: the process heap.
 struct SimpleObjectFactory {
   static intrusive_ptr<IAllocator> GetAllocator(IServiceLocator*) noexcept { return {}; }
+  // A new object with one reference for the caller; an exception of the construction is traced
+  // through the locator's tracer and returned as its result.
+  template <class X>
+  static result_t CreateInstance(IServiceLocator* locator, Object<X, SimpleObjectFactory>** out) noexcept;
 };
 // LocatorObjectFactory: the locator's yzo::IAllocator.
 struct LocatorObjectFactory {
@@ -464,6 +471,20 @@ class Object final : public X {
   detail::RefCounter m_refs{1};
   ObjectModuleAutoLockTyped<X> m_lock;
 };
+
+inline constexpr char kSimpleObjectConstructionContext[] = "Exception during object construction: ";
+
+template <class X>
+result_t SimpleObjectFactory::CreateInstance(IServiceLocator* locator, Object<X, SimpleObjectFactory>** out) noexcept {
+  if (!out) return eInvalidArgument;
+  *out = nullptr;
+  try {
+    *out = Object<X, SimpleObjectFactory>::Create(locator);
+    return eOk;
+  } catch (...) {
+    return ExceptionToResultWithLocator(locator, kSimpleObjectConstructionContext);
+  }
+}
 
 namespace detail {
 template <class X>
