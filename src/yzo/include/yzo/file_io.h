@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "yzo/io.h"
+#include "yzo/object.h"
 
 namespace yzo {
 

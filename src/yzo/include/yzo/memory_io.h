@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "yzo/io.h"
+#include "yzo/object.h"
 #include "yzo/types/basic_string.h"
 
 namespace yzo::memory_io::detail {
