@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "common/win32_failure.h"
+#include "yzo/windows_error.h"
 #include "yzo/check.h"
 #include "yzo/types/vector.h"
 
@@ -38,7 +38,7 @@ yzo::result_t GetPathByFunction(PathFunction function, yzo::types::basic_string_
       return yzo::eUnspecified;
     }
     const DWORD length = function(size, reinterpret_cast<LPWSTR>(buffer.data()));
-    if (length == 0) return LastErrorFailureResult();
+    if (length == 0) return windows_helpers::LastErrorFailureResult();
     if (length <= size) {
       buffer.resize(length);
       out.swap(buffer);

@@ -1,6 +1,6 @@
 #include "common/registry.h"
 
-#include "common/win32_failure.h"
+#include "yzo/windows_error.h"
 #include "yzo/exception.h"
 
 namespace win32_utils {
@@ -16,7 +16,7 @@ DWORD GetQueryValueBufferSize(HKEY key, const char16_t* name) {
   DWORD size = 0;
   const LSTATUS status = ::RegQueryValueExW(key, AsWide(name), nullptr, nullptr, nullptr, &size);
   if (status != ERROR_SUCCESS)
-    throw yzo::CheckResultFailedException(kSource, 16, Win32FailureToResult(status))
+    throw yzo::CheckResultFailedException(kSource, 16, windows_helpers::Win32FailureToResult(status))
         << "win32_utils::GetQueryValueBufferSize" << " failed ";
   return size;
 }
@@ -33,7 +33,7 @@ RegistryValue QueryValue(HKEY key, const char16_t* name) {
   const LSTATUS status =
       ::RegQueryValueExW(key, AsWide(name), nullptr, &type, reinterpret_cast<BYTE*>(value.units.data()), &bytes);
   if (status != ERROR_SUCCESS)
-    throw yzo::CheckResultFailedException(kSource, 29, Win32FailureToResult(status))
+    throw yzo::CheckResultFailedException(kSource, 29, windows_helpers::Win32FailureToResult(status))
         << "win32_utils::QueryValue" << " failed ";
   value.type = type;
   return value;

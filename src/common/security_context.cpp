@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "common/proc_address.h"
-#include "common/win32_failure.h"
+#include "yzo/windows_error.h"
 #include "yzo/exception.h"
 
 namespace {
@@ -53,7 +53,7 @@ yzo::result_t SecurityContext::OpenCurrentThreadToken() noexcept {
   HANDLE token = nullptr;
   if (!::OpenThreadToken(::GetCurrentThread(), kTokenAccess, TRUE, &token)) {
     const DWORD error = ::GetLastError();
-    return error == ERROR_NO_TOKEN ? yzo::eNotFound : Win32FailureToResult(error);
+    return error == ERROR_NO_TOKEN ? yzo::eNotFound : windows_helpers::Win32FailureToResult(error);
   }
   Reset();
   m_token = token;
@@ -61,7 +61,7 @@ yzo::result_t SecurityContext::OpenCurrentThreadToken() noexcept {
 }
 
 yzo::result_t SecurityContext::Impersonate() const noexcept {
-  return ::ImpersonateLoggedOnUser(m_token) ? yzo::eOk : LastErrorFailureResult();
+  return ::ImpersonateLoggedOnUser(m_token) ? yzo::eOk : windows_helpers::LastErrorFailureResult();
 }
 
 SecurityContext SecurityContext::GetThreadContext() {

@@ -7,7 +7,7 @@
 #include "common/filesystem.h"
 #include "common/proc_address.h"
 #include "common/registry.h"
-#include "common/win32_failure.h"
+#include "yzo/windows_error.h"
 #include "yzo/boundary.h"
 #include "yzo/exception.h"
 
@@ -27,7 +27,7 @@ using wstring_t = yzo::types::basic_string_t<char16_t>;
 const wchar_t* AsWide(const wstring_t& text) noexcept { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
 [[noreturn]] void ThrowLastError(std::uint32_t line) {
-  throw yzo::ResultCodeException(kSource, line, LastErrorFailureResult());
+  throw yzo::ResultCodeException(kSource, line, windows_helpers::LastErrorFailureResult());
 }
 
 class unique_module {
@@ -138,7 +138,7 @@ yzo::result_t CheckFolderWritable(const wstring_t& path, bool& writable) noexcep
     BOOL status = FALSE;
     if (!::AccessCheck(const_cast<std::uint8_t*>(descriptor.data()), token.get(), desired, &mapping,
                        reinterpret_cast<PPRIVILEGE_SET>(privileges), &privilegesSize, &granted, &status))
-      return LastErrorFailureResult();
+      return windows_helpers::LastErrorFailureResult();
     writable = status != FALSE;
     return yzo::eOk;
   } catch (...) {

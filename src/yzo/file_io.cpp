@@ -1,16 +1,12 @@
 #include "yzo/file_io.h"
 
+#include "yzo/windows_error.h"
+
 #include <atomic>
 
 namespace yzo {
 
 namespace {
-
-// The thread's last error as a result; a failed call never reads as success.
-result_t LastErrorResult() noexcept {
-  const result_t r = Win32ErrorToResult(::GetLastError());
-  return Failed(r) ? r : ePlatformUnspecified;
-}
 
 using SetFileInformationByHandleFn = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
 
@@ -54,7 +50,7 @@ result_t FileHandle::Create(const wchar_t* name, DWORD access, DWORD shareMode, 
                             DWORD disposition, DWORD flagsAndAttributes) noexcept {
   Close();
   m_handle = ::CreateFileW(name, access, shareMode, security, disposition, flagsAndAttributes, nullptr);
-  return IsValid() ? eOk : LastErrorResult();
+  return IsValid() ? eOk : windows_helpers::LastErrorFailureResult();
 }
 
 void FileHandle::Close() noexcept {
@@ -71,7 +67,7 @@ result_t FileHandle::Seek(std::uint32_t origin, std::int64_t offset, std::uint64
     default: return eInvalidArgument;
   }
   LARGE_INTEGER position;
-  if (!::SetFilePointerEx(m_handle, ToLargeInteger(offset), &position, method)) return LastErrorResult();
+  if (!::SetFilePointerEx(m_handle, ToLargeInteger(offset), &position, method)) return windows_helpers::LastErrorFailureResult();
   if (newPosition) *newPosition = static_cast<std::uint64_t>(position.QuadPart);
   return eOk;
 }
@@ -86,7 +82,7 @@ result_t FileHandle::SetSize(std::uint64_t size) noexcept {
   if (!setInformation) return SetEndOfFileAt(size);
   FILE_END_OF_FILE_INFO info;
   info.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
-  if (!setInformation(m_handle, FileEndOfFileInfo, &info, sizeof(info))) return LastErrorResult();
+  if (!setInformation(m_handle, FileEndOfFileInfo, &info, sizeof(info))) return windows_helpers::LastErrorFailureResult();
   return eOk;
 }
 
@@ -96,7 +92,7 @@ result_t FileHandle::SetEndOfFileAt(std::uint64_t size) noexcept {
   if (Failed(r)) return r;
   r = Seek(IIO::eSeekBegin, static_cast<std::int64_t>(size), nullptr);
   if (Failed(r)) return r;
-  r = ::SetEndOfFile(m_handle) ? eOk : LastErrorResult();
+  r = ::SetEndOfFile(m_handle) ? eOk : windows_helpers::LastErrorFailureResult();
   // The position goes back even when the end could not be moved.
   const result_t restored = Seek(IIO::eSeekBegin, static_cast<std::int64_t>(saved), nullptr);
   return Failed(r) ? r : restored;
@@ -105,7 +101,7 @@ result_t FileHandle::SetEndOfFileAt(std::uint64_t size) noexcept {
 result_t FileIO::Read(void* buffer, std::uint32_t size, std::uint32_t* read) {
   if (!buffer && size) return eInvalidArgument;
   DWORD done = 0;
-  if (!::ReadFile(m_file.Get(), buffer, size, &done, nullptr)) return LastErrorResult();
+  if (!::ReadFile(m_file.Get(), buffer, size, &done, nullptr)) return windows_helpers::LastErrorFailureResult();
   if (read) *read = done;
   return eOk;
 }
@@ -113,7 +109,7 @@ result_t FileIO::Read(void* buffer, std::uint32_t size, std::uint32_t* read) {
 result_t FileIO::Write(const void* buffer, std::uint32_t size, std::uint32_t* written) {
   if (!buffer && size) return eInvalidArgument;
   DWORD done = 0;
-  if (!::WriteFile(m_file.Get(), buffer, size, &done, nullptr)) return LastErrorResult();
+  if (!::WriteFile(m_file.Get(), buffer, size, &done, nullptr)) return windows_helpers::LastErrorFailureResult();
   if (written) *written = done;
   return eOk;
 }
@@ -127,14 +123,14 @@ result_t FileIO::GetPosition(std::uint64_t* position) { return m_file.GetPositio
 result_t FileIO::GetSize(std::uint64_t* size) {
   if (!size) return eInvalidArgument;
   LARGE_INTEGER li;
-  if (!::GetFileSizeEx(m_file.Get(), &li)) return LastErrorResult();
+  if (!::GetFileSizeEx(m_file.Get(), &li)) return windows_helpers::LastErrorFailureResult();
   *size = static_cast<std::uint64_t>(li.QuadPart);
   return eOk;
 }
 
 result_t FileIO::SetSize(std::uint64_t size) { return m_file.SetSize(size); }
 
-result_t FileIO::Flush() { return ::FlushFileBuffers(m_file.Get()) ? eOk : LastErrorResult(); }
+result_t FileIO::Flush() { return ::FlushFileBuffers(m_file.Get()) ? eOk : windows_helpers::LastErrorFailureResult(); }
 
 }  // namespace detail
 

@@ -4,13 +4,14 @@
 
 #include "yzo/check.h"
 #include "yzo/exception.h"
+#include "yzo/windows_error.h"
 
 namespace yzo {
 namespace {
 
 HANDLE CreateLockSemaphore() {
   HANDLE h = ::CreateSemaphoreW(nullptr, 0, 0x7fffffff, nullptr);
-  if (!h) throw CheckResultFailedException(__FILE__, __LINE__, Win32ErrorToResult(::GetLastError()));
+  if (!h) throw CheckResultFailedException(__FILE__, __LINE__, windows_helpers::LastErrorFailureResult());
   return h;
 }
 
@@ -37,8 +38,8 @@ bool ReadWriteLock::Close() noexcept {
 void ReadWriteLock::Wait(HANDLE semaphore) {
   const DWORD w = ::WaitForSingleObject(semaphore, INFINITE);
   if (w == WAIT_OBJECT_0) return;
-  const result_t r = w == WAIT_ABANDONED ? eWaitAbandoned : Win32ErrorToResult(::GetLastError());
-  throw ResultCodeException(__FILE__, __LINE__, r ? r : ePlatformUnspecified, u"");
+  const result_t r = w == WAIT_ABANDONED ? eWaitAbandoned : windows_helpers::LastErrorFailureResult();
+  throw ResultCodeException(__FILE__, __LINE__, r, u"");
 }
 
 void ReadWriteLock::AcquireShared() {

@@ -76,4 +76,11 @@ WindowsErrorException::WindowsErrorException(std::uint32_t systemCode, const cha
     : ExceptionBase(SystemCodeToResult(systemCode), FormatSystemErrorText(systemCode, expression)),
       m_systemCode(systemCode) {}
 
+yzo::result_t Win32FailureToResult(std::uint32_t error) noexcept {
+  const yzo::result_t result = yzo::Win32ErrorToResult(error);
+  return yzo::Failed(result) ? result : yzo::ePlatformUnspecified;
+}
+
+yzo::result_t LastErrorFailureResult() noexcept { return Win32FailureToResult(::GetLastError()); }
+
 }  // namespace windows_helpers

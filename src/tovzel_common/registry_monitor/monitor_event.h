@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "common/win32_failure.h"
+#include "yzo/windows_error.h"
 #include "yzo/check.h"
 #include "yzo/sync.h"
 
@@ -14,7 +14,7 @@ namespace registry_monitor::detail {
 // mapped last error.
 inline yzo::unique_handle CreateMonitorEvent(bool manualReset, const char* source, std::uint32_t line) {
   yzo::unique_handle event(::CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr));
-  if (!event) yzo::detail::ThrowCheckResultFailed(source, line, LastErrorFailureResult());
+  if (!event) yzo::detail::ThrowCheckResultFailed(source, line, windows_helpers::LastErrorFailureResult());
   return event;
 }
 

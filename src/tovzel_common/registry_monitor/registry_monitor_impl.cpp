@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/win32_failure.h"
+#include "yzo/windows_error.h"
 #include "tovzel_common/registry_monitor/monitor_event.h"
 #include "tovzel_common/registry_monitor/registry_observer.h"
 #include "tovzel_common/registry_monitor/win_registry_wrapper_impl.h"
@@ -121,7 +121,7 @@ void MonitorState::Start(const std::shared_ptr<MonitorState>& state) {
   unsigned threadId = 0;
   const std::uintptr_t thread = ::_beginthreadex(nullptr, 0, &MonitorState::ThreadRoutine, runnable, 0, &threadId);
   if (!thread) {
-    const yzo::result_t result = LastErrorFailureResult();
+    const yzo::result_t result = windows_helpers::LastErrorFailureResult();
     delete runnable;
     yzo::detail::ThrowCheckResultFailed(kSource, 49, result);
   }

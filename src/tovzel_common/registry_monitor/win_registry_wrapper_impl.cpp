@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "common/win32_failure.h"
+#include "yzo/windows_error.h"
 #include "yzo/boundary.h"
 #include "yzo/check.h"
 #include "yzo/windows_error.h"
@@ -16,7 +16,7 @@ constexpr char kSource[] = "win_registry_wrapper_impl";
 void CheckStatus(LSTATUS status, std::uint32_t line, const char* expression) {
   if (status == ERROR_SUCCESS) return;
   windows_helpers::WindowsErrorException e(static_cast<std::uint32_t>(status), expression);
-  if (yzo::Succeeded(e.GetResult())) e.SetResult(Win32FailureToResult(static_cast<std::uint32_t>(status)));
+  if (yzo::Succeeded(e.GetResult())) e.SetResult(windows_helpers::Win32FailureToResult(static_cast<std::uint32_t>(status)));
   yzo::detail::SetThrowSite(e, yzo::detail::ThrowInfoRef{kSource, line});
   throw e;
 }

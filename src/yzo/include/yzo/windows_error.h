@@ -24,4 +24,11 @@ class WindowsErrorException : public yzo::ExceptionBase<WindowsErrorException, y
   std::uint32_t m_systemCode;
 };
 
+// yzo::Win32ErrorToResult of the error of a call that is known to have failed, or 0x80010100
+// when that would read as success (an error of 0, or one of 0x10000 and more), so that a failed
+// call never reports success.
+yzo::result_t Win32FailureToResult(std::uint32_t error) noexcept;
+// Win32FailureToResult of the thread's last error.
+yzo::result_t LastErrorFailureResult() noexcept;
+
 }  // namespace windows_helpers
