@@ -1,0 +1,101 @@
+#include "host/legacy/heap.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace refhost::legacy {
+
+namespace {
+constexpr unsigned char kFreshByte = 0xCD;
+}
+
+Heap& Heap::Process() {
+  static Heap* heap = new Heap();  // never destroyed: blocks may outlive every runtime
+  return *heap;
+}
+
+bool Heap::TakeFailure() {
+  if (m_failAll) return true;
+  if (m_failCountdown == 0) return false;
+  return --m_failCountdown == 0;
+}
+
+void* Heap::Alloc(std::uint32_t size) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (TakeFailure()) return nullptr;
+  void* block = std::malloc(size ? size : 1);
+  if (!block) return nullptr;
+  std::memset(block, kFreshByte, size);
+  m_blocks[block] = size;
+  return block;
+}
+
+void* Heap::Realloc(void* old, std::uint32_t size) {
+  if (!old) return Alloc(size);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_blocks.find(old);
+  if (it == m_blocks.end()) {
+    ++m_foreignFrees;
+    return nullptr;
+  }
+  if (TakeFailure()) return nullptr;
+  void* block = std::malloc(size ? size : 1);
+  if (!block) return nullptr;
+  const std::uint32_t kept = it->second < size ? it->second : size;
+  std::memcpy(block, old, kept);
+  std::memset(static_cast<char*>(block) + kept, kFreshByte, size - kept);
+  m_blocks.erase(it);
+  std::free(old);
+  m_blocks[block] = size;
+  return block;
+}
+
+bool Heap::Free(void* block) {
+  if (!block) return true;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_blocks.erase(block) == 0) {
+    ++m_foreignFrees;
+    return false;
+  }
+  std::free(block);
+  return true;
+}
+
+bool Heap::Owns(const void* block) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_blocks.count(const_cast<void*>(block)) != 0;
+}
+
+std::uint32_t Heap::SizeOf(const void* block) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_blocks.find(const_cast<void*>(block));
+  return it == m_blocks.end() ? 0 : it->second;
+}
+
+std::size_t Heap::LiveBlocks() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_blocks.size();
+}
+
+std::uint32_t Heap::ForeignFrees() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_foreignFrees;
+}
+
+void Heap::FailNth(std::uint32_t n) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_failCountdown = n;
+}
+
+void Heap::FailAll() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_failAll = true;
+}
+
+void Heap::StopFailing() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_failAll = false;
+  m_failCountdown = 0;
+}
+
+}  // namespace refhost::legacy

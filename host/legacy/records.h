@@ -1,0 +1,94 @@
+#pragma once
+// The reference runtime's record registry: records that the runtime creates, copies and frees by
+// serializable id. The runtime has its own implementation of each record it knows, driven by a
+// layout (fields by offset, defaults), written independently of the module's record classes so
+// that the two sides check each other's layouts. Records are handled only through their tables:
+// a record made by the module is copied through its Assign slot and destroyed through its
+// deleting destructor, whichever side built it.
+#include <cstdint>
+#include <vector>
+
+#include "platform/varnel_abi.h"
+
+namespace refhost::legacy {
+
+enum class FieldKind : std::uint8_t {
+  kText,         // cWideStr
+  kHolder,       // cSerObj of any record
+  kTypedHolder,  // cSerObj copied only from sources based on arg
+  kValues,       // cVector of arg-byte values
+  kRecords,      // cVector of records of id arg
+  kTexts,        // cVector of cWideStr
+  kHolders,      // cVector of cSerObj of id arg
+  kNested,       // a record of id arg laid out whole
+  kSchedule,     // the framework's 128-byte task schedule record
+  kSkip,         // arg bytes that are neither written nor copied
+};
+
+struct FieldSpec {
+  std::uint32_t offset;
+  FieldKind kind;
+  std::uint32_t arg = 0;
+};
+
+struct ValueDefault {
+  std::uint32_t offset;
+  std::uint32_t value;
+  std::uint8_t width = 4;  // 1, 2 or 4 bytes
+};
+
+struct TextDefault {
+  std::uint32_t offset;
+  const char16_t* text;
+};
+
+// One record as the runtime lays it out: everything in [8, size) that no field names is plain
+// data, zero unless a default says otherwise, and copied byte for byte.
+struct RecordLayout {
+  std::uint32_t id;
+  const char* name;
+  std::uint32_t size;
+  std::uint32_t baseId;  // 0xFFFFFFFF: based on cSerializable only
+  std::vector<FieldSpec> fields;
+  std::vector<ValueDefault> values;
+  std::vector<TextDefault> texts;
+  std::uint32_t extraSlots = 0;  // 1: a profile's thirteenth slot, 2: also the fourteenth
+};
+
+// The layouts of the records the runtime implements.
+const std::vector<RecordLayout>& RuntimeRecordLayouts();
+
+class RecordRegistry {
+ public:
+  static const RecordRegistry& Process();
+
+  bool Knows(std::uint32_t serId) const noexcept;
+  const varnel::SerDescriptor* Descriptor(std::uint32_t serId) const noexcept;
+  // A default record of serId on the legacy heap.
+  varnel::result_t Create(std::uint32_t serId, cSerializable** out) const noexcept;
+  // A default record of serId built at place (its size in bytes).
+  varnel::result_t Construct(std::uint32_t serId, void* place) const noexcept;
+  // Makes *holder an equal copy of source, creating it (of source's id) when null or of
+  // another type.
+  varnel::result_t Copy(cSerializable** holder, const cSerializable* source) const noexcept;
+  // Destroys and frees a record on the legacy heap through its table.
+  void Destroy(cSerializable* record) const noexcept;
+
+  struct Type;
+
+ private:
+  RecordRegistry();
+  const Type* Find(std::uint32_t serId) const noexcept;
+
+  std::vector<Type*> m_types;
+};
+
+// Helpers for reading and writing records by offset.
+std::uint32_t& WordAt(cSerializable* record, std::uint32_t offset) noexcept;
+std::uint32_t WordAt(const cSerializable* record, std::uint32_t offset) noexcept;
+// The record's operations through its table.
+std::uint32_t SerIdOf(const cSerializable* record) noexcept;
+bool IsBasedOn(const cSerializable* record, std::uint32_t serId) noexcept;
+varnel::result_t AssignRecord(cSerializable* target, const cSerializable* source) noexcept;
+
+}  // namespace refhost::legacy

@@ -1,0 +1,675 @@
+#include "host/legacy/runtime.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "host/legacy/task_manager.h"
+#include "host/legacy/text.h"
+
+namespace refhost::legacy {
+
+namespace {
+
+using varnel::CommonPart;
+using varnel::result_t;
+
+constexpr result_t kNotImplemented = 0x80000043;
+constexpr result_t kAccessDenied = 0x80000045;
+constexpr result_t kNotFound = 0x800000c5;
+constexpr result_t kNotSupported = 0x80000042;
+constexpr result_t kUnspecified = 0x8000004b;
+// The compare export's answer for texts that differ.
+constexpr result_t kNotEqual = 0x8000004c;
+
+bool Failed(result_t r) { return (r & 0x80000000u) != 0; }
+
+std::atomic<Runtime*> g_current{nullptr};
+std::mutex g_sharedLock;
+std::weak_ptr<Runtime> g_shared;
+
+// ----------------------------------------------------------------------------------------------
+// The common table.
+
+Object* ObjectFrom(CommonPart* self, Runtime*& runtime) {
+  runtime = Runtime::Current();
+  return runtime && self ? runtime->Resolve(varnel::ObjectOf(self)) : nullptr;
+}
+
+#define LEGACY_OBJECT(self)                                  \
+  Runtime* runtime = nullptr;                                \
+  Object* object = ObjectFrom((self), runtime);              \
+  if (!runtime) return kNoRuntime;                           \
+  if (!object) return varnel::kInvalidArgument
+
+result_t __cdecl CommonObjectCreate(CommonPart* self, VarnelObject* out, std::uint32_t iid, std::uint32_t,
+                                    std::uint32_t) {
+  LEGACY_OBJECT(self);
+  return runtime->ObjectCreate(object, out, iid);
+}
+result_t __cdecl CommonObjectCreateDone(CommonPart* self) {
+  LEGACY_OBJECT(self);
+  return runtime->ObjectCreateDone(object);
+}
+result_t __cdecl CommonObjectClose(CommonPart* self) {
+  LEGACY_OBJECT(self);
+  return runtime->ObjectClose(object);
+}
+result_t __cdecl CommonSendMsg(CommonPart* self, std::uint32_t msgClass, std::uint32_t msgId, VarnelObject target,
+                               void* buffer, varnel::msg_size_t size) {
+  LEGACY_OBJECT(self);
+  return runtime->Send(object->handle(), msgClass, msgId, target, buffer, size);
+}
+result_t __cdecl CommonRegisterMsgHandler(CommonPart* self, std::uint32_t msgClass, std::uint32_t flags,
+                                          VarnelObject receivePoint, std::uint32_t, std::uint32_t, std::uint32_t,
+                                          std::uint32_t) {
+  LEGACY_OBJECT(self);
+  return runtime->RegisterMsgHandler(object, msgClass, flags, receivePoint);
+}
+result_t __cdecl CommonUnregisterMsgHandler(CommonPart* self, std::uint32_t msgClass, VarnelObject receivePoint) {
+  LEGACY_OBJECT(self);
+  return runtime->UnregisterMsgHandler(object, msgClass, receivePoint);
+}
+result_t __cdecl CommonObjectCreateQuick(CommonPart* self, VarnelObject* out, std::uint32_t type, std::uint32_t,
+                                         std::uint32_t) {
+  LEGACY_OBJECT(self);
+  return runtime->ObjectCreateQuick(object, out, type);
+}
+result_t __cdecl CommonHeapAlloc(CommonPart* self, void** out, std::uint32_t size) {
+  LEGACY_OBJECT(self);
+  if (!out) return varnel::kInvalidArgument;
+  void* block = Heap::Process().Alloc(size);
+  if (!block) return varnel::kOutOfMemory;
+  *out = block;
+  return 0;
+}
+result_t __cdecl CommonHeapRealloc(CommonPart* self, void** out, void* old, std::uint32_t size) {
+  LEGACY_OBJECT(self);
+  if (!out) return varnel::kInvalidArgument;
+  if (old && !Heap::Process().Owns(old)) return varnel::kInvalidArgument;
+  void* block = Heap::Process().Realloc(old, size);
+  if (!block) return varnel::kOutOfMemory;
+  *out = block;
+  return 0;
+}
+result_t __cdecl CommonHeapFree(CommonPart* self, void* block) {
+  LEGACY_OBJECT(self);
+  return Heap::Process().Free(block) ? 0 : varnel::kInvalidArgument;
+}
+void* __cdecl CommonPropGetPtr(CommonPart* self, std::uint32_t property) {
+  Runtime* runtime = nullptr;
+  Object* object = ObjectFrom(self, runtime);
+  return object ? runtime->PropGetPtr(object, property) : nullptr;
+}
+result_t __cdecl CommonPropSetPtr(CommonPart* self, std::uint32_t property, void* value) {
+  LEGACY_OBJECT(self);
+  return runtime->PropSetPtr(object, property, value);
+}
+result_t __cdecl CommonRegisterMsgHandlerList(CommonPart* self, const varnel::MsgHandlerEntry* entries,
+                                              std::uint32_t count) {
+  LEGACY_OBJECT(self);
+  if (!entries && count) return varnel::kInvalidArgument;
+  result_t result = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Object* receiver = runtime->Resolve(entries[i].receiver);
+    const result_t r = receiver ? runtime->RegisterMsgHandler(receiver, entries[i].msgClass, 0, object->handle())
+                                : varnel::kInvalidArgument;
+    if (Failed(r) && !Failed(result)) result = r;
+  }
+  return result;
+}
+result_t __cdecl CommonPropSetDWord(CommonPart* self, std::uint32_t property, std::uint32_t value) {
+  LEGACY_OBJECT(self);
+  return runtime->PropSetDWord(object, property, value);
+}
+
+const varnel::CommonTable kCommonTable = {
+    &CommonObjectCreate,      &CommonObjectCreateDone,     &CommonObjectClose,  &CommonSendMsg,
+    &CommonRegisterMsgHandler, &CommonUnregisterMsgHandler, &CommonObjectCreateQuick,
+    &CommonHeapAlloc,         &CommonHeapRealloc,          &CommonHeapFree,     &CommonPropGetPtr,
+    &CommonPropSetPtr,        &CommonRegisterMsgHandlerList, &CommonPropSetDWord,
+};
+
+// ----------------------------------------------------------------------------------------------
+// String objects.
+
+Object* StringObject(VarnelObject handle, Runtime*& runtime) {
+  runtime = Runtime::Current();
+  Object* object = runtime ? runtime->Resolve(handle) : nullptr;
+  return object && object->kind == ObjectKind::kString ? object : nullptr;
+}
+
+result_t __cdecl StringExportText(VarnelObject self, std::uint32_t* outBytes, std::uint32_t count, void* buffer,
+                                  std::uint32_t bufferBytes, varnel::codepage_t cp, std::uint32_t) {
+  Runtime* runtime = nullptr;
+  Object* object = StringObject(self, runtime);
+  if (!runtime) return kNoRuntime;
+  if (!object || !outBytes || !buffer) return varnel::kInvalidArgument;
+  return runtime->ExportText(object, outBytes, count, buffer, bufferBytes, cp, false);
+}
+result_t __cdecl StringImportText(VarnelObject self, std::uint32_t position, const void* text, std::uint32_t bytes,
+                                  varnel::codepage_t cp, std::uint32_t) {
+  Runtime* runtime = nullptr;
+  Object* object = StringObject(self, runtime);
+  if (!runtime) return kNoRuntime;
+  if (!object || (!text && bytes)) return varnel::kInvalidArgument;
+  return runtime->ImportText(object, position, text, bytes, cp);
+}
+result_t __cdecl StringGetLength(VarnelObject self, std::uint32_t* outBytes, std::uint32_t count,
+                                 varnel::codepage_t cp, std::uint32_t) {
+  Runtime* runtime = nullptr;
+  Object* object = StringObject(self, runtime);
+  if (!runtime) return kNoRuntime;
+  if (!object || !outBytes) return varnel::kInvalidArgument;
+  return runtime->ExportText(object, outBytes, count, nullptr, 0, cp, true);
+}
+
+const varnel::StringObjectTable kStringObjectTable = [] {
+  varnel::StringObjectTable table{};
+  table.ExportText = &StringExportText;
+  table.ImportText = &StringImportText;
+  table.GetLength = &StringGetLength;
+  return table;
+}();
+
+// ----------------------------------------------------------------------------------------------
+// The legacy string functions (export group 38) and the module's imports (group 3).
+
+result_t __cdecl CompareText(const cWideStr* string, std::uint32_t position, std::uint32_t count, const void* text,
+                             std::uint32_t length, varnel::codepage_t cp, std::uint32_t, std::uint32_t) {
+  if (!string) return varnel::kInvalidArgument;
+  const std::u16string_view whole = ViewOf(*reinterpret_cast<const WideStrData*>(string));
+  if (position > whole.size()) return varnel::kOutOfRange;
+  const std::u16string_view part = whole.substr(position, count == varnel::kWholeText ? std::u16string_view::npos : count);
+  std::u16string other;
+  if (!Decode(text, length, cp, other)) return varnel::kInvalidArgument;
+  return part == other ? 0 : kNotEqual;
+}
+
+result_t __cdecl ReplaceText(cWideStr* string, std::uint32_t position, std::uint32_t count, const void* text,
+                             std::uint32_t length, varnel::codepage_t cp) {
+  if (!string) return varnel::kInvalidArgument;
+  WideStrData& target = *reinterpret_cast<WideStrData*>(string);
+  const std::u16string_view old = ViewOf(target);
+  if (position > old.size()) return varnel::kOutOfRange;
+  const std::size_t end = count == varnel::kWholeText || count > old.size() - position ? old.size() : position + count;
+  std::u16string inserted;
+  if (!Decode(text, length, cp, inserted)) return varnel::kInvalidArgument;
+  std::u16string result(old.substr(0, position));
+  result += inserted;
+  result += old.substr(end);
+  return legacy::SetText(target, result) ? 0 : varnel::kOutOfMemory;
+}
+
+result_t __cdecl CopyToBuffer(void* destination, std::uint32_t destinationSize, varnel::codepage_t destinationCp,
+                              const void* source, std::uint32_t sourceBytes, varnel::codepage_t sourceCp,
+                              std::uint32_t, std::uint32_t* outSize) {
+  if (!destination || !outSize) return varnel::kInvalidArgument;
+  std::u16string text;
+  if (sourceBytes && !Decode(source, sourceBytes / UnitSize(sourceCp), sourceCp, text)) return varnel::kInvalidArgument;
+  std::string bytes;
+  if (!Encode(text, destinationCp, bytes)) return varnel::kInvalidArgument;
+  *outSize = static_cast<std::uint32_t>(bytes.size());
+  if (destinationSize < bytes.size()) return varnel::kBufferTooSmall;
+  std::memcpy(destination, bytes.data(), bytes.size());
+  return 0;
+}
+
+// Row 4: the name of a new, empty temporary file in the folder that text names (the system's
+// temporary folder when it is empty).
+result_t __cdecl TempFileName(VarnelObject stringObject, const void* text, varnel::codepage_t cp) {
+  Runtime* runtime = nullptr;
+  Object* object = StringObject(stringObject, runtime);
+  if (!runtime) return kNoRuntime;
+  if (!object) return varnel::kInvalidArgument;
+  std::u16string folder;
+  if (!Decode(text, 0, cp, folder)) return varnel::kInvalidArgument;
+  if (folder.empty()) {
+    wchar_t temp[MAX_PATH + 1];
+    if (!::GetTempPathW(MAX_PATH + 1, temp)) return kUnspecified;
+    folder = reinterpret_cast<const char16_t*>(temp);
+  }
+  wchar_t name[MAX_PATH];
+  if (!::GetTempFileNameW(reinterpret_cast<const wchar_t*>(folder.c_str()), L"vnl", 0, name)) return kUnspecified;
+  return runtime->SetText(object, reinterpret_cast<const char16_t*>(name));
+}
+
+// Row 11: removes the file that the string object names.
+result_t __cdecl RemoveFile(VarnelObject stringObject, std::uint32_t) {
+  Runtime* runtime = nullptr;
+  Object* object = StringObject(stringObject, runtime);
+  if (!runtime) return kNoRuntime;
+  if (!object) return varnel::kInvalidArgument;
+  const std::u16string path = runtime->TextOf(stringObject);
+  return ::DeleteFileW(reinterpret_cast<const wchar_t*>(path.c_str())) ? 0 : kUnspecified;
+}
+
+// Row 12: a path with its environment variables expanded; 1 when that changed it.
+result_t __cdecl ConvertPath(const char16_t* path, char16_t* buffer, std::uint32_t* size) {
+  if (!path || !buffer || !size) return varnel::kInvalidArgument;
+  const auto* wide = reinterpret_cast<const wchar_t*>(path);
+  const DWORD needed = ::ExpandEnvironmentStringsW(wide, nullptr, 0);
+  if (needed == 0) return kUnspecified;
+  std::wstring expanded(needed, L'\0');
+  ::ExpandEnvironmentStringsW(wide, expanded.data(), needed);
+  expanded.resize(needed - 1);
+  if (expanded == wide) return 0;
+  if (*size < needed) {
+    *size = needed;
+    return varnel::kBufferTooSmall;
+  }
+  std::memcpy(buffer, expanded.c_str(), needed * 2);
+  *size = needed - 1;
+  return 1;
+}
+
+struct Export {
+  std::uint32_t group;
+  std::uint32_t id;
+  void* function;
+};
+const Export kExports[] = {
+    {varnel::kStringExportGroup, varnel::kExportCompareText, reinterpret_cast<void*>(&CompareText)},
+    {varnel::kStringExportGroup, varnel::kExportReplaceText, reinterpret_cast<void*>(&ReplaceText)},
+    {varnel::kStringExportGroup, varnel::kExportCopyToBuffer, reinterpret_cast<void*>(&CopyToBuffer)},
+    {varnel::kImportGroup, 0x31725308, reinterpret_cast<void*>(&TempFileName)},
+    {varnel::kImportGroup, 0xf207330e, reinterpret_cast<void*>(&RemoveFile)},
+    {varnel::kImportGroup, 0xc5beb83c, reinterpret_cast<void*>(&ConvertPath)},
+};
+
+void* FindExport(std::uint32_t group, std::uint32_t id) {
+  for (const Export& e : kExports)
+    if (e.group == group && e.id == id) return e.function;
+  return nullptr;
+}
+
+// ----------------------------------------------------------------------------------------------
+// The root's own table.
+
+#define LEGACY_ROOT(root)                                            \
+  Runtime* runtime = Runtime::Current();                             \
+  if (!runtime) return kNoRuntime;                                   \
+  if ((root) != Runtime::Root()) return varnel::kInvalidArgument
+
+// Functions the runtime does not have stay null: their callers treat them as failed calls.
+result_t __cdecl RootResolveImportTable(VarnelObject root, std::uint32_t, const varnel::ImportRow* table,
+                                        std::uint32_t) {
+  LEGACY_ROOT(root);
+  if (!table) return varnel::kInvalidArgument;
+  result_t failure = 0;
+  if (runtime->TakeFailure(Operation::kResolveImportTable, failure)) return failure;
+  for (const varnel::ImportRow* row = table; row->target; ++row) *row->target = FindExport(row->group, row->functionId);
+  return 0;
+}
+result_t __cdecl RootResolveExportFunction(VarnelObject root, void** cache, std::uint32_t group, std::uint32_t id,
+                                           std::uint32_t) {
+  LEGACY_ROOT(root);
+  if (!cache) return varnel::kInvalidArgument;
+  void* function = FindExport(group, id);
+  if (!function) return kNotFound;
+  *cache = function;
+  return 0;
+}
+result_t __cdecl RootFindSerDescriptor(VarnelObject root, const varnel::SerDescriptor** out, std::uint32_t serId) {
+  LEGACY_ROOT(root);
+  if (!out) return varnel::kInvalidArgument;
+  *out = Runtime::records().Descriptor(serId);
+  return *out ? 0 : kNotFound;
+}
+result_t __cdecl RootCreateSerializable(VarnelObject root, std::uint32_t serId, cSerializable** out) {
+  LEGACY_ROOT(root);
+  return Runtime::records().Create(serId, out);
+}
+result_t __cdecl RootDestroySerializable(VarnelObject root, cSerializable* record) {
+  LEGACY_ROOT(root);
+  if (!record || !Heap::Process().Owns(record)) return varnel::kInvalidArgument;
+  Runtime::records().Destroy(record);
+  return 0;
+}
+result_t __cdecl RootCopySerializable(VarnelObject root, cSerializable** holder, const cSerializable* source) {
+  LEGACY_ROOT(root);
+  return Runtime::records().Copy(holder, source);
+}
+// The runtime keeps no serialized form of its records yet.
+result_t __cdecl RootStreamSerialize(VarnelObject root, const cSerializable*, std::uint32_t, void*, std::uint32_t,
+                                     std::uint32_t*, std::uint32_t) {
+  LEGACY_ROOT(root);
+  return kNotSupported;
+}
+result_t __cdecl RootStreamDeserialize(VarnelObject root, cSerializable**, const void*, std::uint32_t,
+                                       std::uint32_t*) {
+  LEGACY_ROOT(root);
+  return kNotSupported;
+}
+
+const varnel::RootTable kRootTable = {
+    &RootResolveImportTable, &RootResolveExportFunction, &RootFindSerDescriptor, &RootCreateSerializable,
+    &RootDestroySerializable, &RootCopySerializable,      &RootStreamSerialize,   &RootStreamDeserialize,
+};
+
+// The process-wide root and task manager.
+Object g_rootObject{{&kRootTable, {&kCommonTable}}, ObjectKind::kRoot};
+Object g_taskManagerObject{{&TaskManager::Table(), {&kCommonTable}}, ObjectKind::kTaskManager, &g_rootObject};
+
+bool ThreadImpersonates() {
+  HANDLE token = nullptr;
+  if (!::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) return false;
+  ::CloseHandle(token);
+  return true;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------------------
+
+std::shared_ptr<Runtime> Runtime::Acquire() {
+  std::lock_guard<std::mutex> lock(g_sharedLock);
+  std::shared_ptr<Runtime> runtime = g_shared.lock();
+  if (!runtime) {
+    runtime.reset(new Runtime());
+    g_shared = runtime;
+  }
+  return runtime;
+}
+
+Runtime* Runtime::Current() noexcept { return g_current.load(std::memory_order_acquire); }
+
+VarnelObject Runtime::Root() noexcept { return g_rootObject.handle(); }
+VarnelObject Runtime::TaskManagerObject() noexcept { return g_taskManagerObject.handle(); }
+
+Runtime::Runtime() {
+  g_rootObject.pointers.clear();
+  g_rootObject.words.clear();
+  g_taskManagerObject.pointers.clear();
+  g_taskManagerObject.words.clear();
+  m_taskManager = std::make_unique<TaskManager>(*this);
+  Runtime* expected = nullptr;
+  if (!g_current.compare_exchange_strong(expected, this)) throw std::logic_error("a legacy runtime is alive already");
+}
+
+Runtime::~Runtime() {
+  m_taskManager.reset();
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_deliveryDone.wait(lock, [this] {
+    return std::all_of(m_objects.begin(), m_objects.end(), [](const Object* o) { return o->inFlight == 0; });
+  });
+  for (Object* object : m_objects) delete object;
+  m_objects.clear();
+  m_registrations.clear();
+  g_current.store(nullptr, std::memory_order_release);
+}
+
+void Runtime::SetRootLocator(yzo::IServiceLocator* locator) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  g_rootObject.pointers[varnel::kPropRootLocator] = locator;
+}
+
+void Runtime::ForgetRootLocator(yzo::IServiceLocator* locator) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (g_rootObject.pointers[varnel::kPropRootLocator] == locator) g_rootObject.pointers.erase(varnel::kPropRootLocator);
+}
+
+Object* Runtime::Resolve(VarnelObject handle) const {
+  if (!handle) return nullptr;
+  Object* object = reinterpret_cast<Object*>(handle);
+  if (object == &g_rootObject || object == &g_taskManagerObject) return object;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_objects.count(object) && !object->closed ? object : nullptr;
+}
+
+bool Runtime::TakeFailure(Operation operation, result_t& code) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_failures.find(operation);
+  if (it == m_failures.end()) return false;
+  code = it->second.first;
+  if (it->second.second != 0xFFFFFFFF && --it->second.second == 0) m_failures.erase(it);
+  return true;
+}
+
+void Runtime::FailNext(Operation operation, result_t code, std::uint32_t count) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_failures[operation] = {code, count};
+}
+
+void Runtime::StopFailing() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_failures.clear();
+}
+
+result_t Runtime::ObjectCreate(Object* parent, VarnelObject* out, std::uint32_t iid) {
+  if (!out) return varnel::kInvalidArgument;
+  result_t failure = 0;
+  if (TakeFailure(Operation::kObjectCreate, failure)) return failure;
+  if (iid != varnel::kReceiverIid) return kNotImplemented;
+  auto* receiver = new Object{{nullptr, {&kCommonTable}}, ObjectKind::kReceiver, parent};
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_objects.insert(receiver);
+  *out = receiver->handle();
+  return 0;
+}
+
+result_t Runtime::ObjectCreateDone(Object* object) {
+  result_t failure = 0;
+  if (TakeFailure(Operation::kObjectCreateDone, failure)) return failure;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (object->kind != ObjectKind::kReceiver || object->done) return varnel::kInvalidArgument;
+  // A receiver without a receive procedure could never get a message.
+  if (!object->pointers.count(varnel::kPropReceiveProc)) return varnel::kInvalidArgument;
+  object->done = true;
+  return 0;
+}
+
+result_t Runtime::ObjectClose(Object* object) {
+  if (object->kind == ObjectKind::kRoot || object->kind == ObjectKind::kTaskManager) return kAccessDenied;
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_registrations.erase(std::remove_if(m_registrations.begin(), m_registrations.end(),
+                                       [object](const Registration& r) { return r.receiver == object->handle(); }),
+                        m_registrations.end());
+  object->closed = true;
+  ++object->closers;
+  // Deliveries in flight finish first; one running on this thread cannot be waited for.
+  const DWORD self = ::GetCurrentThreadId();
+  m_deliveryDone.wait(lock, [&] { return object->inFlight == object->deliveringThreads.count(self); });
+  --object->closers;
+  if (object->inFlight == 0) {
+    m_objects.erase(object);
+    delete object;
+  }
+  return 0;
+}
+
+result_t Runtime::ObjectCreateQuick(Object* parent, VarnelObject* out, std::uint32_t type) {
+  if (!out) return varnel::kInvalidArgument;
+  result_t failure = 0;
+  if (TakeFailure(Operation::kObjectCreateQuick, failure)) return failure;
+  if (type != varnel::kStringObjectType) return kNotImplemented;
+  auto* string = new Object{{&kStringObjectTable, {&kCommonTable}}, ObjectKind::kString, parent};
+  string->done = true;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_objects.insert(string);
+  *out = string->handle();
+  return 0;
+}
+
+result_t Runtime::RegisterMsgHandler(Object* receiver, std::uint32_t msgClass, std::uint32_t flags,
+                                     VarnelObject receivePoint) {
+  if (!Resolve(receivePoint)) return varnel::kInvalidArgument;
+  result_t failure = 0;
+  if (TakeFailure(Operation::kRegisterMsgHandler, failure)) return failure;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (receiver->kind != ObjectKind::kReceiver || !receiver->done) return varnel::kInvalidArgument;
+  for (const Registration& r : m_registrations)
+    if (r.receiver == receiver->handle() && r.msgClass == msgClass && r.receivePoint == receivePoint)
+      return varnel::kAlreadyRegistered;
+  m_registrations.push_back({receiver->handle(), msgClass, flags, receivePoint});
+  return 0;
+}
+
+result_t Runtime::UnregisterMsgHandler(Object* receiver, std::uint32_t msgClass, VarnelObject receivePoint) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = std::find_if(m_registrations.begin(), m_registrations.end(), [&](const Registration& r) {
+    return r.receiver == receiver->handle() && r.msgClass == msgClass && r.receivePoint == receivePoint;
+  });
+  if (it == m_registrations.end()) return kNotFound;
+  m_registrations.erase(it);
+  return 0;
+}
+
+void* Runtime::PropGetPtr(Object* object, std::uint32_t property) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = object->pointers.find(property);
+  return it == object->pointers.end() ? nullptr : it->second;
+}
+
+result_t Runtime::PropSetPtr(Object* object, std::uint32_t property, void* value) {
+  result_t failure = 0;
+  if (TakeFailure(Operation::kPropSetPtr, failure)) return failure;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  object->pointers[property] = value;
+  return 0;
+}
+
+result_t Runtime::PropSetDWord(Object* object, std::uint32_t property, std::uint32_t value) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  object->words[property] = value;
+  return 0;
+}
+
+result_t Runtime::ImportText(Object* object, std::uint32_t position, const void* text, std::uint32_t bytes,
+                             varnel::codepage_t cp) {
+  result_t failure = 0;
+  if (TakeFailure(Operation::kImportText, failure)) return failure;
+  std::u16string imported;
+  if (bytes && !Decode(text, bytes / UnitSize(cp), cp, imported)) return varnel::kInvalidArgument;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (position > object->text.size()) return varnel::kOutOfRange;
+  object->text.resize(position);
+  object->text += imported;
+  return 0;
+}
+
+result_t Runtime::ExportText(Object* object, std::uint32_t* outBytes, std::uint32_t count, void* buffer,
+                             std::uint32_t bufferBytes, varnel::codepage_t cp, bool lengthOnly) {
+  result_t failure = 0;
+  if (TakeFailure(lengthOnly ? Operation::kGetLength : Operation::kExportText, failure)) return failure;
+  std::string bytes;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::u16string_view text(object->text);
+    if (!Encode(text.substr(0, count == varnel::kWholeText ? text.size() : count), cp, bytes))
+      return varnel::kInvalidArgument;
+  }
+  *outBytes = static_cast<std::uint32_t>(bytes.size());
+  if (lengthOnly) return 0;
+  if (bufferBytes < bytes.size()) return varnel::kBufferTooSmall;
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  return 0;
+}
+
+result_t Runtime::SetText(Object* object, std::u16string text) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  object->text = std::move(text);
+  return 0;
+}
+
+std::u16string Runtime::TextOf(VarnelObject stringObject) const {
+  Object* object = Resolve(stringObject);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return object ? object->text : std::u16string();
+}
+
+result_t Runtime::Send(VarnelObject target, std::uint32_t msgClass, std::uint32_t msgId, VarnelObject object,
+                       void* buffer, varnel::msg_size_t size) {
+  Object* sender = Resolve(target);
+  if (!sender) return varnel::kInvalidArgument;
+  std::vector<Registration> matches;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Registration& r : m_registrations) {
+      if (r.msgClass != msgClass) continue;
+      for (const Object* point = sender; point; point = point->parent)
+        if (r.receivePoint == &point->header) {
+          matches.push_back(r);
+          break;
+        }
+    }
+  }
+  result_t result = 0;
+  for (const Registration& r : matches) {
+    const result_t answer = Deliver(reinterpret_cast<Object*>(r.receiver), msgClass, msgId, object, target,
+                                    r.receivePoint, buffer, size);
+    if (Failed(answer) && !Failed(result)) result = answer;
+  }
+  return result;
+}
+
+std::future<result_t> Runtime::Post(VarnelObject target, std::uint32_t msgClass, std::uint32_t msgId,
+                                    VarnelObject object, void* buffer, varnel::msg_size_t size) {
+  return std::async(std::launch::async,
+                    [=, this] { return Send(target, msgClass, msgId, object, buffer, size); });
+}
+
+result_t Runtime::Deliver(Object* receiver, std::uint32_t msgClass, std::uint32_t msgId, VarnelObject object,
+                          VarnelObject context, VarnelObject receivePoint, void* buffer, varnel::msg_size_t size) {
+  varnel::ReceiveProc procedure = nullptr;
+  bool impersonate = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // A receiver closed since the message was sent gets nothing.
+    if (!m_objects.count(receiver) || receiver->closed) return 0;
+    procedure = reinterpret_cast<varnel::ReceiveProc>(receiver->pointers[varnel::kPropReceiveProc]);
+    if (!procedure) return 0;
+    ++receiver->inFlight;
+    impersonate = m_impersonate;
+  }
+  Delivery record{receiver->handle(), msgClass, msgId, receivePoint, 0, 0, false};
+  std::thread thread([&] {
+    record.threadId = ::GetCurrentThreadId();
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      receiver->deliveringThreads.insert(record.threadId);
+    }
+    if (impersonate) ::ImpersonateSelf(SecurityImpersonation);
+    record.result = procedure(receiver->handle(), msgClass, msgId, object, context, receivePoint, buffer, size);
+    record.impersonatingAfter = ThreadImpersonates();
+    if (impersonate) ::RevertToSelf();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    receiver->deliveringThreads.erase(receiver->deliveringThreads.find(record.threadId));
+  });
+  thread.join();
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_deliveries.push_back(record);
+    if (--receiver->inFlight == 0 && receiver->closed && receiver->closers == 0) {
+      m_objects.erase(receiver);
+      delete receiver;
+    }
+  }
+  m_deliveryDone.notify_all();
+  return record.result;
+}
+
+void Runtime::ImpersonateDeliveries(bool impersonate) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_impersonate = impersonate;
+}
+
+std::vector<Delivery> Runtime::Deliveries() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_deliveries;
+}
+
+std::vector<Registration> Runtime::Registrations() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_registrations;
+}
+
+std::size_t Runtime::OpenObjects() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return static_cast<std::size_t>(
+      std::count_if(m_objects.begin(), m_objects.end(), [](const Object* o) { return !o->closed; }));
+}
+
+}  // namespace refhost::legacy

@@ -1,0 +1,434 @@
+#include "host/legacy/task_manager.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/legacy/heap.h"
+#include "host/legacy/records.h"
+#include "host/legacy/runtime.h"
+#include "host/legacy/text.h"
+#include "platform/varnel_task_manager.h"
+
+namespace refhost::legacy {
+
+namespace {
+
+using varnel::result_t;
+namespace off = profile_offset;
+
+constexpr result_t kNoSuchProfile = 0x8000d002;
+constexpr result_t kInvalidState = 0x8000006a;
+constexpr std::uint32_t kProfileExId = 0x160e00;
+constexpr std::uint32_t kProfileBaseId = 0x160c00;
+constexpr std::uint32_t kCfgId = 0x160a00;
+constexpr std::uint32_t kCfgExId = 0x160b00;
+constexpr std::uint32_t kStatisticsId = 0xf6000;
+constexpr std::uint32_t kSettingsId = 0x220100;
+// The cfg part of a profile record starts here; the nested configurations of a cCfgEx at 460.
+constexpr std::uint32_t kCfgOffset = 84;
+constexpr std::uint32_t kNestedConfigurations = 460;
+constexpr std::uint32_t kCfgExSize = 472;
+
+enum : std::uint32_t {
+  kUnk = 0,
+  kEnabledState = 0x10,
+  kStopped = 0x94,
+  kDisabled = 0xd0,
+  kPaused = 0x100062,
+  kStarting = 0x300021,
+  kRunning = 0x300031,
+  kPausing = 0x300052,
+  kResuming = 0x300071,
+  kStopping = 0x300084,
+};
+
+bool Failed(result_t r) { return (r & 0x80000000u) != 0; }
+
+struct Vector {
+  char* data;
+  std::uint32_t used;
+  std::uint32_t allocated;
+};
+
+cSerializable*& HolderAt(cSerializable* record, std::uint32_t offset) {
+  return *reinterpret_cast<cSerializable**>(reinterpret_cast<char*>(record) + offset);
+}
+
+// Appends a slot of size bytes to a vector of plain words or holders; null when the heap fails.
+char* AppendSlot(cSerializable* record, std::uint32_t offset, std::uint32_t size) {
+  Vector& v = *reinterpret_cast<Vector*>(reinterpret_cast<char*>(record) + offset);
+  if (v.used + size > v.allocated) {
+    void* block = Heap::Process().Realloc(v.data, v.used + size);
+    if (!block) return nullptr;
+    v.data = static_cast<char*>(block);
+    v.allocated = v.used + size;
+  }
+  char* slot = v.data + v.used;
+  std::memset(slot, 0, size);
+  v.used += size;
+  return slot;
+}
+
+void SetTextAt(cSerializable* record, std::uint32_t offset, std::u16string_view text) {
+  SetText(*reinterpret_cast<WideStrData*>(reinterpret_cast<char*>(record) + offset), text);
+}
+
+TaskManager* Manager(VarnelObject tm, Runtime*& runtime) {
+  runtime = Runtime::Current();
+  return runtime && tm == Runtime::TaskManagerObject() ? &runtime->taskManager() : nullptr;
+}
+
+#define LEGACY_TASK_MANAGER(tm)                       \
+  Runtime* runtime = nullptr;                         \
+  TaskManager* manager = Manager((tm), runtime);      \
+  if (!runtime) return kNoRuntime;                    \
+  if (!manager) return varnel::kInvalidArgument
+
+result_t __cdecl TmExit(VarnelObject tm, std::uint32_t code) {
+  LEGACY_TASK_MANAGER(tm);
+  return manager->Exit(code);
+}
+result_t __cdecl TmGetProfileInfo(VarnelObject tm, const char* name, cSerializable* record) {
+  LEGACY_TASK_MANAGER(tm);
+  return manager->GetProfileInfo(name, record);
+}
+result_t __cdecl TmEnableProfile(VarnelObject tm, const char* name, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+  LEGACY_TASK_MANAGER(tm);
+  return manager->EnableProfile(name, a, b, c);
+}
+result_t __cdecl TmSetProfileState(VarnelObject tm, const char* name, std::uint32_t request, std::uint32_t,
+                                   std::uint32_t delay, std::uint32_t) {
+  LEGACY_TASK_MANAGER(tm);
+  return manager->SetProfileState(name, request, delay);
+}
+
+}  // namespace
+
+const varnel::TaskManagerTable& TaskManager::Table() {
+  static const varnel::TaskManagerTable table = [] {
+    varnel::TaskManagerTable t{};
+    t.Exit = &TmExit;
+    t.GetProfileInfo = &TmGetProfileInfo;
+    t.EnableProfile = &TmEnableProfile;
+    t.SetProfileState = &TmSetProfileState;
+    return t;
+  }();
+  return table;
+}
+
+TaskManager::TaskManager(Runtime& runtime) : m_runtime(runtime) {
+  AddDefaultProfiles();
+  m_worker = std::thread([this] { Work(); });
+}
+
+TaskManager::~TaskManager() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopping = true;
+  }
+  m_changed.notify_all();
+  m_worker.join();
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (auto& [name, profile] : m_profiles) DropProfile(profile);
+  m_profiles.clear();
+}
+
+void TaskManager::DropProfile(Profile& profile) {
+  Runtime::records().Destroy(profile.record);
+  Runtime::records().Destroy(profile.statistics);
+  profile.record = profile.statistics = nullptr;
+}
+
+void TaskManager::AddDefaultProfiles() {
+  AddProfile({"Product", u"product", kRunning});
+  cSerializable* settings = nullptr;
+  if (!Failed(Runtime::records().Create(kSettingsId, &settings))) {
+    SetHeldRecord("Product", off::kCfgData, settings, false);
+    Runtime::records().Destroy(settings);
+  }
+  AddProfile({"Protection", u"protection", kRunning});
+  AddProfile({"Updater", u"updater", kStopped, true, 0xFFFFFFFF, 2});
+  AddProfile({"Scan_My_Computer", u"ods", kStopped});
+  AddProfile({"AVService", u"avs", kRunning});
+  cSerializable* statistics = nullptr;
+  if (!Failed(Runtime::records().Create(kStatisticsId, &statistics))) {
+    SetStatistics("AVService", statistics);
+    Runtime::records().Destroy(statistics);
+  }
+  // The profiles a runtime starts with announce nothing.
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (Pending& pending : m_queue) Runtime::records().Destroy(pending.record);
+  m_queue.clear();
+}
+
+void TaskManager::AddProfile(const ProfileSpec& spec, const std::string& parent) {
+  cSerializable* record = nullptr;
+  if (Failed(Runtime::records().Create(kProfileExId, &record))) return;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  WordAt(record, off::kId) = m_nextId++;
+  SetTextAt(record, off::kType, spec.type);
+  std::u16string name(spec.name.begin(), spec.name.end());
+  SetTextAt(record, off::kName, name);
+  WordAt(record, off::kKind) = spec.kind;
+  WordAt(record, off::kState) = spec.enabled ? spec.state : kDisabled;
+  WordAt(record, off::kEnabled) = spec.enabled ? 1 : 0;
+  WordAt(record, off::kScheduleMode) = spec.scheduleMode;
+  if (auto it = m_profiles.find(spec.name); it != m_profiles.end()) DropProfile(it->second);
+  Profile& profile = m_profiles[spec.name];
+  profile.record = record;
+  profile.parent = parent;
+  if (auto it = m_profiles.find(parent); !parent.empty() && it != m_profiles.end()) {
+    cSerializable* copy = nullptr;
+    if (!Failed(Runtime::records().Copy(&copy, record))) {
+      if (char* slot = AppendSlot(it->second.record, off::kSubProfiles, 4))
+        std::memcpy(slot, &copy, 4);
+      else
+        Runtime::records().Destroy(copy);
+    }
+  }
+  QueueProfileMessage(kMsgProfileAdded, profile);
+}
+
+bool TaskManager::RemoveProfile(const std::string& name) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_profiles.find(name);
+  if (it == m_profiles.end()) return false;
+  QueueProfileMessage(kMsgProfileRemoved, it->second);
+  DropProfile(it->second);
+  m_profiles.erase(it);
+  return true;
+}
+
+void TaskManager::RemoveAllProfiles() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (auto& [name, profile] : m_profiles) DropProfile(profile);
+  m_profiles.clear();
+}
+
+bool TaskManager::SetHeldRecord(const std::string& name, std::uint32_t offset, const cSerializable* record,
+                                bool notify) {
+  if (offset != off::kCfgData && offset != off::kProfileData) return false;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_profiles.find(name);
+  if (it == m_profiles.end()) return false;
+  cSerializable*& held = HolderAt(it->second.record, offset);
+  if (held && (!record || SerIdOf(held) != SerIdOf(record))) {
+    Runtime::records().Destroy(held);
+    held = nullptr;
+  }
+  if (record && Failed(Runtime::records().Copy(&held, record))) return false;
+  if (notify) QueueProfileMessage(kMsgSettingsChanged, it->second);
+  return true;
+}
+
+bool TaskManager::SetStatistics(const std::string& name, const cSerializable* statistics) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_profiles.find(name);
+  if (it == m_profiles.end() || !statistics || !IsBasedOn(statistics, kStatisticsId)) return false;
+  return !Failed(Runtime::records().Copy(&it->second.statistics, statistics));
+}
+
+std::uint32_t TaskManager::Word(const std::string& name, std::uint32_t offset) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_profiles.find(name);
+  return it == m_profiles.end() ? 0 : WordAt(it->second.record, offset);
+}
+
+void TaskManager::SetWord(const std::string& name, std::uint32_t offset, std::uint32_t value) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (const auto it = m_profiles.find(name); it != m_profiles.end()) WordAt(it->second.record, offset) = value;
+}
+
+std::vector<StateRequest> TaskManager::Requests() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_requests;
+}
+
+std::vector<EnableCall> TaskManager::EnableCalls() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_enableCalls;
+}
+
+std::vector<std::uint32_t> TaskManager::ExitCodes() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_exitCodes;
+}
+
+void TaskManager::QueueProfileMessage(std::uint32_t msgId, const Profile& profile) {
+  cSerializable* copy = nullptr;
+  if (Failed(Runtime::records().Copy(&copy, profile.record))) {
+    Runtime::records().Destroy(copy);
+    return;
+  }
+  m_queue.push_back({kProfileMessages, msgId, copy});
+  m_changed.notify_all();
+}
+
+void TaskManager::SetState(Profile& profile, std::uint32_t state) {
+  WordAt(profile.record, off::kState) = state;
+  QueueProfileMessage(kMsgStateChanged, profile);
+}
+
+result_t TaskManager::ApplyRequest(Profile& profile, std::uint32_t request) {
+  const std::uint32_t state = WordAt(profile.record, off::kState);
+  switch (request) {
+    case TASK_REQUEST_RUN:
+    case TASK_REQUEST_RUN_FORCE_QZ:
+      if (!WordAt(profile.record, off::kEnabled)) return kInvalidState;
+      if (state == kRunning) return 0;
+      SetState(profile, state == kPaused ? kResuming : kStarting);
+      SetState(profile, kRunning);
+      return 0;
+    case TASK_REQUEST_PAUSE:
+    case TASK_REQUEST_PAUSE_FORCE_QZ:
+      if (state == kPaused) return 0;
+      if (state != kRunning) return kInvalidState;
+      SetState(profile, kPausing);
+      SetState(profile, kPaused);
+      return 0;
+    case TASK_REQUEST_STOP:
+    case TASK_REQUEST_STOP_FORCE_QZ:
+      if (state != kRunning && state != kPaused && state != kStarting && state != kResuming) return 0;
+      SetState(profile, kStopping);
+      SetState(profile, kStopped);
+      return 0;
+    default: return varnel::kInvalidArgument;
+  }
+}
+
+result_t TaskManager::Exit(std::uint32_t code) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_exitCodes.push_back(code);
+  m_queue.push_back({kProductMessages, kMsgProductStop, nullptr});
+  m_changed.notify_all();
+  return 0;
+}
+
+result_t TaskManager::GetProfileInfo(const char* name, cSerializable* record) {
+  if (!name || !record) return varnel::kInvalidArgument;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_profiles.find(name);
+  if (it == m_profiles.end()) return kNoSuchProfile;
+  const Profile& profile = it->second;
+  if (IsBasedOn(record, kProfileBaseId)) return AssignRecord(record, profile.record);
+  if (IsBasedOn(record, kCfgId)) {
+    // The configuration, with the configurations of the sub-profiles as its nested ones.
+    cSerializable* configuration = nullptr;
+    result_t r = Runtime::records().Create(kCfgExId, &configuration);
+    if (Failed(r)) return r;
+    const auto* source = reinterpret_cast<const cSerializable*>(reinterpret_cast<char*>(profile.record) + kCfgOffset);
+    r = AssignRecord(configuration, source);
+    const Vector& children = *reinterpret_cast<const Vector*>(reinterpret_cast<char*>(profile.record) + off::kSubProfiles);
+    const std::uint32_t count = children.used / 4;
+    Vector& nested = *reinterpret_cast<Vector*>(reinterpret_cast<char*>(configuration) + kNestedConfigurations);
+    // Built in place in a block of their final size: configurations are not moved once built.
+    if (!Failed(r) && count) {
+      nested.data = static_cast<char*>(Heap::Process().Alloc(count * kCfgExSize));
+      if (!nested.data) r = varnel::kOutOfMemory;
+      nested.allocated = nested.data ? count * kCfgExSize : 0;
+    }
+    for (std::uint32_t i = 0; !Failed(r) && i < count; ++i) {
+      cSerializable* child = reinterpret_cast<cSerializable* const*>(children.data)[i];
+      char* slot = nested.data + i * kCfgExSize;
+      r = Runtime::records().Construct(kCfgExId, slot);
+      if (Failed(r)) break;
+      nested.used += kCfgExSize;
+      r = AssignRecord(reinterpret_cast<cSerializable*>(slot),
+                       reinterpret_cast<const cSerializable*>(reinterpret_cast<char*>(child) + kCfgOffset));
+    }
+    if (!Failed(r)) r = AssignRecord(record, configuration);
+    Runtime::records().Destroy(configuration);
+    return r;
+  }
+  // Other records come from what the profile keeps: its statistics or the records it holds.
+  const std::uint32_t wanted = SerIdOf(record);
+  const cSerializable* const sources[] = {profile.statistics, HolderAt(profile.record, off::kCfgData),
+                                          HolderAt(profile.record, off::kProfileData)};
+  for (const cSerializable* source : sources)
+    if (source && IsBasedOn(source, wanted)) return AssignRecord(record, source);
+  return varnel::kNoCommonPart;
+}
+
+result_t TaskManager::EnableProfile(const char* name, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+  if (!name) return varnel::kInvalidArgument;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_enableCalls.push_back({name, {a, b, c}});
+  const auto it = m_profiles.find(name);
+  if (it == m_profiles.end()) return kNoSuchProfile;
+  Profile& profile = it->second;
+  const bool enable = a != 0;
+  if ((WordAt(profile.record, off::kEnabled) != 0) == enable) return 0;
+  WordAt(profile.record, off::kEnabled) = enable ? 1 : 0;
+  QueueProfileMessage(kMsgEnabledChanged, profile);
+  const std::uint32_t state = WordAt(profile.record, off::kState);
+  if (enable && state == kDisabled) SetState(profile, kEnabledState);
+  if (!enable && state != kDisabled) SetState(profile, kDisabled);
+  return 0;
+}
+
+result_t TaskManager::SetProfileState(const char* name, std::uint32_t request, std::uint32_t delay) {
+  if (!name) return varnel::kInvalidArgument;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_requests.push_back({name, request, delay});
+  const auto it = m_profiles.find(name);
+  if (it == m_profiles.end()) return kNoSuchProfile;
+  if (delay == 0) return ApplyRequest(it->second, request);
+  m_delayed.push_back({::GetTickCount64() + delay * 1000ull, name, request});
+  m_changed.notify_all();
+  return 0;
+}
+
+void TaskManager::RunDelayedRequests() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (Delayed& delayed : m_delayed) delayed.due = 0;
+  m_changed.notify_all();
+}
+
+void TaskManager::WaitIdle() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_changed.wait(lock, [this] {
+    const bool due = std::any_of(m_delayed.begin(), m_delayed.end(), [](const Delayed& d) { return d.due == 0; });
+    return m_queue.empty() && !m_sending && !due;
+  });
+}
+
+void TaskManager::Work() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  for (;;) {
+    // Requests that fell due go first; their messages join the queue.
+    const unsigned long long now = ::GetTickCount64();
+    for (auto it = m_delayed.begin(); it != m_delayed.end();) {
+      if (it->due > now) {
+        ++it;
+        continue;
+      }
+      if (const auto profile = m_profiles.find(it->profile); profile != m_profiles.end())
+        ApplyRequest(profile->second, it->request);
+      it = m_delayed.erase(it);
+    }
+    if (!m_queue.empty()) {
+      const Pending pending = m_queue.front();
+      m_queue.pop_front();
+      m_sending = true;
+      lock.unlock();
+      m_runtime.Send(Runtime::TaskManagerObject(), pending.msgClass, pending.msgId, nullptr, pending.record,
+                     pending.record ? varnel::kSerializableSize : 0);
+      Runtime::records().Destroy(pending.record);
+      lock.lock();
+      m_sending = false;
+      m_changed.notify_all();
+      continue;
+    }
+    if (m_stopping) return;
+    unsigned long long next = ~0ull;
+    for (const Delayed& d : m_delayed) next = std::min(next, d.due);
+    if (next == ~0ull)
+      m_changed.wait(lock);
+    else
+      m_changed.wait_for(lock, std::chrono::milliseconds(next > now ? next - now : 0));
+  }
+}
+
+}  // namespace refhost::legacy

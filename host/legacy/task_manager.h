@@ -1,0 +1,145 @@
+#pragma once
+// The reference runtime's task manager: the product's profiles with their states, settings and
+// statistics. GetProfileInfo fills the caller's record from the profile's record in the form of
+// the caller's type; state requests and enabling change the profile and send the profile
+// messages (class 0xc5f5a72e, the profile record as buffer) that the product sends, in order, on
+// the task manager's own thread; delayed requests are carried out by that thread when due.
+//
+// Message ids: 0x1000 state changed, 0x1002 profile added, 0x1003 profile removed, 0x1004
+// enabled or disabled, 0x1005 settings changed. Exit sends the product-stop message (class
+// 0x2937151d, id 0xcde441e7). Positions of the task manager's table that no operation here fills
+// are null.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/varnel_abi.h"
+
+namespace refhost::legacy {
+
+class Runtime;
+
+constexpr std::uint32_t kProfileMessages = 0xc5f5a72e;
+constexpr std::uint32_t kMsgStateChanged = 0x1000;
+constexpr std::uint32_t kMsgProfileAdded = 0x1002;
+constexpr std::uint32_t kMsgProfileRemoved = 0x1003;
+constexpr std::uint32_t kMsgEnabledChanged = 0x1004;
+constexpr std::uint32_t kMsgSettingsChanged = 0x1005;
+constexpr std::uint32_t kProductMessages = 0x2937151d;
+constexpr std::uint32_t kMsgProductStop = 0xcde441e7;
+
+// Offsets of the profile record (a cProfileEx) that the task manager keeps per profile.
+namespace profile_offset {
+constexpr std::uint32_t kId = 8, kType = 12, kName = 24, kTitle = 36, kKind = 48, kFlag1 = 52, kFlag2 = 56,
+                        kCode = 64, kState = 68, kCfgFlags = 124, kEnabled = 128, kCfgData = 144,
+                        kScheduleMode = 156, kProfileData = 520, kSubProfiles = 584;
+}
+
+struct ProfileSpec {
+  std::string name;
+  std::u16string type;
+  std::uint32_t state = 0x94;  // stopped
+  bool enabled = true;
+  std::uint32_t kind = 0xFFFFFFFF;
+  std::uint32_t scheduleMode = 0;
+};
+
+struct StateRequest {
+  std::string profile;
+  std::uint32_t request;
+  std::uint32_t delay;
+};
+
+struct EnableCall {
+  std::string profile;
+  std::uint32_t words[3];
+};
+
+class TaskManager {
+ public:
+  explicit TaskManager(Runtime& runtime);
+  TaskManager(const TaskManager&) = delete;
+  TaskManager& operator=(const TaskManager&) = delete;
+  // Sends what is queued, then stops its thread; delayed requests not yet due are dropped.
+  ~TaskManager();
+
+  static const varnel::TaskManagerTable& Table();
+
+  // The product's profiles as a new runtime starts with them: "Product" (its settings, a
+  // cBLSettings, held by its configuration), "Protection", "Updater", "Scan_My_Computer" and
+  // "AVService" (with anti-malware statistics).
+  void AddDefaultProfiles();
+  // Adds (or replaces) a profile and sends 0x1002; a parent name makes it a sub-profile.
+  void AddProfile(const ProfileSpec& spec, const std::string& parent = {});
+  // Removes a profile and sends 0x1003.
+  bool RemoveProfile(const std::string& name);
+  // Forgets every profile without sending anything.
+  void RemoveAllProfiles();
+  // Copies record into the profile's holder at offset (kCfgData or kProfileData); with notify,
+  // sends 0x1005.
+  bool SetHeldRecord(const std::string& name, std::uint32_t offset, const cSerializable* record, bool notify);
+  // The anti-malware statistics handed out for the profile (a record based on cAVSStatistics).
+  bool SetStatistics(const std::string& name, const cSerializable* statistics);
+  // A word of the profile's record; 0 for an unknown profile.
+  std::uint32_t Word(const std::string& name, std::uint32_t offset) const;
+  void SetWord(const std::string& name, std::uint32_t offset, std::uint32_t value);
+
+  std::vector<StateRequest> Requests() const;
+  std::vector<EnableCall> EnableCalls() const;
+  std::vector<std::uint32_t> ExitCodes() const;
+  // Carries out the delayed requests now, as if they were due.
+  void RunDelayedRequests();
+  // Returns once every message queued so far has been delivered.
+  void WaitIdle();
+
+  // The table's operations.
+  varnel::result_t Exit(std::uint32_t code);
+  varnel::result_t GetProfileInfo(const char* name, cSerializable* record);
+  varnel::result_t EnableProfile(const char* name, std::uint32_t a, std::uint32_t b, std::uint32_t c);
+  varnel::result_t SetProfileState(const char* name, std::uint32_t request, std::uint32_t delay);
+
+ private:
+  struct Profile {
+    cSerializable* record = nullptr;  // a runtime cProfileEx
+    cSerializable* statistics = nullptr;
+    std::string parent;
+  };
+  struct Pending {
+    std::uint32_t msgClass;
+    std::uint32_t msgId;
+    cSerializable* record;  // owned copy, or null
+  };
+  struct Delayed {
+    unsigned long long due;
+    std::string profile;
+    std::uint32_t request;
+  };
+
+  // With m_mutex held.
+  void QueueProfileMessage(std::uint32_t msgId, const Profile& profile);
+  void SetState(Profile& profile, std::uint32_t state);
+  varnel::result_t ApplyRequest(Profile& profile, std::uint32_t request);
+  void DropProfile(Profile& profile);
+  void Work();
+
+  Runtime& m_runtime;
+  mutable std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::map<std::string, Profile> m_profiles;
+  std::deque<Pending> m_queue;
+  bool m_sending = false;
+  std::vector<Delayed> m_delayed;
+  std::vector<StateRequest> m_requests;
+  std::vector<EnableCall> m_enableCalls;
+  std::vector<std::uint32_t> m_exitCodes;
+  std::uint32_t m_nextId = 1;
+  bool m_stopping = false;
+  std::thread m_worker;
+};
+
+}  // namespace refhost::legacy
