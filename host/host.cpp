@@ -24,11 +24,14 @@ std::vector<std::pair<std::u16string, std::u16string>> Host::DefaultVariables(co
 Host::Host() : Host(DefaultDataRoot()) {}
 
 Host::Host(const std::filesystem::path& dataRoot)
-    : m_locator(Make<ServiceLocator>()),
+    : m_legacy(legacy::Runtime::Acquire()),
+      m_locator(Make<ServiceLocator>()),
       m_tracer(Make<Tracer>()),
       m_allocator(Make<Allocator>()),
       m_environment(Make<Environment>()),
-      m_sessions(Make<SessionService>()) {
+      m_sessions(Make<SessionService>()),
+      m_rootProvider(Make<legacy::GRootProvider>(m_legacy)),
+      m_taskManagerProvider(Make<legacy::TaskManagerProvider>(m_legacy)) {
   for (const auto& [name, value] : DefaultVariables(dataRoot)) m_environment->Set(name, value);
   // The host's own session is the one interactive session until a test describes others.
   DWORD own = 0;
@@ -39,8 +42,15 @@ Host::Host(const std::filesystem::path& dataRoot)
   m_locator->Register(yzo::IAllocator::iid, static_cast<yzo::IAllocator*>(m_allocator.get()));
   m_locator->Register(IEnvironmentService::iid, static_cast<IEnvironmentService*>(m_environment.get()));
   m_locator->Register(ISessionService::iid, static_cast<ISessionService*>(m_sessions.get()));
+  m_locator->Register(yzo::IGRootProvider::iid, static_cast<yzo::IGRootProvider*>(m_rootProvider.get()));
+  m_locator->Register(IVarnelTaskManagerProvider::iid,
+                      static_cast<IVarnelTaskManagerProvider*>(m_taskManagerProvider.get()));
+  m_legacy->SetRootLocator(m_locator.get());
 }
 
-Host::~Host() { m_locator->Clear(); }
+Host::~Host() {
+  m_locator->Clear();
+  m_legacy->ForgetRootLocator(m_locator.get());
+}
 
 }  // namespace refhost

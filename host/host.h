@@ -8,6 +8,7 @@
 
 #include "host/allocator.h"
 #include "host/environment.h"
+#include "host/legacy/providers.h"
 #include "host/service_locator.h"
 #include "host/session_service.h"
 #include "host/tracer.h"
@@ -29,17 +30,25 @@ class Host {
   Allocator& allocator() const noexcept { return *m_allocator; }
   Environment& environment() const noexcept { return *m_environment; }
   SessionService& sessions() const noexcept { return *m_sessions; }
+  // The legacy runtime, reached through the root and task manager providers.
+  legacy::Runtime& legacy() const noexcept { return *m_legacy; }
+  legacy::GRootProvider& rootProvider() const noexcept { return *m_rootProvider; }
+  legacy::TaskManagerProvider& taskManagerProvider() const noexcept { return *m_taskManagerProvider; }
 
   // The variables a new host's environment knows, names without their percent signs.
   static std::vector<std::pair<std::u16string, std::u16string>> DefaultVariables(const std::filesystem::path& dataRoot);
   static std::filesystem::path DefaultDataRoot();
 
  private:
+  // First, so that it goes last: module objects released with the locator still use it.
+  std::shared_ptr<legacy::Runtime> m_legacy;
   Ref<ServiceLocator> m_locator;
   Ref<Tracer> m_tracer;
   Ref<Allocator> m_allocator;
   Ref<Environment> m_environment;
   Ref<SessionService> m_sessions;
+  Ref<legacy::GRootProvider> m_rootProvider;
+  Ref<legacy::TaskManagerProvider> m_taskManagerProvider;
 };
 
 }  // namespace refhost
