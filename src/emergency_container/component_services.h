@@ -3,8 +3,11 @@
 // its operations run in.
 #include <utility>
 
+#include <cstdint>
+
 #include "yzo/boundary.h"
 #include "yzo/object.h"
+#include "yzo/types/vector.h"
 
 namespace emergency_container {
 
@@ -24,6 +27,10 @@ class ComponentServices {
   yzo::IAllocator* allocator() const noexcept { return m_allocator.get(); }
   yzo::ITracer* tracer() const noexcept { return m_tracer.get(); }
   yzo::IServiceLocator* locator() const noexcept { return m_locator.get(); }
+  // An empty byte vector on the host's allocator, for the object's working copies.
+  yzo::types::vector_t<std::uint8_t> NewBytes() const noexcept {
+    return yzo::types::vector_t<std::uint8_t>(yzo::abi_v1_allocator(m_allocator.get()));
+  }
 
   // Runs an operation's body; an exception becomes its result after one level-300 line.
   template <class F>

@@ -42,7 +42,7 @@ std::uint32_t EmergencyContainerComposerImpl::AlgorithmOfVersion(std::uint32_t v
 
 void EmergencyContainerComposerImpl::Compose(const Operation& operation, const ContainerData& data,
                                              const std::uint32_t* algorithm, ByteVector& container) const {
-  ByteVector bytes;
+  ByteVector bytes = m_services.NewBytes();
   SerializeData(m_services.locator(), data, bytes);
   const std::uint32_t chosen = algorithm ? *algorithm : ChooseAlgorithm();
   // Refused before anything is traced, so that the outcome never depends on the trace level.
@@ -68,7 +68,7 @@ std::uint32_t EmergencyContainerComposerImpl::Decompose(const Operation& operati
       << kClassTag << operation.name << "] Reading packet on " << operation.role << " by algorithm '"
       << AlgorithmName(algorithm) << "' ...";
 
-  ByteVector bytes;
+  ByteVector bytes = m_services.NewBytes();
   YZO_CHECK_RESULT_AT(kSource, operation.line, m_processor->Unpack(&packet, &algorithm, &bytes));
   // Read into a record of its own: the caller's is replaced only once everything was read.
   ContainerData record;

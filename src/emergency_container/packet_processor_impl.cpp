@@ -15,7 +15,7 @@ constexpr char kSource[] = "packet_processor_impl";
 // A plain-text key blob: its memory is wiped before it is freed.
 class PlainKeyBlob {
  public:
-  PlainKeyBlob() = default;
+  explicit PlainKeyBlob(ByteVector bytes) noexcept : m_bytes(std::move(bytes)) {}
   PlainKeyBlob(const PlainKeyBlob&) = delete;
   PlainKeyBlob& operator=(const PlainKeyBlob&) = delete;
   ~PlainKeyBlob() {
@@ -44,7 +44,7 @@ yzo::result_t PacketProcessorImpl::Pack(const ByteVector* data, const std::uint3
       const auto key = SessionKeyImpl::Generate(m_services.locator());
       YZO_CHECK_AT(kSource, 20, key);
       YZO_CHECK_RESULT_AT(kSource, 22, key->Encrypt(data, &packet->dataBlob));
-      PlainKeyBlob keyBlob;
+      PlainKeyBlob keyBlob(m_services.NewBytes());
       YZO_CHECK_RESULT_AT(kSource, 25, key->Export(keyBlob.get()));
       YZO_CHECK_RESULT_AT(kSource, 26, m_encryptor->Encrypt(keyBlob.get(), &packet->keyBlob));
     } else {  // Aes256
@@ -61,7 +61,7 @@ yzo::result_t PacketProcessorImpl::Unpack(const ContainerPacket* packet, const s
     EC_REQUIRE_ARGUMENT(algorithm);
     EC_REQUIRE_ARGUMENT(data);
     if (RequirePacketAlgorithm(*algorithm) == EncryptionAlgorithm::Rc4) {
-      PlainKeyBlob keyBlob;
+      PlainKeyBlob keyBlob(m_services.NewBytes());
       YZO_CHECK_RESULT_AT(kSource, 38, m_encryptor->Decrypt(&packet->keyBlob, keyBlob.get()));
       const auto key = SessionKeyImpl::Import(m_services.locator(), keyBlob.get());
       YZO_CHECK_AT(kSource, 41, key);

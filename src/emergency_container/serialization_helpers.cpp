@@ -26,8 +26,8 @@ constexpr char kCannotDeserialize[] = "Cannot deserialize object, error code = "
 constexpr char kCannotCreateStorage[] = "Cannot create XML storage, error code = ";
 constexpr char kCannotWriteStorage[] = "Cannot write data to storage, error code = ";
 
-// Replaces out by n bytes from source. The room is made first, so that a failed allocation
-// leaves out as it was; out keeps its own allocator.
+// Replaces out by the n bytes that fill writes. The room is made first, so that a failed
+// allocation leaves out as it was; out keeps its own allocator.
 template <class Fill>
 void ReplaceBytes(ByteVector& out, std::uint32_t n, Fill fill) {
   out.reserve(n);

@@ -3,7 +3,10 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "container_fixture.h"
 #include "emergency_container/encryption_algorithm_provider_impl.h"
@@ -222,6 +225,54 @@ TEST_F(PacketProcessor, KeyBlobThatIsNoKeyIsRefused) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("prov->ImportKey(*sessionKey, keyBlob)"), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("At session_key_impl(93)"), std::string::npos);
+}
+
+// An allocator that keeps a copy of every block's bytes as they are when the block is freed.
+class RecordingAllocator final : public refhost::HostObject<yzo::IAllocator> {
+ public:
+  void* Alloc(std::uint32_t size) override {
+    void* block = std::malloc(size ? size : 1);
+    m_sizes[block] = size;
+    return block;
+  }
+  void* Realloc(void*, std::uint32_t) override { return nullptr; }
+  void Free(void* block) override {
+    const auto it = m_sizes.find(block);
+    ASSERT_NE(it, m_sizes.end());
+    m_freed.emplace_back(static_cast<const char*>(block), it->second);
+    m_sizes.erase(it);
+    std::free(block);
+  }
+  bool FreedBlockHolds(const std::string& bytes) const {
+    for (const std::string& freed : m_freed)
+      if (freed.find(bytes) != std::string::npos) return true;
+    return false;
+  }
+  std::size_t FreedBlocks() const { return m_freed.size(); }
+
+ private:
+  std::map<void*, std::uint32_t> m_sizes;
+  std::vector<std::string> m_freed;
+};
+
+TEST_F(PacketProcessor, PlainKeyBlobIsWipedBeforeItIsFreed) {
+  const refhost::Ref<RecordingAllocator> allocator = refhost::Make<RecordingAllocator>();
+  m_host.locator().Register(yzo::IAllocator::iid, allocator.get());
+  const auto processor = yzo::MakeSimpleObject<PacketProcessorImpl>(locator(), m_encryptor.get());
+
+  ContainerPacket packet;
+  ASSERT_EQ(processor->Pack(&m_data, &kRc4, &packet), 0u);
+  ByteVector data;
+  ASSERT_EQ(processor->Unpack(&packet, &kRc4, &data), 0u);
+  EXPECT_EQ(ToText(data), ToText(m_data));
+
+  ByteVector blob;
+  ASSERT_EQ(m_encryptor->Decrypt(&packet.keyBlob, &blob), 0u);
+  ASSERT_EQ(blob.size(), 28u);
+  // Both plain blobs, the exported one and the unwrapped one, lived in the allocator's blocks.
+  EXPECT_EQ(allocator->FreedBlocks(), 2u);
+  EXPECT_FALSE(allocator->FreedBlockHolds(ToText(blob).substr(12)));
+  m_host.locator().Register(yzo::IAllocator::iid, &m_host.allocator());
 }
 
 TEST_F(PacketProcessor, NullArgumentsAreInvalid) {
