@@ -9,6 +9,7 @@
 #include "host/allocator.h"
 #include "host/environment.h"
 #include "host/legacy/providers.h"
+#include "host/serializer_services.h"
 #include "host/service_locator.h"
 #include "host/session_service.h"
 #include "host/tracer.h"
@@ -30,6 +31,8 @@ class Host {
   Allocator& allocator() const noexcept { return *m_allocator; }
   Environment& environment() const noexcept { return *m_environment; }
   SessionService& sessions() const noexcept { return *m_sessions; }
+  // The binary serializer, the XML storage factory and the XML serializer.
+  SerializerServices& serializers() const noexcept { return *m_serializers; }
   // The legacy runtime, reached through the root and task manager providers.
   legacy::Runtime& legacy() const noexcept { return *m_legacy; }
   legacy::GRootProvider& rootProvider() const noexcept { return *m_rootProvider; }
@@ -47,6 +50,7 @@ class Host {
   Ref<Allocator> m_allocator;
   Ref<Environment> m_environment;
   Ref<SessionService> m_sessions;
+  Ref<SerializerServices> m_serializers;
   Ref<legacy::GRootProvider> m_rootProvider;
   Ref<legacy::TaskManagerProvider> m_taskManagerProvider;
 };

@@ -3,11 +3,6 @@
 namespace container_test {
 
 ContainerTest::ContainerTest() {
-  using namespace emergency_container;
-  refhost::ServiceLocator& services = m_host.locator();
-  services.Register(IBinarySerializer::iid, static_cast<IBinarySerializer*>(m_serializers.get()));
-  services.Register(IXmlStorageFactory::iid, static_cast<IXmlStorageFactory*>(m_serializers.get()));
-  services.Register(IXmlSerializer::iid, static_cast<IXmlSerializer*>(m_serializers.get()));
   SetScheme(u"0");
   m_lockBaseline = g_moduleLockCount.load();
   m_blocksBaseline = m_host.allocator().LiveBlocks();
@@ -17,7 +12,7 @@ void ContainerTest::TearDown() {
   EXPECT_EQ(g_moduleLockCount.load(), m_lockBaseline);
   EXPECT_EQ(m_host.allocator().LiveBlocks(), m_blocksBaseline);
   EXPECT_EQ(m_serializers->LiveStorages(), 0u);
-  // The fixture's reference and the locator's three registrations.
+  // The host's reference and the locator's three registrations.
   EXPECT_EQ(m_serializers->RefCount(), 4u);
   EXPECT_EQ(m_encryptor->RefCount(), 1u);
 }

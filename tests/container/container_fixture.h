@@ -1,5 +1,5 @@
 #pragma once
-// The container tests' host: the reference host with its serializer services and an outside
+// The container tests' host: the reference host (with its serializer services) and an outside
 // encryptor. Every test ends by checking that the container left nothing behind.
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ class ContainerTest : public ::testing::Test {
   void SetScheme(std::u16string_view value) { m_host.environment().Set(u"UseNewDcCrEncryptionScheme", value); }
 
   refhost::Host m_host;
-  refhost::Ref<refhost::SerializerServices> m_serializers = refhost::Make<refhost::SerializerServices>();
+  refhost::SerializerServices* const m_serializers = &m_host.serializers();
   refhost::Ref<refhost::Encryptor> m_encryptor = refhost::Make<refhost::Encryptor>();
 
  private:

@@ -132,15 +132,15 @@ TEST_F(SerializationHelpers, NullServicesAreInvalidParameters) {
   ContainerData target;
   ByteVector out;
   const yzo::SerObjDescriptor* descriptor = g_containerDataDescriptor;
-  refhost::Ref<IBinarySerializer> binary(m_serializers.get());
+  refhost::Ref<IBinarySerializer> binary(m_serializers);
   EXPECT_EQ(GenericFailure([&] { SerializeToBinary(descriptor, nullptr, binary, &data, out); }),
             "Exception occurred at serializationhelpers(81): Parameters are invalid");
   EXPECT_EQ(GenericFailure([&] { SerializeToBinary(descriptor, &m_host.allocator(), nullptr, &data, out); }),
             "Exception occurred at serializationhelpers(81): Parameters are invalid");
   EXPECT_EQ(GenericFailure([&] { DeserializeFromBinary(descriptor, out, nullptr, &target); }),
             "Exception occurred at serializationhelpers(179): Parameters are invalid");
-  refhost::Ref<IXmlSerializer> xml(m_serializers.get());
-  refhost::Ref<IXmlStorageFactory> factory(m_serializers.get());
+  refhost::Ref<IXmlSerializer> xml(m_serializers);
+  refhost::Ref<IXmlStorageFactory> factory(m_serializers);
   EXPECT_EQ(GenericFailure([&] { SerializeToXmlStorage(descriptor, &data, nullptr, xml, out); }),
             "Exception occurred at serializationhelpers(105): Parameters are invalid");
   EXPECT_EQ(GenericFailure([&] { SerializeToXmlStorage(descriptor, &data, factory, nullptr, out); }),
