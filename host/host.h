@@ -1,6 +1,7 @@
 #pragma once
 // The reference host as tests and the demo start it: a service locator with the host's tracer,
-// allocator, environment (the default variables) and session service registered.
+// allocator, environment (the default variables), session service and localization services
+// registered.
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -8,8 +9,8 @@
 
 #include "host/allocator.h"
 #include "host/environment.h"
+#include "host/localization/localization_services.h"
 #include "host/legacy/providers.h"
-#include "host/serializer_services.h"
 #include "host/service_locator.h"
 #include "host/session_service.h"
 #include "host/tracer.h"
@@ -31,8 +32,8 @@ class Host {
   Allocator& allocator() const noexcept { return *m_allocator; }
   Environment& environment() const noexcept { return *m_environment; }
   SessionService& sessions() const noexcept { return *m_sessions; }
-  // The binary serializer, the XML storage factory and the XML serializer.
-  SerializerServices& serializers() const noexcept { return *m_serializers; }
+  localization::LocalizationSource& localizationSource() const noexcept { return *m_localizationSource; }
+  localization::LocalizationFactory& localizationFactory() const noexcept { return *m_localizationFactory; }
   // The legacy runtime, reached through the root and task manager providers.
   legacy::Runtime& legacy() const noexcept { return *m_legacy; }
   legacy::GRootProvider& rootProvider() const noexcept { return *m_rootProvider; }
@@ -41,6 +42,9 @@ class Host {
   // The variables a new host's environment knows, names without their percent signs.
   static std::vector<std::pair<std::u16string, std::u16string>> DefaultVariables(const std::filesystem::path& dataRoot);
   static std::filesystem::path DefaultDataRoot();
+  // The localization folders shipped beside the programs; "%Localization%" names the English one
+  // ("en") under it.
+  static std::filesystem::path DefaultLocalizationRoot();
 
  private:
   // First, so that it goes last: module objects released with the locator still use it.
@@ -50,7 +54,8 @@ class Host {
   Ref<Allocator> m_allocator;
   Ref<Environment> m_environment;
   Ref<SessionService> m_sessions;
-  Ref<SerializerServices> m_serializers;
+  Ref<localization::LocalizationSource> m_localizationSource;
+  Ref<localization::LocalizationFactory> m_localizationFactory;
   Ref<legacy::GRootProvider> m_rootProvider;
   Ref<legacy::TaskManagerProvider> m_taskManagerProvider;
 };

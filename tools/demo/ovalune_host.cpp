@@ -14,6 +14,8 @@ namespace {
 constexpr demo::Scenario kScenarios[] = {
     {"classes", "every class id of the three factory tables, and creating each class that has a factory",
      demo::RunClasses},
+    {"localization", "sample report events described in English through the host's localization services",
+     demo::RunLocalization},
 };
 
 const demo::Scenario* Find(const char* name) {

@@ -24,6 +24,8 @@ struct Scenario {
 // Every class id of the three factory tables, the chain's answer for each, and the trace lines
 // of creating each class whose factory the chain hands out.
 int RunClasses(Context& context);
+// Sample report events described in English over the host's localization services.
+int RunLocalization(Context& context);
 
 // Output helpers shared by the scenarios.
 std::string ToUtf8(std::u16string_view text);
