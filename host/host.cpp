@@ -32,6 +32,7 @@ Host::Host(const std::filesystem::path& dataRoot)
       m_allocator(Make<Allocator>()),
       m_environment(Make<Environment>()),
       m_sessions(Make<SessionService>()),
+      m_serializers(Make<SerializerServices>()),
       m_localizationSource(Make<localization::LocalizationSource>(DefaultLocalizationRoot())),
       m_localizationFactory(Make<localization::LocalizationFactory>()),
       m_rootProvider(Make<legacy::GRootProvider>(m_legacy)),
@@ -46,6 +47,12 @@ Host::Host(const std::filesystem::path& dataRoot)
   m_locator->Register(yzo::IAllocator::iid, static_cast<yzo::IAllocator*>(m_allocator.get()));
   m_locator->Register(IEnvironmentService::iid, static_cast<IEnvironmentService*>(m_environment.get()));
   m_locator->Register(ISessionService::iid, static_cast<ISessionService*>(m_sessions.get()));
+  m_locator->Register(emergency_container::IBinarySerializer::iid,
+                      static_cast<emergency_container::IBinarySerializer*>(m_serializers.get()));
+  m_locator->Register(emergency_container::IXmlStorageFactory::iid,
+                      static_cast<emergency_container::IXmlStorageFactory*>(m_serializers.get()));
+  m_locator->Register(emergency_container::IXmlSerializer::iid,
+                      static_cast<emergency_container::IXmlSerializer*>(m_serializers.get()));
   m_locator->Register(ILocalizationSource::iid, static_cast<ILocalizationSource*>(m_localizationSource.get()));
   m_locator->Register(ILocalizationFactory::iid, static_cast<ILocalizationFactory*>(m_localizationFactory.get()));
   m_locator->Register(yzo::IGRootProvider::iid, static_cast<yzo::IGRootProvider*>(m_rootProvider.get()));

@@ -11,6 +11,7 @@
 #include "host/environment.h"
 #include "host/localization/localization_services.h"
 #include "host/legacy/providers.h"
+#include "host/serializer_services.h"
 #include "host/service_locator.h"
 #include "host/session_service.h"
 #include "host/tracer.h"
@@ -32,6 +33,8 @@ class Host {
   Allocator& allocator() const noexcept { return *m_allocator; }
   Environment& environment() const noexcept { return *m_environment; }
   SessionService& sessions() const noexcept { return *m_sessions; }
+  // The binary serializer, the XML storage factory and the XML serializer.
+  SerializerServices& serializers() const noexcept { return *m_serializers; }
   localization::LocalizationSource& localizationSource() const noexcept { return *m_localizationSource; }
   localization::LocalizationFactory& localizationFactory() const noexcept { return *m_localizationFactory; }
   // The legacy runtime, reached through the root and task manager providers.
@@ -54,6 +57,7 @@ class Host {
   Ref<Allocator> m_allocator;
   Ref<Environment> m_environment;
   Ref<SessionService> m_sessions;
+  Ref<SerializerServices> m_serializers;
   Ref<localization::LocalizationSource> m_localizationSource;
   Ref<localization::LocalizationFactory> m_localizationFactory;
   Ref<legacy::GRootProvider> m_rootProvider;
