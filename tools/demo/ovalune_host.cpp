@@ -16,6 +16,8 @@ constexpr demo::Scenario kScenarios[] = {
      demo::RunClasses},
     {"localization", "sample report events described in English through the host's localization services",
      demo::RunLocalization},
+    {"container", "an emergency access request composed into container bytes and read back, in both algorithms",
+     demo::RunContainer},
 };
 
 const demo::Scenario* Find(const char* name) {

@@ -26,6 +26,9 @@ struct Scenario {
 int RunClasses(Context& context);
 // Sample report events described in English over the host's localization services.
 int RunLocalization(Context& context);
+// An emergency access request for a sample device composed into container bytes and read back,
+// with its trace lines, in both encryption algorithms.
+int RunContainer(Context& context);
 
 // Output helpers shared by the scenarios.
 std::string ToUtf8(std::u16string_view text);
