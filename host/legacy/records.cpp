@@ -16,13 +16,12 @@ namespace refhost::legacy {
 
 namespace {
 
+using varnel::Failed;
 using varnel::result_t;
 
 constexpr std::uint32_t kBaseOnly = 0xFFFFFFFF;
 constexpr result_t kUnknownType = 0x800000c5;
 constexpr std::uint32_t kStatisticsId = 0xf6000;
-
-bool Failed(result_t r) { return (r & 0x80000000u) != 0; }
 
 struct RecordHeader {
   const varnel::SerializableTable* table;

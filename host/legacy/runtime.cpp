@@ -14,6 +14,7 @@ namespace refhost::legacy {
 namespace {
 
 using varnel::CommonPart;
+using varnel::Failed;
 using varnel::result_t;
 
 constexpr result_t kNotImplemented = 0x80000043;
@@ -23,8 +24,6 @@ constexpr result_t kNotSupported = 0x80000042;
 constexpr result_t kUnspecified = 0x8000004b;
 // The compare export's answer for texts that differ.
 constexpr result_t kNotEqual = 0x8000004c;
-
-bool Failed(result_t r) { return (r & 0x80000000u) != 0; }
 
 std::atomic<Runtime*> g_current{nullptr};
 std::mutex g_sharedLock;
@@ -495,7 +494,8 @@ result_t Runtime::ObjectCreateQuick(Object* parent, VarnelObject* out, std::uint
 
 result_t Runtime::RegisterMsgHandler(Object* receiver, std::uint32_t msgClass, std::uint32_t flags,
                                      VarnelObject receivePoint) {
-  if (!Resolve(receivePoint)) return varnel::kInvalidArgument;
+  // A null receive point is the top of every tree.
+  if (receivePoint && !Resolve(receivePoint)) return varnel::kInvalidArgument;
   result_t failure = 0;
   if (TakeFailure(Operation::kRegisterMsgHandler, failure)) return failure;
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -589,6 +589,10 @@ result_t Runtime::Send(VarnelObject target, std::uint32_t msgClass, std::uint32_
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const Registration& r : m_registrations) {
       if (r.msgClass != msgClass) continue;
+      if (!r.receivePoint) {
+        matches.push_back(r);
+        continue;
+      }
       for (const Object* point = sender; point; point = point->parent)
         if (r.receivePoint == &point->header) {
           matches.push_back(r);

@@ -15,6 +15,7 @@ namespace refhost::legacy {
 
 namespace {
 
+using varnel::Failed;
 using varnel::result_t;
 namespace off = profile_offset;
 
@@ -43,8 +44,6 @@ enum : std::uint32_t {
   kResuming = 0x300071,
   kStopping = 0x300084,
 };
-
-bool Failed(result_t r) { return (r & 0x80000000u) != 0; }
 
 struct Vector {
   char* data;

@@ -23,8 +23,6 @@
 
 namespace varnel {
 
-inline bool Failed(result_t r) noexcept { return (r & 0x80000000u) != 0; }
-
 // Keeps the first failure of a sequence of member copies.
 class CopyResult {
  public:

@@ -51,6 +51,8 @@ using VarnelObject = varnel::ObjectHeader*;
 
 namespace varnel {
 
+inline constexpr bool Failed(result_t r) noexcept { return (r & 0x80000000u) != 0; }
+
 // Legacy results the module tests or produces.
 constexpr result_t kBufferTooSmall = 0x80000044;
 constexpr result_t kInvalidArgument = 0x80000046;

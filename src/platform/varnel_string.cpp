@@ -8,14 +8,13 @@
 
 namespace {
 
+using varnel::Failed;
 using varnel::result_t;
 
 // A resolved function that is missing counts as a failed call.
 constexpr result_t kUnresolvedFunction = 0x80000043;
 // The largest capacity whose block size (capacity x 2 + 2) fits in 32 bits.
 constexpr std::uint32_t kMaxWideCapacity = 0x7FFFFFFE;
-
-bool Failed(result_t r) noexcept { return (r & 0x80000000u) != 0; }
 
 varnel::CommonPart* RootHeap() noexcept { return g_root ? varnel::Common(g_root) : nullptr; }
 
