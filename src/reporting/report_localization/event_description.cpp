@@ -20,11 +20,16 @@ constexpr std::array<DescriptionBuilder, 0> kCompactDescriptionBuilders{};
 
 // The detection events that the administration server gets in compact form.
 constexpr enNotifyIds kCompactEventIds[] = {
-    eNotify_AV_MalwareDetected,        eNotify_AV_RiskwareDetected,
-    eNotify_AV_ObjectCured,            eNotify_AV_ObjectDeleted,
-    eNotify_AV_NotDisinfected,         eNotify_AV_ArchiveWithPasswordDetected,
-    eNotify_AV_ObjectWillBeDeletedOnReboot, eNotify_AV_ObjectWillBeCuredOnReboot,
-    eNotify_AV_Denied,                 eNotify_AV_ObjectLoadDenied,
+    eNotify_AV_MalwareDetected,
+    eNotify_AV_RiskwareDetected,
+    eNotify_AV_ObjectCured,
+    eNotify_AV_ObjectDeleted,
+    eNotify_AV_NotDisinfected,
+    eNotify_AV_ArchiveWithPasswordDetected,
+    eNotify_AV_ObjectWillBeDeletedOnReboot,
+    eNotify_AV_ObjectWillBeCuredOnReboot,
+    eNotify_AV_Denied,
+    eNotify_AV_ObjectLoadDenied,
     eNotify_AV_ObjectDeletedAccordingToSettings,
 };
 

@@ -96,6 +96,8 @@ yzo::result_t MapLocalizer::TryLocalize(const text_t& key, const LocalizationPar
   if (m_anyFailure.load(std::memory_order_acquire)) request = RequestFailureMemory::RequestText(key, params);
 
   std::lock_guard<std::mutex> lock(m_mutex);
+  // A failure remembered by another request since the look at the flag.
+  if (request.empty() && m_failures.Size() != 0) request = RequestFailureMemory::RequestText(key, params);
   if (!request.empty() && m_failures.Contains(request)) return yzo::eUnspecified;
 
   struct ParamsScope {
