@@ -201,6 +201,13 @@ struct cSerObj {
   // A copy of source when it is based on T's id; empty otherwise.
   explicit cSerObj(const cSerializable* source) noexcept { CopyTyped(source); }
   cSerObj(cSerObj&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
+  cSerObj& operator=(cSerObj&& other) noexcept {
+    if (this != &other) {
+      reset();
+      m_p = std::exchange(other.m_p, nullptr);
+    }
+    return *this;
+  }
   cSerObj(const cSerObj&) = delete;
   cSerObj& operator=(const cSerObj&) = delete;
   ~cSerObj() { reset(); }
