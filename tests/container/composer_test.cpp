@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <wincrypt.h>
+
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "container_fixture.h"
 #include "emergency_container/emergency_container_composer_impl.h"
 #include "emergency_container/serialization_helpers.h"
 #include "emergency_container/session_key_impl.h"
+#include "yzo/windows_error.h"
 
 namespace {
 
@@ -177,6 +182,12 @@ TEST_F(Composer, FailuresLeaveTheCallersOutputAlone) {
     const ByteVector* container = nullptr;  // what to decompose; the valid container when null
   };
   const ByteVector garbage = ToBytes("not a container");
+  std::optional<ProviderKeyRemoved> providerRemoved;
+  const auto removeProvider = [&] {
+    providerRemoved.emplace();
+    ASSERT_TRUE(providerRemoved->ok());
+  };
+  const yzo::result_t noProvider = windows_helpers::SystemCodeToResult(static_cast<DWORD>(NTE_KEYSET_NOT_DEF));
   const Case cases[] = {
       {"binary serializer missing", true, [&] { m_host.locator().Absent(emergency_container::IBinarySerializer::iid); },
        0x8000004c, "GetInterfaceException"},
@@ -186,12 +197,14 @@ TEST_F(Composer, FailuresLeaveTheCallersOutputAlone) {
        "At emergency_container_composer_impl(29)"},
       {"encryptor failing", true, [&] { m_encryptor->FailWith(Operation::kEncrypt, 0x80000045); }, 0x80000045,
        "At emergency_container_composer_impl(53)"},
+      {"crypto provider missing", true, removeProvider, noProvider, "At emergency_container_composer_impl(53)"},
       {"flush failing", true, [&] { m_serializers->FailFlush(0x80000040); }, 0x80000072,
        "Cannot write data to storage, error code = 0x80000040"},
       {"bytes that are no container", false, [] {}, 0x80000072, "Cannot deserialize object, error code = 0x80000046",
        &garbage},
       {"decryptor failing", false, [&] { m_encryptor->FailWith(Operation::kDecrypt, 0x80000045); }, 0x80000045,
        "At emergency_container_composer_impl(75)"},
+      {"crypto provider missing", false, removeProvider, noProvider, "At emergency_container_composer_impl(75)"},
       {"data blob cut short", false, [] {}, 0x80000072, "serializationhelpers(188): Cannot deserialize object",
        &truncatedContainer},
       {"xml serializer missing", false, [&] { m_host.locator().Absent(emergency_container::IXmlSerializer::iid); },
@@ -222,6 +235,7 @@ TEST_F(Composer, FailuresLeaveTheCallersOutputAlone) {
     m_host.locator().Normal(IEnvironmentService::iid);
     m_serializers->StopFailing();
     m_encryptor->StopFailing();
+    providerRemoved.reset();
   }
 }
 

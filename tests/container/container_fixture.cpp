@@ -1,5 +1,7 @@
 #include "container_fixture.h"
 
+#include <windows.h>
+
 namespace container_test {
 
 ContainerTest::ContainerTest() {
@@ -22,6 +24,33 @@ std::vector<std::string> ContainerTest::Lines(std::uint32_t level) const {
   for (const refhost::Tracer::Line& line : tracer().Lines())
     if (line.level == level) texts.push_back(line.text);
   return texts;
+}
+
+namespace {
+constexpr wchar_t kPrivateRoot[] = L"Software\\ovalune-tests\\machine";
+constexpr wchar_t kCryptography[] = L"Software\\Microsoft\\Cryptography";
+}  // namespace
+
+ProviderKeyRemoved::ProviderKeyRemoved() {
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, kPrivateRoot);
+  HKEY root = nullptr, source = nullptr, target = nullptr;
+  m_ok = ::RegCreateKeyExW(HKEY_CURRENT_USER, kPrivateRoot, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &root, nullptr) ==
+             ERROR_SUCCESS &&
+         ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCryptography, 0, KEY_READ, &source) == ERROR_SUCCESS &&
+         ::RegCreateKeyExW(root, kCryptography, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target, nullptr) ==
+             ERROR_SUCCESS &&
+         ::RegCopyTreeW(source, nullptr, target) == ERROR_SUCCESS &&
+         ::RegDeleteTreeW(target, L"Defaults\\Provider\\Microsoft Strong Cryptographic Provider") == ERROR_SUCCESS &&
+         ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, root) == ERROR_SUCCESS;
+  m_root = root;
+  if (source) ::RegCloseKey(source);
+  if (target) ::RegCloseKey(target);
+}
+
+ProviderKeyRemoved::~ProviderKeyRemoved() {
+  ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+  if (m_root) ::RegCloseKey(static_cast<HKEY>(m_root));
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, kPrivateRoot);
 }
 
 ContainerData SampleRequest() {

@@ -47,6 +47,22 @@ class ContainerTest : public ::testing::Test {
   std::size_t m_blocksBaseline = 0;
 };
 
+// The registry as this process sees it: HKEY_LOCAL_MACHINE is mapped onto a private copy of the
+// CryptoAPI settings without the key of "Microsoft Strong Cryptographic Provider", until the
+// object goes. Nothing of the prefix itself changes.
+class ProviderKeyRemoved {
+ public:
+  ProviderKeyRemoved();
+  ProviderKeyRemoved(const ProviderKeyRemoved&) = delete;
+  ProviderKeyRemoved& operator=(const ProviderKeyRemoved&) = delete;
+  ~ProviderKeyRemoved();
+  bool ok() const noexcept { return m_ok; }
+
+ private:
+  void* m_root = nullptr;  // HKEY
+  bool m_ok = false;
+};
+
 // A request as the device control facade makes one.
 ContainerData SampleRequest();
 // Every field of a and b is equal.

@@ -285,41 +285,6 @@ TEST_F(PacketProcessor, NullArgumentsAreInvalid) {
   EXPECT_EQ(m_processor->Unpack(&packet, &kRc4, nullptr), 0x80000046u);
 }
 
-// The registry as this process sees it: HKEY_LOCAL_MACHINE is mapped onto a private copy of the
-// CryptoAPI settings without the key of "Microsoft Strong Cryptographic Provider", until the
-// object goes. Nothing of the prefix itself changes.
-class ProviderKeyRemoved {
- public:
-  ProviderKeyRemoved() {
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, kPrivateRoot);
-    HKEY source = nullptr, target = nullptr;
-    m_ok = ::RegCreateKeyExW(HKEY_CURRENT_USER, kPrivateRoot, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_root,
-                             nullptr) == ERROR_SUCCESS &&
-           ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCryptography, 0, KEY_READ, &source) == ERROR_SUCCESS &&
-           ::RegCreateKeyExW(m_root, kCryptography, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target, nullptr) ==
-               ERROR_SUCCESS &&
-           ::RegCopyTreeW(source, nullptr, target) == ERROR_SUCCESS &&
-           ::RegDeleteTreeW(target, L"Defaults\\Provider\\Microsoft Strong Cryptographic Provider") == ERROR_SUCCESS &&
-           ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_root) == ERROR_SUCCESS;
-    if (source) ::RegCloseKey(source);
-    if (target) ::RegCloseKey(target);
-  }
-  ProviderKeyRemoved(const ProviderKeyRemoved&) = delete;
-  ProviderKeyRemoved& operator=(const ProviderKeyRemoved&) = delete;
-  ~ProviderKeyRemoved() {
-    ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    if (m_root) ::RegCloseKey(m_root);
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, kPrivateRoot);
-  }
-  bool ok() const noexcept { return m_ok; }
-
- private:
-  static constexpr wchar_t kPrivateRoot[] = L"Software\\ovalune-tests\\machine";
-  static constexpr wchar_t kCryptography[] = L"Software\\Microsoft\\Cryptography";
-  HKEY m_root = nullptr;
-  bool m_ok = false;
-};
-
 TEST_F(PacketProcessor, MissingCryptoProviderFailsEveryRc4Packet) {
   ContainerPacket rc4;
   rc4.version = kRc4;
