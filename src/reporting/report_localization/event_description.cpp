@@ -4,7 +4,12 @@
 #include <array>
 #include <span>
 
+#include "reporting/report_localization/application_event_description.h"
 #include "reporting/report_localization/detect_description.h"
+#include "reporting/report_localization/encryption_description.h"
+#include "reporting/report_localization/firewall_description.h"
+#include "reporting/report_localization/service_description.h"
+#include "reporting/report_localization/web_control_description.h"
 
 namespace report_localization {
 
@@ -13,6 +18,25 @@ namespace {
 // The description builders by details type id; each kind adds its rows.
 constexpr DescriptionBuilder kDescriptionBuilders[] = {
     {DetectEventDetails::kTypeId, DescribeCast<DetectEventDetails, DescribeDetectEvent>},
+    {FirewallEventDetails::kTypeId, DescribeHeld<FirewallEventDetails, DescribeFirewallEvent>},
+    {ApplicationObjectEventDetails::kTypeId,
+     DescribeHeld<ApplicationObjectEventDetails, DescribeApplicationObjectEvent>},
+    {ClearStorageEventDetails::kTypeId, DescribeHeld<ClearStorageEventDetails, DescribeClearStorageEvent>},
+    {SecureDesktopEventDetails::kTypeId, DescribeHeld<SecureDesktopEventDetails, DescribeSecureDesktopEvent>},
+    {ApplicationEventRecordA::kTypeId, DescribeHeld<ApplicationEventRecordA, DescribeApplicationEvent>},
+    {ApplicationEventRecordB::kTypeId, DescribeHeld<ApplicationEventRecordB, DescribeApplicationEvent>},
+    {ApplicationFunctionEventDetails::kTypeId,
+     DescribeHeld<ApplicationFunctionEventDetails, DescribeApplicationFunctionEvent>},
+    {SslConnectionEventDetails::kTypeId, DescribeHeld<SslConnectionEventDetails, DescribeSslConnectionEvent>},
+    {WipeObjectEventDetails::kTypeId, DescribeHeld<WipeObjectEventDetails, DescribeWipeObjectEvent>},
+    {WipeSummaryEventDetails::kTypeId, DescribeHeld<WipeSummaryEventDetails, DescribeWipeSummaryEvent>},
+    {DiskEncryptionEventDetails::kTypeId, DescribeHeld<DiskEncryptionEventDetails, DescribeDiskEncryptionEvent>},
+    {FileEncryptionEventDetails::kTypeId, DescribeHeld<FileEncryptionEventDetails, DescribeFileEncryptionEvent>},
+    {WebControlEventDetails::kTypeId, DescribeCast<WebControlEventDetails, DescribeWebControlEvent>},
+    {ServiceApplicationEventDetails::kTypeId,
+     DescribeHeld<ServiceApplicationEventDetails, DescribeServiceApplicationEvent>},
+    {ServiceUrlEventDetails::kTypeId, DescribeHeld<ServiceUrlEventDetails, DescribeServiceUrlEvent>},
+    {DescriptionEventDetails::kTypeId, DescribeHeld<DescriptionEventDetails, DescribeDescriptionEvent>},
 };
 
 // The compact builders of the detection records; every other record gets its full description.
