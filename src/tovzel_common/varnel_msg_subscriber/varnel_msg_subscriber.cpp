@@ -1,0 +1,142 @@
+#include "tovzel_common/varnel_msg_subscriber/varnel_msg_subscriber.h"
+
+#include "common/security_context.h"
+#include "platform/varnel_root.h"
+#include "platform/vn_yzo.h"
+#include "yzo/check.h"
+#include "yzo/trace.h"
+
+namespace varnel_helpers::varnel_msg_subscriber {
+
+namespace {
+
+constexpr const char* kSource = "varnel_msg_subscriber_impl";
+constexpr const char* kTag = "vnmsgsub\t";
+constexpr std::uint32_t kTraceNotice = 200;
+
+[[noreturn]] void ThrowFailed(std::uint32_t line, yzo::result_t result, const char* text) {
+  yzo::CheckResultFailedException e(kSource, line, result);
+  if (text) e << text;
+  throw e;
+}
+
+void Check(std::uint32_t line, varnel::result_t legacy, const char* text = nullptr) {
+  const yzo::result_t r = vn_yzo::VarnelErrorToYzoResult(legacy);
+  if (yzo::Failed(r)) ThrowFailed(line, r, text);
+}
+
+VarnelObject RootFrom(yzo::IServiceLocator* locator) {
+  try {
+    VarnelObject root = nullptr;
+    const auto provider = yzo::GetInterface<yzo::IGRootProvider>(locator);
+    YZO_CHECK_RESULT_AT(kSource, 49, provider->GetRoot(&root));
+    return root;
+  } catch (...) {
+    yzo::ExceptionToResultWithLocator(locator, kTag);
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+VarnelMsgSubscriber::Receiver::~Receiver() {
+  if (!m_handle) return;
+  const varnel::CommonTable& ops = varnel::CommonOps(m_handle);
+  ops.PropSetPtr(varnel::Common(m_handle), varnel::kPropClientContext, nullptr);
+  ops.ObjectClose(varnel::Common(m_handle));
+  m_handle = nullptr;
+}
+
+VarnelMsgSubscriber::VarnelMsgSubscriber(yzo::IServiceLocator* locator, const std::vector<MsgHandlerRecord>& records,
+                                         IMsgErrorSink* errorSink)
+    : m_allocator(yzo::GetInterface<yzo::IAllocator>(locator)),
+      m_tracer(yzo::GetInterface<yzo::ITracer>(locator)),
+      m_locator(locator),
+      m_errorSink(errorSink) {
+  for (const MsgHandlerRecord& record : records) {
+    std::shared_ptr<Signal>& signal =
+        m_handlers[{record.msgClass, reinterpret_cast<std::uintptr_t>(record.receivePoint)}];
+    if (!signal) signal = std::make_shared<Signal>();
+    signal->connect(record.handler);
+  }
+  VarnelObject root = RootFrom(locator);
+  if (!root) {
+    YZO_TRACE(m_tracer, kTraceNotice) << kTag << "Can't get IGRootProvider, use g_root directly";
+    root = g_root;
+  }
+  YZO_CHECK_AT(kSource, 58, root != nullptr);
+  CreateReceiver(root);
+  for (const MsgHandlerRecord& record : records) RegisterHandler(record);
+}
+
+VarnelMsgSubscriber::~VarnelMsgSubscriber() = default;
+
+void VarnelMsgSubscriber::CreateReceiver(VarnelObject root) {
+  const varnel::CommonTable& ops = varnel::CommonOps(root);
+  Check(119, ops.ObjectCreate(varnel::Common(root), m_receiver.put(), varnel::kReceiverIid, 0, 0),
+        "can't create msg receiver");
+  varnel::CommonPart* receiver = varnel::Common(m_receiver.get());
+  Check(120, ops.PropSetPtr(receiver, varnel::kPropReceiveProc, reinterpret_cast<void*>(&ReceiveProc)),
+        "failed to set receive procedure");
+  Check(121, ops.PropSetPtr(receiver, varnel::kPropClientContext, this));
+  Check(122, ops.ObjectCreateDone(receiver));
+}
+
+void VarnelMsgSubscriber::RegisterHandler(const MsgHandlerRecord& record) {
+  varnel::CommonPart* receiver = varnel::Common(m_receiver.get());
+  const varnel::result_t legacy =
+      receiver->table->RegisterMsgHandler(receiver, record.msgClass, record.flags, record.receivePoint, 0, 0, 0, 0);
+  const bool already = legacy == varnel::kAlreadyRegistered;
+  if (!already) {
+    const yzo::result_t r = vn_yzo::VarnelErrorToYzoResult(legacy);
+    if (yzo::Failed(r))
+      throw yzo::CheckResultFailedException(kSource, 135, r)
+          << "failed to register message receiver handler: " << "0x" << yzo::detail::HexArg(record.msgClass, 8, U'0');
+  }
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kTag << "Msg handler(Class=" << yzo::trace::hex32(record.msgClass)
+                                       << "\tflags=" << yzo::trace::hex32(record.flags) << "\tTreeTop=0x"
+                                       << yzo::trace::hex(reinterpret_cast<std::uintptr_t>(record.receivePoint))
+                                       << ") " << (already ? "already registered" : "successfully registered");
+}
+
+varnel::result_t __cdecl VarnelMsgSubscriber::ReceiveProc(VarnelObject receiver, std::uint32_t msgClass,
+                                                          std::uint32_t msgId, VarnelObject object,
+                                                          VarnelObject context, VarnelObject receivePoint,
+                                                          void* buffer, varnel::msg_size_t size) {
+  try {
+    void* client = receiver ? varnel::CommonOps(receiver).PropGetPtr(varnel::Common(receiver), varnel::kPropClientContext)
+                            : nullptr;
+    if (!client) return varnel::kNoContext;
+    const MsgData data{receiver, msgClass, msgId, object, context, receivePoint, buffer, size};
+    return static_cast<VarnelMsgSubscriber*>(client)->RecvMsg(data);
+  } catch (...) {
+    yzo::IServiceLocator* locator =
+        g_root ? static_cast<yzo::IServiceLocator*>(
+                     varnel::CommonOps(g_root).PropGetPtr(varnel::Common(g_root), varnel::kPropRootLocator))
+               : nullptr;
+    return vn_yzo::YzoResultToVarnelError(yzo::ExceptionToResultWithLocator(locator, kTag));
+  }
+}
+
+varnel::result_t VarnelMsgSubscriber::RecvMsg(const MsgData& data) noexcept {
+  try {
+    // The handlers run with the process identity; the caller's token comes back at the end.
+    const ScopedRevertToSelf scope(SecurityContext::GetThreadContext());
+    const auto it = m_handlers.find({data.msgClass, reinterpret_cast<std::uintptr_t>(data.receivePoint)});
+    if (it == m_handlers.end()) {
+      YZO_TRACE(m_tracer, yzo::eTraceWarning)
+          << kTag << "varnel_helpers::varnel_msg_subscriber::VarnelMsgSubscriber::RecvMsg: Message("
+          << "Class=" << yzo::trace::hex32(data.msgClass) << "\tReceivePoint=0x"
+          << yzo::trace::hex(reinterpret_cast<std::uintptr_t>(data.receivePoint)) << ") has not a point of processing.";
+      return 0;
+    }
+    const boost::optional<int> result = (*it->second)(data);
+    return result ? static_cast<varnel::result_t>(*result) : 0;
+  } catch (...) {
+    const yzo::result_t r = yzo::ExceptionToResultWithTracer(m_tracer.get(), "");
+    if (m_errorSink) m_errorSink->OnError(r);
+    return vn_yzo::YzoResultToVarnelError(r);
+  }
+}
+
+}  // namespace varnel_helpers::varnel_msg_subscriber
