@@ -1,5 +1,7 @@
 #include "host/legacy/providers.h"
 
+#include <windows.h>
+
 namespace refhost::legacy {
 
 namespace {
@@ -17,6 +19,7 @@ yzo::result_t Answer(ProviderMode mode, yzo::result_t code, VarnelObject object,
 
 yzo::result_t GRootProvider::GetRoot(VarnelObject* out) {
   ++m_calls;
+  if (const std::uint32_t delay = m_delay.load()) ::Sleep(delay);
   return Answer(m_mode, m_code, Runtime::Root(), out);
 }
 

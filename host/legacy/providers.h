@@ -19,10 +19,13 @@ class GRootProvider final : public HostObject<yzo::IGRootProvider> {
   explicit GRootProvider(std::shared_ptr<Runtime> runtime) : m_runtime(std::move(runtime)) {}
   yzo::result_t GetRoot(VarnelObject* out) override;
   void SetMode(ProviderMode mode, yzo::result_t code = 0x80000042);
+  // Each call takes this long before it answers: widens the window of racing callers.
+  void SetDelay(std::uint32_t milliseconds) noexcept { m_delay = milliseconds; }
   std::uint32_t Calls() const noexcept { return m_calls.load(); }
 
  private:
   std::shared_ptr<Runtime> m_runtime;
+  std::atomic<std::uint32_t> m_delay{0};
   std::atomic<ProviderMode> m_mode{ProviderMode::kNormal};
   std::atomic<yzo::result_t> m_code{0};
   std::atomic<std::uint32_t> m_calls{0};
