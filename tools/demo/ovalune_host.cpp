@@ -18,6 +18,7 @@ constexpr demo::Scenario kScenarios[] = {
      demo::RunLocalization},
     {"container", "an emergency access request composed into container bytes and read back, in both algorithms",
      demo::RunContainer},
+    {"legacy", "the legacy root set up on the first factory call, once", demo::RunLegacyRoot},
 };
 
 const demo::Scenario* Find(const char* name) {

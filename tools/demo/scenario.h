@@ -29,6 +29,8 @@ int RunLocalization(Context& context);
 // An emergency access request for a sample device composed into container bytes and read back,
 // with its trace lines, in both encryption algorithms.
 int RunContainer(Context& context);
+// The legacy root set-up lines of the first factory call, and none for the next one.
+int RunLegacyRoot(Context& context);
 
 // Output helpers shared by the scenarios.
 std::string ToUtf8(std::u16string_view text);

@@ -1,0 +1,27 @@
+#include <cstdio>
+
+#include "scenario.h"
+
+namespace demo {
+
+namespace {
+constexpr yzo::clsid_t kTracerCategoryFilter = 0x2e5a24a3;
+}
+
+int RunLegacyRoot(Context& context) {
+  refhost::Tracer& tracer = context.host.tracer();
+  refhost::legacy::GRootProvider& provider = context.host.rootProvider();
+  tracer.Clear();
+  const std::uint32_t before = provider.Calls();
+  const refhost::Module::FactoryAnswer first = context.module.GetFactory(&context.host.locator(), kTracerCategoryFilter);
+  std::printf("first factory call: %s\n", ResultText(first.result).c_str());
+  if (provider.Calls() == before) std::printf("  (the legacy root was set up by an earlier call of this run)\n");
+  PrintTraceLines(tracer, "    ");
+  const refhost::Module::FactoryAnswer second = context.module.GetFactory(&context.host.locator(), kTracerCategoryFilter);
+  std::printf("second factory call: %s\n", ResultText(second.result).c_str());
+  PrintTraceLines(tracer, "    ");
+  std::printf("the root provider was asked %u time(s)\n", provider.Calls());
+  return first.result == yzo::eOk && second.result == yzo::eOk && provider.Calls() == 1 ? 0 : 1;
+}
+
+}  // namespace demo
