@@ -9,6 +9,7 @@
 #include "reporting/report_localization/detect_description.h"
 #include "reporting/report_localization/event_description.h"
 #include "reporting/report_localization/formating.h"
+#include "localization_samples.h"
 #include "scenario.h"
 #include "yzo/exception.h"
 
@@ -113,6 +114,16 @@ int RunLocalization(Context& context) {
     std::printf("-- %s\n", sample.title);
     product::localization::text_t text;
     GetEventDescription(text, *cache, MakeReportEvent(sample.record));
+    PrintText(text);
+    if (text.empty()) ++failures;
+  }
+  for (const EventSample& sample : DetectionAndControlSamples()) {
+    std::printf("-- %s\n", sample.title);
+    product::localization::text_t text;
+    if (sample.compact)
+      GetShortEventDescription(text, *cache, sample.event);
+    else
+      GetEventDescription(text, *cache, sample.event);
     PrintText(text);
     if (text.empty()) ++failures;
   }

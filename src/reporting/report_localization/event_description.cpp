@@ -1,14 +1,17 @@
 #include "reporting/report_localization/event_description.h"
 
 #include <algorithm>
-#include <array>
 #include <span>
 
+#include "reporting/report_localization/application_control_description.h"
 #include "reporting/report_localization/application_event_description.h"
 #include "reporting/report_localization/detect_description.h"
+#include "reporting/report_localization/device_control_description.h"
 #include "reporting/report_localization/encryption_description.h"
 #include "reporting/report_localization/firewall_description.h"
+#include "reporting/report_localization/network_attack_description.h"
 #include "reporting/report_localization/service_description.h"
+#include "reporting/report_localization/task_description.h"
 #include "reporting/report_localization/web_control_description.h"
 
 namespace report_localization {
@@ -18,6 +21,44 @@ namespace {
 // The description builders by details type id; each kind adds its rows.
 constexpr DescriptionBuilder kDescriptionBuilders[] = {
     {DetectEventDetails::kTypeId, DescribeCast<DetectEventDetails, DescribeDetectEvent>},
+    {0xfbb4aff9, DescribeCast<ApplicationDetectEventRecord<0xfbb4aff9>, DescribeApplicationDetectEvent>},
+    {0x2b799215, DescribeCast<ApplicationDetectEventRecord<0x2b799215>, DescribeApplicationDetectEvent>},
+    {0x7a6f97ad, DescribeCast<ApplicationDetectEventRecord<0x7a6f97ad>, DescribeApplicationDetectEvent>},
+    {0xac8507db, DescribeCast<ApplicationDetectEventRecord<0xac8507db>, DescribeApplicationDetectEvent>},
+    {0xd23f19da, DescribeCast<ApplicationDetectEventRecord<0xd23f19da>, DescribeApplicationDetectEvent>},
+    {0xf6074b6e, DescribeCast<ApplicationDetectEventRecord<0xf6074b6e>, DescribeApplicationDetectEvent>},
+    {0x1adff5cb, DescribeCast<ApplicationDetectEventRecord<0x1adff5cb>, DescribeApplicationDetectEvent>},
+    {0x980f9fcc, DescribeCast<ApplicationDetectEventRecord<0x980f9fcc>, DescribeApplicationDetectEvent>},
+    {HipsResourceEventDetails::kTypeId, DescribeHeld<HipsResourceEventDetails, DescribeHipsResourceEvent>},
+    {HipsScanResultEventDetails::kTypeId, DescribeHeld<HipsScanResultEventDetails, DescribeHipsScanResultEvent>},
+    {NetworkAttackEventDetails::kTypeId, DescribeHeld<NetworkAttackEventDetails, DescribeNetworkAttackEvent>},
+    {MacSpoofingEventDetails::kTypeId, DescribeHeld<MacSpoofingEventDetails, DescribeMacSpoofingEvent>},
+    {AdaptiveAnomalyEventDetails::kTypeId, DescribeCast<AdaptiveAnomalyEventDetails, DescribeAdaptiveAnomalyEvent>},
+    {0xf15fdff1, DescribeCast<AppControlEventRecord<0xf15fdff1>, DescribeAppControlEvent>},
+    {0x0375e0ad, DescribeHeld<AppControlEventRecord<0x0375e0ad>, DescribeAppControlEvent>},
+    {0x453f42a3, DescribeWithSettings<ScanTaskEventRecord<0x453f42a3>, FormatFileScanSettings, DescribeTaskEvent>},
+    {0x16288bde, DescribeWithSettings<ScanTaskEventRecord<0x16288bde>, FormatWebScanSettings, DescribeTaskEvent>},
+    {0x6c1e173a, DescribeWithSettings<ScanTaskEventRecord<0x6c1e173a>, FormatMailScanSettings, DescribeTaskEvent>},
+    {0x8f66048c, DescribeWithSettings<ScanTaskEventRecord<0x8f66048c>, FormatBasicScanSettings, DescribeTaskEvent>},
+    {0x3240ea9c, DescribeWithSettings<TaskEventRecord<0x3240ea9c>, EmptySettingsText, DescribeTaskEvent>},
+    {0x7ce192c6, DescribeWithSettings<TaskEventRecord<0x7ce192c6>, EmptySettingsText, DescribeTaskEvent>},
+    {0xcb26492d, DescribeWithSettings<TaskEventRecord<0xcb26492d>, EmptySettingsText, DescribeTaskEvent>},
+    {0x1f66c928, DescribeWithSettings<TaskEventRecord<0x1f66c928>, EmptySettingsText, DescribeTaskEvent>},
+    {0x312dda07, DescribeWithSettings<TaskEventRecord<0x312dda07>, EmptySettingsText, DescribeTaskEvent>},
+    {0x575007d1, DescribeWithSettings<TaskEventRecord<0x575007d1>, EmptySettingsText, DescribeTaskEvent>},
+    {0x88169d40, DescribeWithSettings<TaskEventRecord<0x88169d40>, EmptySettingsText, DescribeTaskEvent>},
+    {0x8cd4b4cd, DescribeWithSettings<TaskEventRecord<0x8cd4b4cd>, EmptySettingsText, DescribeTaskEvent>},
+    {0x9e48f23a, DescribeWithSettings<TaskEventRecord<0x9e48f23a>, EmptySettingsText, DescribeTaskEvent>},
+    {0xa4d5cdb8, DescribeWithSettings<TaskEventRecord<0xa4d5cdb8>, EmptySettingsText, DescribeTaskEvent>},
+    {0xb102a917, DescribeWithSettings<TaskEventRecord<0xb102a917>, EmptySettingsText, DescribeTaskEvent>},
+    {0xc1946b9c, DescribeWithSettings<TaskEventRecord<0xc1946b9c>, EmptySettingsText, DescribeTaskEvent>},
+    {0xc323d0a3, DescribeWithSettings<TaskEventRecord<0xc323d0a3>, EmptySettingsText, DescribeTaskEvent>},
+    {0xcb5785af, DescribeWithSettings<TaskEventRecord<0xcb5785af>, EmptySettingsText, DescribeTaskEvent>},
+    {0xce68ef6b, DescribeWithSettings<TaskEventRecord<0xce68ef6b>, EmptySettingsText, DescribeTaskEvent>},
+    {0xd1eb2f48, DescribeWithSettings<TaskEventRecord<0xd1eb2f48>, EmptySettingsText, DescribeTaskEvent>},
+    {0xe64f8eca, DescribeWithSettings<TaskEventRecord<0xe64f8eca>, EmptySettingsText, DescribeTaskEvent>},
+    {0xeae962fd, DescribeWithSettings<TaskEventRecord<0xeae962fd>, EmptySettingsText, DescribeTaskEvent>},
+    {KeyboardEventDetails::kTypeId, DescribeHeld<KeyboardEventDetails, DescribeKeyboardEvent>},
     {FirewallEventDetails::kTypeId, DescribeHeld<FirewallEventDetails, DescribeFirewallEvent>},
     {ApplicationObjectEventDetails::kTypeId,
      DescribeHeld<ApplicationObjectEventDetails, DescribeApplicationObjectEvent>},
@@ -33,6 +74,14 @@ constexpr DescriptionBuilder kDescriptionBuilders[] = {
     {DiskEncryptionEventDetails::kTypeId, DescribeHeld<DiskEncryptionEventDetails, DescribeDiskEncryptionEvent>},
     {FileEncryptionEventDetails::kTypeId, DescribeHeld<FileEncryptionEventDetails, DescribeFileEncryptionEvent>},
     {WebControlEventDetails::kTypeId, DescribeCast<WebControlEventDetails, DescribeWebControlEvent>},
+    {DeviceControlEventDetails::kTypeId, DescribeCast<DeviceControlEventDetails, DescribeDeviceControlEvent>},
+    {DeviceControlFileEventDetails::kTypeId,
+     DescribeCast<DeviceControlFileEventDetails, DescribeDeviceControlFileEvent>},
+    {DeviceTemporaryAccessEventDetails::kTypeId,
+     DescribeCast<DeviceTemporaryAccessEventDetails, DescribeDeviceTemporaryAccessEvent>},
+    {DeviceBlockedConnectionEventDetails::kTypeId,
+     DescribeCast<DeviceBlockedConnectionEventDetails, DescribeDeviceBlockedConnectionEvent>},
+    {WirelessNetworkEventDetails::kTypeId, DescribeCast<WirelessNetworkEventDetails, DescribeWirelessNetworkEvent>},
     {ServiceApplicationEventDetails::kTypeId,
      DescribeHeld<ServiceApplicationEventDetails, DescribeServiceApplicationEvent>},
     {ServiceUrlEventDetails::kTypeId, DescribeHeld<ServiceUrlEventDetails, DescribeServiceUrlEvent>},
@@ -40,7 +89,18 @@ constexpr DescriptionBuilder kDescriptionBuilders[] = {
 };
 
 // The compact builders of the detection records; every other record gets its full description.
-constexpr std::array<DescriptionBuilder, 0> kCompactDescriptionBuilders{};
+constexpr DescriptionBuilder kCompactDescriptionBuilders[] = {
+    {DetectEventDetails::kTypeId, DescribeCast<DetectEventDetails, DescribeShortDetectEvent>},
+    {0xfbb4aff9, DescribeCast<ApplicationDetectEventRecord<0xfbb4aff9>, DescribeShortDetectEvent>},
+    {0x2b799215, DescribeCast<ApplicationDetectEventRecord<0x2b799215>, DescribeShortDetectEvent>},
+    {0x7a6f97ad, DescribeCast<ApplicationDetectEventRecord<0x7a6f97ad>, DescribeShortDetectEvent>},
+    {0xac8507db, DescribeCast<ApplicationDetectEventRecord<0xac8507db>, DescribeShortDetectEvent>},
+    {0xd23f19da, DescribeCast<ApplicationDetectEventRecord<0xd23f19da>, DescribeShortDetectEvent>},
+    {0xf6074b6e, DescribeCast<ApplicationDetectEventRecord<0xf6074b6e>, DescribeShortDetectEvent>},
+    {0x1adff5cb, DescribeCast<ApplicationDetectEventRecord<0x1adff5cb>, DescribeShortDetectEvent>},
+    {0x980f9fcc, DescribeCast<ApplicationDetectEventRecord<0x980f9fcc>, DescribeShortDetectEvent>},
+    {AdaptiveAnomalyEventDetails::kTypeId, DescribeCast<AdaptiveAnomalyEventDetails, DescribeShortDetectEvent>},
+};
 
 // The detection events that the administration server gets in compact form.
 constexpr enNotifyIds kCompactEventIds[] = {
@@ -65,6 +125,7 @@ constexpr bool TypeIdsAreDistinct(const DescriptionBuilder (&rows)[N]) {
   return true;
 }
 static_assert(TypeIdsAreDistinct(kDescriptionBuilders), "a type id has two builders");
+static_assert(TypeIdsAreDistinct(kCompactDescriptionBuilders), "a type id has two compact builders");
 
 DescribeDetails FindBuilder(std::span<const DescriptionBuilder> rows, std::uint32_t typeId) noexcept {
   const auto found =
