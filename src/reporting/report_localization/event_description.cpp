@@ -12,6 +12,7 @@
 #include "reporting/report_localization/network_attack_description.h"
 #include "reporting/report_localization/service_description.h"
 #include "reporting/report_localization/task_description.h"
+#include "reporting/report_localization/update_description.h"
 #include "reporting/report_localization/web_control_description.h"
 
 namespace report_localization {
@@ -73,6 +74,8 @@ constexpr DescriptionBuilder kDescriptionBuilders[] = {
     {WipeSummaryEventDetails::kTypeId, DescribeHeld<WipeSummaryEventDetails, DescribeWipeSummaryEvent>},
     {DiskEncryptionEventDetails::kTypeId, DescribeHeld<DiskEncryptionEventDetails, DescribeDiskEncryptionEvent>},
     {FileEncryptionEventDetails::kTypeId, DescribeHeld<FileEncryptionEventDetails, DescribeFileEncryptionEvent>},
+    {UpdateEventDetails::kTypeId, DescribeHeld<UpdateEventDetails, DescribeUpdateEvent>},
+    {UpdateTaskEventDetails::kTypeId, DescribeHeld<UpdateTaskEventDetails, DescribeUpdateTaskEvent>},
     {WebControlEventDetails::kTypeId, DescribeCast<WebControlEventDetails, DescribeWebControlEvent>},
     {DeviceControlEventDetails::kTypeId, DescribeCast<DeviceControlEventDetails, DescribeDeviceControlEvent>},
     {DeviceControlFileEventDetails::kTypeId,
