@@ -15,5 +15,8 @@ struct EventSample {
 // Detections in applications, network attacks, rule-based events, tasks, keyboards and device
 // control.
 std::vector<EventSample> DetectionAndControlSamples();
+// Firewall, application and object, wipe and encryption, update, web control, service and plain
+// events.
+std::vector<EventSample> ApplicationAndSystemEventSamples();
 
 }  // namespace demo

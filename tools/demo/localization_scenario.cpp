@@ -117,7 +117,9 @@ int RunLocalization(Context& context) {
     PrintText(text);
     if (text.empty()) ++failures;
   }
-  for (const EventSample& sample : DetectionAndControlSamples()) {
+  std::vector<EventSample> samples = DetectionAndControlSamples();
+  for (EventSample& sample : ApplicationAndSystemEventSamples()) samples.push_back(std::move(sample));
+  for (const EventSample& sample : samples) {
     std::printf("-- %s\n", sample.title);
     product::localization::text_t text;
     if (sample.compact)
