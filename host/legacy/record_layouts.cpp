@@ -1,7 +1,7 @@
 // The records that the reference runtime implements itself: the profile family (its profiles,
 // their configurations and sub-profiles), the product settings and the anti-malware statistics
-// that it hands out, and the record kept by protection settings. Offsets and defaults as the
-// runtime lays its records out.
+// that it hands out, the report events, and the scan objects with their settings and requests.
+// Offsets, defaults and clearings as the runtime lays its records out.
 #include "host/legacy/records.h"
 
 namespace refhost::legacy {
@@ -17,6 +17,20 @@ FieldSpec Nested(std::uint32_t offset, std::uint32_t id) { return {offset, Field
 FieldSpec Records(std::uint32_t offset, std::uint32_t id) { return {offset, FieldKind::kRecords, id}; }
 FieldSpec Values(std::uint32_t offset, std::uint32_t size) { return {offset, FieldKind::kValues, size}; }
 FieldSpec Holders(std::uint32_t offset, std::uint32_t id) { return {offset, FieldKind::kHolders, id}; }
+FieldSpec TypedHolder(std::uint32_t offset, std::uint32_t id) { return {offset, FieldKind::kTypedHolder, id}; }
+FieldSpec Texts(std::uint32_t offset) { return {offset, FieldKind::kTexts}; }
+FieldSpec Skip(std::uint32_t offset) { return {offset, FieldKind::kSkip, 4}; }
+
+// count texts of 12 bytes from offset on.
+void TextRun(std::vector<FieldSpec>& out, std::uint32_t offset, std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count; ++i) out.push_back(Text(offset + 12 * i));
+}
+std::vector<FieldSpec> Fields(std::initializer_list<FieldSpec> fields,
+                              std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> textRuns = {}) {
+  std::vector<FieldSpec> out(fields);
+  for (const auto& [offset, count] : textRuns) TextRun(out, offset, count);
+  return out;
+}
 
 // Consecutive words from offset on.
 void Words(std::vector<ValueDefault>& out, std::uint32_t offset, std::initializer_list<std::uint32_t> values) {
@@ -53,15 +67,19 @@ std::vector<RecordLayout> MakeLayouts() {
   l.push_back({0x160a00, "cCfg", 436, 0x600,
                {Holder(60), Nested(64, 0xe2b80200), Nested(176, 0x161400), Nested(212, 0x161700),
                 Nested(280, 0x161900), Nested(300, 0x6444d279)},
-               Defaults({{56, {1}}})});
-  l.push_back({0x160b00, "cCfgEx", 472, 0x160a00, {Text(436), Text(448), Records(460, 0x160b00)}});
+               Defaults({{56, {1}}}), {}, 0, {{44}, {48}, {60}}});
+  l.push_back({0x160b00, "cCfgEx", 472, 0x160a00, {Text(436), Text(448), Records(460, 0x160b00)}, {}, {}, 0,
+               {{436}, {448}, {460}}});
   l.push_back({0x160c00, "cProfileBase", 80, kBase, {Text(12), Text(24), Text(36)},
-               Defaults({{8, {kAll}}, {48, {kAll}}})});
+               Defaults({{8, {kAll}}, {48, {kAll}}}), {}, 0, {{12}, {24}, {36}, {68}}});
   l.push_back({0x160d00, "cProfile", 576, 0x160c00, {Nested(84, 0x160a00), Holder(520), Text(524), Text(564)},
-               Defaults({{80, {0x300}}, {124, {0x397}}, {544, {1}}}), {}, 1});
-  l.push_back({0x161000, "cProfileExList", 20, kBase, {Holders(8, 0x160e00)}});
-  l.push_back({0x160600, "cTaskReportDsc", 60, kBase, {Text(8), Text(20), Text(32), Values(48, 4)}});
-  l.push_back({0x160e00, "cProfileEx", 608, 0x160d00, {Nested(576, 0x161000), Records(596, 0x160600)}, {}, {}, 2});
+               Defaults({{80, {0x300}}, {124, {0x397}}, {544, {1}}}), {}, 1,
+               {{84}, {520}, {536}, {540}, {56}, {60}, {544, 1}, {552}, {556}, {560}}});
+  l.push_back({0x161000, "cProfileExList", 20, kBase, {Holders(8, 0x160e00)}, {}, {}, 0, {{8}}});
+  l.push_back({0x160600, "cTaskReportDsc", 60, kBase, {Text(8), Text(20), Text(32), Values(48, 4)}, {}, {}, 0,
+               {{8}, {20}, {44, kAll}, {48}}});
+  l.push_back({0x160e00, "cProfileEx", 608, 0x160d00, {Nested(576, 0x161000), Records(596, 0x160600)}, {}, {}, 2,
+               {{576}, {596}}});
   // Statistics.
   l.push_back({0x160200, "cTaskStatistics", 24, kBase, {}, Defaults({{16, {kAll, kAll}}})});
   l.push_back({0xf6100, "cAVSPerformance", 40, 0x160200});
@@ -106,6 +124,58 @@ std::vector<RecordLayout> MakeLayouts() {
                {{700, u"6.0.0.0"}}});
   // The record that protection settings keep at offset 216.
   l.push_back({0xf1a00, "cProtectionSettingsData", 12, kBase});
+  // Report events: the task header and the records based on it, and the device record.
+  l.push_back({0x161600, "cTaskHeader", 56, kBase, {Text(28), Text(40)}, Defaults({{8, {kAll, kAll, kAll, kAll, kAll}}})});
+  l.push_back({0xf0400, "cObjectInfo", 88, 0x161600, {Text(72)}});
+  l.push_back({0xf2400, "cDetectObjectInfo", 360, 0xf0400,
+               {Text(88), Text(120), Text(132), Skip(156), Text(172), Skip(188), Values(224, 4), Skip(236),
+                Values(248, 1), Values(260, 1), Values(272, 1), Text(312), Text(324)}});
+  l.push_back({0x63d69e6a, "cRemoteDetectObjectInfo", 424, 0xf2400,
+               {Skip(364), Text(376), Text(388), Text(408), Skip(420)}, Defaults({{64, {1, kAll}}})});
+  l.push_back({0x768a5fe2, "cReportAACDetectObjectInfo", 552, 0x63d69e6a, Fields({Skip(548)}, {{424, 2}, {452, 8}})});
+  l.push_back({0x60e8edb5, "cEntAppControlEvent", 352, 0x161600,
+               Fields({Skip(100), Text(176), Text(220), Skip(348)}, {{76, 2}, {112, 5}, {192, 2}, {236, 7}}),
+               Defaults({{72, {kAll}}})});
+  l.push_back({0x40ed0100, "cWebControlReportEvent", 232, 0x161600,
+               {Text(76), Text(92), Values(104, 4), Values(120, 4), Texts(132), Texts(144), Texts(156), Text(168),
+                Skip(228)}});
+  l.push_back({0x4927944a, "cDeviceControlEvent", 288, 0x161600,
+               Fields({Skip(60), Text(76), Text(196), Skip(284)}, {{100, 3}, {148, 3}, {232, 2}, {260, 2}})});
+  l.push_back({0x537e9d1a, "cDcDeviceInfo", 96, kBase, Fields({}, {{16, 6}})});
+  // Scan objects, their settings and the requests that carry them.
+  l.push_back({0x300, "cEnabledStrItem", 24, kBase, {Text(12)}});
+  l.push_back({0xf0700, "cObjectPathMask", 24, kBase, {Text(8)}});
+  l.push_back({0xf1100, "cScanObject", 76, kBase, {Text(12), Text(24)}, Defaults({{36, {1, 1, 1, 1}}, {68, {1}}})});
+  l.push_back({0xf5200, "cScanSettings", 84, 0x200});
+  {
+    RecordLayout protection{0xf5100, "cProtectionSettings", 360, 0xf5200,
+                            {Records(160, 0xf0700), Records(176, 0xf0700), Records(192, 0x300),
+                             TypedHolder(216, 0xf1a00), Text(252), Values(328, 4)},
+                            Defaults({{44, {1, 1, 1, 1, 1, 1, 1, 1, 1}},
+                                      {84, {4, 15, 9216, 1, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 100, 0, 1}},
+                                      {212, {1}},
+                                      {220, {kAll}},
+                                      {264, {0, 0, 1, 0, 1, 0}},
+                                      {292, {1000}},
+                                      {304, {3, 0, 15, 1}},
+                                      {348, {1}}})};
+    protection.values.push_back({324, 1, 1});
+    protection.values.push_back({340, 1, 1});
+    l.push_back(protection);
+  }
+  l.push_back({0xf1e00, "cScanObjectSettingsPair", 444, kBase, {Nested(8, 0xf1100), Nested(84, 0xf5100)}});
+  l.push_back({0xbf7f0300, "cScanObjects", 412, 0xf5100, {Records(360, 0xf1100), Records(396, 0xf1e00)},
+               Defaults({{372, {0, 1, 1, 1, 0, 1}}})});
+  {
+    RecordLayout ods{0xbf7e5000, "cODSSettings", 484, 0xbf7f0300, {},
+                     Defaults({{412, {1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 0, 1, 0, 0, 1}}, {480, {kAll}}})};
+    ods.values.push_back({476, 1, 1});
+    l.push_back(ods);
+  }
+  l.push_back({0x130100, "cBrowseFile", 72, 0x161600, {Text(56), Skip(68)}});
+  l.push_back({0x130200, "cProfileAction", 72, 0x161600, {Text(56), Skip(68)}});
+  l.push_back({0x130400, "cAskScanObjects", 488, 0x161600, {Nested(56, 0xbf7f0300), Text(472), Skip(484)}});
+  l.push_back({0x135200, "cAskEncryptedObjects", 480, 0x161600, {Nested(56, 0xbf7f0300), Text(468)}});
   return l;
 }
 

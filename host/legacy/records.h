@@ -5,6 +5,23 @@
 // that the two sides check each other's layouts. Records are handled only through their tables:
 // a record made by the module is copied through its Assign slot and destroyed through its
 // deleting destructor, whichever side built it.
+//
+// The runtime's stream form of a record (StreamSerialize / StreamDeserialize), little-endian:
+//   u32 0x31535256 ("VRS1"), u32 serializable id, then the body of that id.
+// A body walks the record's layout by offset from byte 8 to its size: plain bytes as they are,
+// then each field in offset order:
+//   text                u32 length in UTF-16 units, the units (no terminator);
+//   holder              u32 id of the held record (0xFFFFFFFF: empty), then its body;
+//   vector of values    u32 byte count, the bytes;
+//   vector of records   u32 count, each element's body;
+//   vector of texts     u32 count, each text;
+//   vector of holders   u32 count, each holder;
+//   nested record       its body;
+//   framework schedule  its four words at 0, 52, 56 and 60, then its two texts (framework records
+//                       that it holds have no stream form: such a schedule is not serialized);
+//   bytes not copied    nothing (they read back as zero).
+// A record is serialized as the level of the id asked for, which it must be based on; it reads
+// back as a record of that id. Holders carry the actual id of their record.
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +54,13 @@ struct ValueDefault {
   std::uint8_t width = 4;  // 1, 2 or 4 bytes
 };
 
+// One step of a record's clearing: the field at offset is emptied (texts emptied, holders and
+// vectors destroyed, nested records cleared), or, where no field is, the word set to value.
+struct ClearStep {
+  std::uint32_t offset;
+  std::uint32_t value = 0;
+};
+
 struct TextDefault {
   std::uint32_t offset;
   const char16_t* text;
@@ -53,6 +77,7 @@ struct RecordLayout {
   std::vector<ValueDefault> values;
   std::vector<TextDefault> texts;
   std::uint32_t extraSlots = 0;  // 1: a profile's thirteenth slot, 2: also the fourteenth
+  std::vector<ClearStep> clears;  // the record's own clearing (its bases' come first); none: Clear does nothing
 };
 
 // The layouts of the records the runtime implements.
@@ -73,6 +98,14 @@ class RecordRegistry {
   varnel::result_t Copy(cSerializable** holder, const cSerializable* source) const noexcept;
   // Destroys and frees a record on the legacy heap through its table.
   void Destroy(cSerializable* record) const noexcept;
+  // The stream form of record as a record of serId (see above) into buffer; outSize gets the
+  // bytes written, or needed (with a null buffer: 0; buffer too small: kBufferTooSmall).
+  varnel::result_t Serialize(const cSerializable* record, std::uint32_t serId, void* buffer, std::uint32_t size,
+                             std::uint32_t* outSize) const noexcept;
+  // A record read from its stream form: a new one into a null *out, else assigned into *out (or
+  // replacing it when the types have nothing in common); outUsed (optional) gets the bytes read.
+  varnel::result_t Deserialize(cSerializable** out, const void* buffer, std::uint32_t size,
+                               std::uint32_t* outUsed) const noexcept;
 
   struct Type;
 

@@ -20,7 +20,6 @@ using varnel::result_t;
 constexpr result_t kNotImplemented = 0x80000043;
 constexpr result_t kAccessDenied = 0x80000045;
 constexpr result_t kNotFound = 0x800000c5;
-constexpr result_t kNotSupported = 0x80000042;
 constexpr result_t kUnspecified = 0x8000004b;
 // The compare export's answer for texts that differ.
 constexpr result_t kNotEqual = 0x8000004c;
@@ -331,16 +330,15 @@ result_t __cdecl RootCopySerializable(VarnelObject root, cSerializable** holder,
   LEGACY_ROOT(root);
   return Runtime::records().Copy(holder, source);
 }
-// The runtime keeps no serialized form of its records yet.
-result_t __cdecl RootStreamSerialize(VarnelObject root, const cSerializable*, std::uint32_t, void*, std::uint32_t,
-                                     std::uint32_t*, std::uint32_t) {
+result_t __cdecl RootStreamSerialize(VarnelObject root, const cSerializable* record, std::uint32_t serId,
+                                     void* buffer, std::uint32_t size, std::uint32_t* outSize, std::uint32_t) {
   LEGACY_ROOT(root);
-  return kNotSupported;
+  return Runtime::records().Serialize(record, serId, buffer, size, outSize);
 }
-result_t __cdecl RootStreamDeserialize(VarnelObject root, cSerializable**, const void*, std::uint32_t,
-                                       std::uint32_t*) {
+result_t __cdecl RootStreamDeserialize(VarnelObject root, cSerializable** out, const void* buffer, std::uint32_t size,
+                                       std::uint32_t* outUsed) {
   LEGACY_ROOT(root);
-  return kNotSupported;
+  return Runtime::records().Deserialize(out, buffer, size, outUsed);
 }
 
 const varnel::RootTable kRootTable = {

@@ -28,6 +28,17 @@ cSerObj<T> Create(std::uint32_t serId = T::kSerId) {
 
 using RecordTest = LegacyTest;
 
+// A record of an id that the runtime does not know.
+struct UnknownRecord : cSerializable {
+  static constexpr std::uint32_t kSerId = 0x7e570000;
+  using base_type = cSerializable;
+  using table_type = varnel::SerializableTable;
+
+  std::uint32_t m_n8 = 0;
+
+  UnknownRecord() noexcept { UseTableOf<UnknownRecord>(); }
+};
+
 TEST_F(RecordTest, TablesAnswerIdSizeAndBases) {
   cTaskSettings settings;
   cTaskSchedule schedule;
@@ -198,10 +209,10 @@ TEST_F(RecordTest, ClearingAndReinitialisation) {
   EXPECT_EQ(base.m_nId, 0xFFFFFFFFu);
   EXPECT_TRUE(base.m_sType.empty());
   EXPECT_EQ(base.m_nHeader, 5u);
-  cTaskHeader unknown;  // the runtime has no descriptor of it: nothing happens
-  unknown.m_aIds[0] = 3;
+  UnknownRecord unknown;  // the runtime has no descriptor of it: nothing happens
+  unknown.m_n8 = 3;
   EXPECT_EQ(unknown.Reinit(), 0u);
-  EXPECT_EQ(unknown.m_aIds[0], 3u);
+  EXPECT_EQ(unknown.m_n8, 3u);
 }
 
 TEST_F(RecordTest, StatisticsMergeAddsTheirCounters) {
