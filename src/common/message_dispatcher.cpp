@@ -35,16 +35,31 @@ struct StopState {
   std::atomic<std::uint32_t> stopping{0};
 };
 
-// The stop states whose handlers run on this thread now.
-thread_local std::vector<const StopState*> t_dispatching;
-
+// The stop states whose handlers run on this thread now, innermost first: a list of the scopes on
+// the thread's stack. The thread-local head is a plain pointer; a thread-local object with a
+// destructor would be torn down by the run time after its storage is gone.
 class DispatchingScope {
  public:
-  explicit DispatchingScope(const StopState* state) { t_dispatching.push_back(state); }
+  explicit DispatchingScope(const StopState* state) noexcept : m_state(state), m_outer(t_innermost) {
+    t_innermost = this;
+  }
   DispatchingScope(const DispatchingScope&) = delete;
   DispatchingScope& operator=(const DispatchingScope&) = delete;
-  ~DispatchingScope() { t_dispatching.pop_back(); }
+  ~DispatchingScope() { t_innermost = m_outer; }
+
+  static bool IsDispatching(const StopState* state) noexcept {
+    for (const DispatchingScope* scope = t_innermost; scope; scope = scope->m_outer)
+      if (scope->m_state == state) return true;
+    return false;
+  }
+
+ private:
+  static thread_local const DispatchingScope* t_innermost;
+  const StopState* m_state;
+  const DispatchingScope* m_outer;
 };
+
+thread_local const DispatchingScope* DispatchingScope::t_innermost = nullptr;
 
 // Runs the handlers of one class by the receiver's policy; handler exceptions stay inside.
 struct PolicyCombiner {
@@ -251,7 +266,7 @@ class MessageDispatcher final : public IMessageDispatcher {
 
   yzo::result_t Stop() override {
     m_stop->stopping.exchange(1);
-    if (std::find(t_dispatching.begin(), t_dispatching.end(), m_stop.get()) != t_dispatching.end())
+    if (DispatchingScope::IsDispatching(m_stop.get()))
       return kStopFromHandler;
     while (m_stop->inFlight.load() != 0) ::SwitchToThread();
     DisconnectAll();
