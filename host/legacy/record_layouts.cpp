@@ -11,23 +11,23 @@ namespace {
 constexpr std::uint32_t kBase = 0xFFFFFFFF;
 constexpr std::uint32_t kAll = 0xFFFFFFFF;
 
-FieldSpec Text(std::uint32_t offset) { return {offset, FieldKind::kText}; }
-FieldSpec Holder(std::uint32_t offset) { return {offset, FieldKind::kHolder}; }
-FieldSpec Nested(std::uint32_t offset, std::uint32_t id) { return {offset, FieldKind::kNested, id}; }
-FieldSpec Records(std::uint32_t offset, std::uint32_t id) { return {offset, FieldKind::kRecords, id}; }
-FieldSpec Values(std::uint32_t offset, std::uint32_t size) { return {offset, FieldKind::kValues, size}; }
-FieldSpec Holders(std::uint32_t offset, std::uint32_t id) { return {offset, FieldKind::kHolders, id}; }
-FieldSpec TypedHolder(std::uint32_t offset, std::uint32_t id) { return {offset, FieldKind::kTypedHolder, id}; }
-FieldSpec Texts(std::uint32_t offset) { return {offset, FieldKind::kTexts}; }
-FieldSpec Skip(std::uint32_t offset) { return {offset, FieldKind::kSkip, 4}; }
+FieldLayout Text(std::uint32_t offset) { return {offset, FieldKind::kText}; }
+FieldLayout Holder(std::uint32_t offset) { return {offset, FieldKind::kHolder}; }
+FieldLayout Nested(std::uint32_t offset, std::uint32_t id) { return {offset, FieldKind::kNested, id}; }
+FieldLayout Records(std::uint32_t offset, std::uint32_t id) { return {offset, FieldKind::kRecords, id}; }
+FieldLayout Values(std::uint32_t offset, std::uint32_t size) { return {offset, FieldKind::kValues, size}; }
+FieldLayout Holders(std::uint32_t offset, std::uint32_t id) { return {offset, FieldKind::kHolders, id}; }
+FieldLayout TypedHolder(std::uint32_t offset, std::uint32_t id) { return {offset, FieldKind::kTypedHolder, id}; }
+FieldLayout Texts(std::uint32_t offset) { return {offset, FieldKind::kTexts}; }
+FieldLayout Skip(std::uint32_t offset) { return {offset, FieldKind::kSkip, 4}; }
 
 // count texts of 12 bytes from offset on.
-void TextRun(std::vector<FieldSpec>& out, std::uint32_t offset, std::uint32_t count) {
+void TextRun(std::vector<FieldLayout>& out, std::uint32_t offset, std::uint32_t count) {
   for (std::uint32_t i = 0; i < count; ++i) out.push_back(Text(offset + 12 * i));
 }
-std::vector<FieldSpec> Fields(std::initializer_list<FieldSpec> fields,
+std::vector<FieldLayout> Fields(std::initializer_list<FieldLayout> fields,
                               std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> textRuns = {}) {
-  std::vector<FieldSpec> out(fields);
+  std::vector<FieldLayout> out(fields);
   for (const auto& [offset, count] : textRuns) TextRun(out, offset, count);
   return out;
 }

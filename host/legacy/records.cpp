@@ -78,7 +78,7 @@ const Type& TypeOf(const void* record) {
   return *reinterpret_cast<const Type::Table*>(HeaderOf(record)->table)->type;
 }
 
-std::uint32_t FieldSize(const Type& type, const FieldSpec& field) {
+std::uint32_t FieldSize(const Type& type, const FieldLayout& field) {
   switch (field.kind) {
     case FieldKind::kText:
     case FieldKind::kValues:
@@ -94,7 +94,7 @@ std::uint32_t FieldSize(const Type& type, const FieldSpec& field) {
   return 0;
 }
 
-std::uint32_t ElementSize(const Type& type, const FieldSpec& field) {
+std::uint32_t ElementSize(const Type& type, const FieldLayout& field) {
   switch (field.kind) {
     case FieldKind::kValues: return field.arg;
     case FieldKind::kRecords: return type.fieldTypes.at(field.offset)->layout.size;
@@ -113,7 +113,7 @@ void DestroyHeld(cSerializable*& held) {
   held = nullptr;
 }
 
-void DestroyElements(const Type& type, const FieldSpec& field, Vector& v) {
+void DestroyElements(const Type& type, const FieldLayout& field, Vector& v) {
   const std::uint32_t size = ElementSize(type, field);
   const std::uint32_t count = size ? v.used / size : 0;
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -129,7 +129,7 @@ void DestroyElements(const Type& type, const FieldSpec& field, Vector& v) {
 void ConstructAt(const Type& type, char* record) {
   HeaderOf(record)->table = &type.table.ops;
   HeaderOf(record)->header = 1;
-  for (const FieldSpec& field : type.layout.fields) {
+  for (const FieldLayout& field : type.layout.fields) {
     if (field.kind == FieldKind::kNested) ConstructAt(*type.fieldTypes.at(field.offset), record + field.offset);
     if (field.kind == FieldKind::kSchedule) new (record + field.offset) FrameworkSchedule();
   }
@@ -179,7 +179,7 @@ result_t CopyTypedHolder(cSerializable*& held, const cSerializable* source, std:
   return AssignRecord(held, source);
 }
 
-result_t CopyVector(const Type& type, const FieldSpec& field, Vector& target, const Vector& source) {
+result_t CopyVector(const Type& type, const FieldLayout& field, Vector& target, const Vector& source) {
   DestroyElements(type, field, target);
   if (source.used == 0) return 0;
   const std::uint32_t size = ElementSize(type, field);
@@ -223,7 +223,7 @@ result_t CopyLevel(const Type& type, char* target, const char* source, std::uint
     if (Failed(r) && !Failed(result)) result = r;
   };
   std::uint32_t cursor = 8;
-  for (const FieldSpec& field : type.layout.fields) {
+  for (const FieldLayout& field : type.layout.fields) {
     if (field.offset >= limit) break;
     if (field.offset > cursor) std::memcpy(target + cursor, source + cursor, field.offset - cursor);
     char* to = target + field.offset;
@@ -267,8 +267,8 @@ result_t CopyLevel(const Type& type, char* target, const char* source, std::uint
   return result;
 }
 
-const FieldSpec* FieldAt(const Type& type, std::uint32_t offset) {
-  for (const FieldSpec& field : type.layout.fields)
+const FieldLayout* FieldAt(const Type& type, std::uint32_t offset) {
+  for (const FieldLayout& field : type.layout.fields)
     if (field.offset == offset) return &field;
   return nullptr;
 }
@@ -276,7 +276,7 @@ const FieldSpec* FieldAt(const Type& type, std::uint32_t offset) {
 void ClearAt(const Type& type, char* record) {
   for (const ClearStep& step : type.layout.clears) {
     char* at = record + step.offset;
-    const FieldSpec* field = FieldAt(type, step.offset);
+    const FieldLayout* field = FieldAt(type, step.offset);
     if (!field) {
       std::memcpy(at, &step.value, 4);
       continue;
@@ -412,14 +412,14 @@ RecordRegistry::RecordRegistry() {
       type->layout.clears = std::move(merged.clears);
     }
     std::stable_sort(type->layout.fields.begin(), type->layout.fields.end(),
-                     [](const FieldSpec& a, const FieldSpec& b) { return a.offset < b.offset; });
+                     [](const FieldLayout& a, const FieldLayout& b) { return a.offset < b.offset; });
     built[id] = type;
     m_types.push_back(type);
     return type;
   };
   for (const auto& [id, layout] : layouts) build(build, id);
   for (Type* type : m_types) {
-    for (const FieldSpec& field : type->layout.fields) {
+    for (const FieldLayout& field : type->layout.fields) {
       if (field.kind == FieldKind::kNested || field.kind == FieldKind::kRecords) {
         if (!built.count(field.arg)) throw std::logic_error("runtime record layout missing for a field");
         type->fieldTypes[field.offset] = built[field.arg];
@@ -526,7 +526,7 @@ class Writer {
 
   result_t Body(const Type& type, const char* record, std::uint32_t depth) {
     std::uint32_t cursor = 8;
-    for (const FieldSpec& field : type.layout.fields) {
+    for (const FieldLayout& field : type.layout.fields) {
       Bytes(record + cursor, field.offset - cursor);
       const result_t r = Field(type, field, record + field.offset, depth);
       if (Failed(r)) return r;
@@ -557,7 +557,7 @@ class Writer {
     Bytes(text.data(), static_cast<std::uint32_t>(text.size() * 2));
   }
 
-  result_t Field(const Type& type, const FieldSpec& field, const char* at, std::uint32_t depth) {
+  result_t Field(const Type& type, const FieldLayout& field, const char* at, std::uint32_t depth) {
     switch (field.kind) {
       case FieldKind::kText: Text(ViewOf(*reinterpret_cast<const WideStrData*>(at))); return 0;
       case FieldKind::kHolder:
@@ -630,7 +630,7 @@ class Reader {
   // that its destruction frees what was read.
   result_t Body(const Type& type, char* record, std::uint32_t depth) {
     std::uint32_t cursor = 8;
-    for (const FieldSpec& field : type.layout.fields) {
+    for (const FieldLayout& field : type.layout.fields) {
       if (!Bytes(record + cursor, field.offset - cursor)) return kBadStream;
       const result_t r = Field(type, field, record + field.offset, depth);
       if (Failed(r)) return r;
@@ -654,7 +654,7 @@ class Reader {
   }
 
  private:
-  result_t Field(const Type& type, const FieldSpec& field, char* at, std::uint32_t depth) {
+  result_t Field(const Type& type, const FieldLayout& field, char* at, std::uint32_t depth) {
     switch (field.kind) {
       case FieldKind::kText: return ReadText(*reinterpret_cast<WideStrData*>(at));
       case FieldKind::kHolder: return Held(*reinterpret_cast<cSerializable**>(at), kBaseOnly, depth);

@@ -42,7 +42,7 @@ enum class FieldKind : std::uint8_t {
   kSkip,         // arg bytes that are neither written nor copied
 };
 
-struct FieldSpec {
+struct FieldLayout {
   std::uint32_t offset;
   FieldKind kind;
   std::uint32_t arg = 0;
@@ -73,7 +73,7 @@ struct RecordLayout {
   const char* name;
   std::uint32_t size;
   std::uint32_t baseId;  // 0xFFFFFFFF: based on cSerializable only
-  std::vector<FieldSpec> fields;
+  std::vector<FieldLayout> fields;
   std::vector<ValueDefault> values;
   std::vector<TextDefault> texts;
   std::uint32_t extraSlots = 0;  // 1: a profile's thirteenth slot, 2: also the fourteenth

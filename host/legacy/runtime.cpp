@@ -20,7 +20,7 @@ using varnel::result_t;
 constexpr result_t kNotImplemented = 0x80000043;
 constexpr result_t kAccessDenied = 0x80000045;
 constexpr result_t kNotFound = 0x800000c5;
-constexpr result_t kUnspecified = 0x8000004b;
+constexpr result_t kGeneralFailure = 0x8000004b;
 // The compare export's answer for texts that differ.
 constexpr result_t kNotEqual = 0x8000004c;
 
@@ -226,11 +226,11 @@ result_t __cdecl TempFileName(VarnelObject stringObject, const void* text, varne
   if (!Decode(text, 0, cp, folder)) return varnel::kInvalidArgument;
   if (folder.empty()) {
     wchar_t temp[MAX_PATH + 1];
-    if (!::GetTempPathW(MAX_PATH + 1, temp)) return kUnspecified;
+    if (!::GetTempPathW(MAX_PATH + 1, temp)) return kGeneralFailure;
     folder = reinterpret_cast<const char16_t*>(temp);
   }
   wchar_t name[MAX_PATH];
-  if (!::GetTempFileNameW(reinterpret_cast<const wchar_t*>(folder.c_str()), L"vnl", 0, name)) return kUnspecified;
+  if (!::GetTempFileNameW(reinterpret_cast<const wchar_t*>(folder.c_str()), L"vnl", 0, name)) return kGeneralFailure;
   return runtime->SetText(object, reinterpret_cast<const char16_t*>(name));
 }
 
@@ -241,7 +241,7 @@ result_t __cdecl RemoveFile(VarnelObject stringObject, std::uint32_t) {
   if (!runtime) return kNoRuntime;
   if (!object) return varnel::kInvalidArgument;
   const std::u16string path = runtime->TextOf(stringObject);
-  return ::DeleteFileW(reinterpret_cast<const wchar_t*>(path.c_str())) ? 0 : kUnspecified;
+  return ::DeleteFileW(reinterpret_cast<const wchar_t*>(path.c_str())) ? 0 : kGeneralFailure;
 }
 
 // Row 12: a path with its environment variables expanded; 1 when that changed it.
@@ -249,7 +249,7 @@ result_t __cdecl ConvertPath(const char16_t* path, char16_t* buffer, std::uint32
   if (!path || !buffer || !size) return varnel::kInvalidArgument;
   const auto* wide = reinterpret_cast<const wchar_t*>(path);
   const DWORD needed = ::ExpandEnvironmentStringsW(wide, nullptr, 0);
-  if (needed == 0) return kUnspecified;
+  if (needed == 0) return kGeneralFailure;
   std::wstring expanded(needed, L'\0');
   ::ExpandEnvironmentStringsW(wide, expanded.data(), needed);
   expanded.resize(needed - 1);
@@ -459,7 +459,9 @@ result_t Runtime::ObjectCreateDone(Object* object) {
 }
 
 result_t Runtime::ObjectClose(Object* object) {
-  if (object->kind == ObjectKind::kRoot || object->kind == ObjectKind::kTaskManager) return kAccessDenied;
+  if (object->kind == ObjectKind::kRoot || object->kind == ObjectKind::kTaskManager ||
+      object->kind == ObjectKind::kService)
+    return kAccessDenied;
   std::unique_lock<std::mutex> lock(m_mutex);
   m_registrations.erase(std::remove_if(m_registrations.begin(), m_registrations.end(),
                                        [object](const Registration& r) { return r.receiver == object->handle(); }),
@@ -671,7 +673,17 @@ std::vector<Registration> Runtime::Registrations() const {
 std::size_t Runtime::OpenObjects() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return static_cast<std::size_t>(
-      std::count_if(m_objects.begin(), m_objects.end(), [](const Object* o) { return !o->closed; }));
+      std::count_if(m_objects.begin(), m_objects.end(), [](const Object* o) {
+        return !o->closed && (o->kind == ObjectKind::kReceiver || o->kind == ObjectKind::kString);
+      }));
+}
+
+VarnelObject Runtime::CreateServiceObject(const void* ownTable) {
+  auto* service = new Object{{ownTable, {&kCommonTable}}, ObjectKind::kService, &g_taskManagerObject};
+  service->done = true;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_objects.insert(service);
+  return service->handle();
 }
 
 }  // namespace refhost::legacy

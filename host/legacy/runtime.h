@@ -31,7 +31,7 @@ class TaskManager;
 // What a legacy operation answers when no runtime is alive.
 constexpr varnel::result_t kNoRuntime = 0x800000c2;
 
-enum class ObjectKind { kRoot, kTaskManager, kReceiver, kString };
+enum class ObjectKind { kRoot, kTaskManager, kReceiver, kString, kService };
 
 // A legacy object as the runtime holds it; the handle points at its header.
 struct Object {
@@ -119,6 +119,9 @@ class Runtime {
   std::vector<Registration> Registrations() const;
   // Receivers and string objects not closed.
   std::size_t OpenObjects() const;
+  // A legacy service object with the given own table, a child of the task manager; it lives as
+  // long as the runtime and cannot be closed.
+  VarnelObject CreateServiceObject(const void* ownTable);
   std::u16string TextOf(VarnelObject stringObject) const;
   // The next count calls of operation answer code (count 0xFFFFFFFF: until StopFailing).
   void FailNext(Operation operation, varnel::result_t code, std::uint32_t count = 1);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "host/legacy/heap.h"
 #include "host/legacy/records.h"
@@ -21,12 +22,15 @@ namespace off = profile_offset;
 
 constexpr result_t kNoSuchProfile = 0x8000d002;
 constexpr result_t kInvalidState = 0x8000006a;
+constexpr result_t kNotFound = 0x800000c5;
 constexpr std::uint32_t kProfileExId = 0x160e00;
 constexpr std::uint32_t kProfileBaseId = 0x160c00;
 constexpr std::uint32_t kCfgId = 0x160a00;
 constexpr std::uint32_t kCfgExId = 0x160b00;
 constexpr std::uint32_t kStatisticsId = 0xf6000;
 constexpr std::uint32_t kSettingsId = 0x220100;
+constexpr std::uint32_t kOdsSettingsId = 0xbf7e5000;
+constexpr std::uint32_t kAskParams = 0xFFFFFFFF;
 // The cfg part of a profile record starts here; the nested configurations of a cCfgEx at 460.
 constexpr std::uint32_t kCfgOffset = 84;
 constexpr std::uint32_t kNestedConfigurations = 460;
@@ -85,6 +89,11 @@ TaskManager* Manager(VarnelObject tm, Runtime*& runtime) {
   if (!runtime) return kNoRuntime;                    \
   if (!manager) return varnel::kInvalidArgument
 
+result_t __cdecl TmGetService(VarnelObject tm, std::uint32_t, std::uint32_t, const char* name, VarnelObject* out,
+                              std::uint32_t) {
+  LEGACY_TASK_MANAGER(tm);
+  return manager->GetService(name, out);
+}
 result_t __cdecl TmExit(VarnelObject tm, std::uint32_t code) {
   LEGACY_TASK_MANAGER(tm);
   return manager->Exit(code);
@@ -92,6 +101,34 @@ result_t __cdecl TmExit(VarnelObject tm, std::uint32_t code) {
 result_t __cdecl TmGetProfileInfo(VarnelObject tm, const char* name, cSerializable* record) {
   LEGACY_TASK_MANAGER(tm);
   return manager->GetProfileInfo(name, record);
+}
+result_t __cdecl TmCreateProfile(VarnelObject tm, const char* templateName, cSerializable* profile, std::uint32_t,
+                                 std::uint32_t) {
+  LEGACY_TASK_MANAGER(tm);
+  return manager->CreateProfile(templateName, profile);
+}
+result_t __cdecl TmGetDefaultSettings(VarnelObject tm, const char* name, std::uint32_t, std::uint32_t,
+                                      cSerializable* settings) {
+  LEGACY_TASK_MANAGER(tm);
+  return manager->GetDefaultSettings(name, settings);
+}
+result_t __cdecl TmSetProfileSettings(VarnelObject tm, const char* name, const cSerializable* settings, std::uint32_t,
+                                      std::uint32_t) {
+  LEGACY_TASK_MANAGER(tm);
+  return manager->SetProfileSettings(name, settings);
+}
+result_t __cdecl TmSendRequest(VarnelObject tm, VarnelObject target, std::uint32_t requestId, cSerializable* request) {
+  LEGACY_TASK_MANAGER(tm);
+  return manager->SendRequest(target, requestId, request);
+}
+result_t __cdecl TmReleaseService(VarnelObject tm, std::uint32_t, VarnelObject service) {
+  LEGACY_TASK_MANAGER(tm);
+  return manager->ReleaseService(service);
+}
+result_t __cdecl TmExchangeTaskParams(VarnelObject tm, std::uint32_t taskId, std::uint32_t selector,
+                                      cSerializable* record) {
+  LEGACY_TASK_MANAGER(tm);
+  return manager->ExchangeTaskParams(taskId, selector, record);
 }
 result_t __cdecl TmEnableProfile(VarnelObject tm, const char* name, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
   LEGACY_TASK_MANAGER(tm);
@@ -108,10 +145,17 @@ result_t __cdecl TmSetProfileState(VarnelObject tm, const char* name, std::uint3
 const varnel::TaskManagerTable& TaskManager::Table() {
   static const varnel::TaskManagerTable table = [] {
     varnel::TaskManagerTable t{};
+    t.GetService = &TmGetService;
     t.Exit = &TmExit;
     t.GetProfileInfo = &TmGetProfileInfo;
+    t.CreateProfile = &TmCreateProfile;
     t.EnableProfile = &TmEnableProfile;
+    t.GetDefaultSettings = &TmGetDefaultSettings;
+    t.SetProfileSettings = &TmSetProfileSettings;
     t.SetProfileState = &TmSetProfileState;
+    t.SendRequest = &TmSendRequest;
+    t.ReleaseService = &TmReleaseService;
+    t.ExchangeTaskParams = &TmExchangeTaskParams;
     return t;
   }();
   return table;
@@ -132,12 +176,15 @@ TaskManager::~TaskManager() {
   std::lock_guard<std::mutex> lock(m_mutex);
   for (auto& [name, profile] : m_profiles) DropProfile(profile);
   m_profiles.clear();
+  for (auto& [id, record] : m_productRequests) Runtime::records().Destroy(record);
+  m_productRequests.clear();
 }
 
 void TaskManager::DropProfile(Profile& profile) {
   Runtime::records().Destroy(profile.record);
   Runtime::records().Destroy(profile.statistics);
-  profile.record = profile.statistics = nullptr;
+  Runtime::records().Destroy(profile.taskParams);
+  profile.record = profile.statistics = profile.taskParams = nullptr;
 }
 
 void TaskManager::AddDefaultProfiles() {
@@ -150,6 +197,12 @@ void TaskManager::AddDefaultProfiles() {
   AddProfile({"Protection", u"protection", kRunning});
   AddProfile({"Updater", u"updater", kStopped, true, 0xFFFFFFFF, 2});
   AddProfile({"Scan_My_Computer", u"ods", kStopped});
+  AddProfile({"Scan_Objects", u"ods", kStopped});
+  cSerializable* scanSettings = nullptr;
+  if (!Failed(Runtime::records().Create(kOdsSettingsId, &scanSettings))) {
+    SetHeldRecord("Scan_Objects", off::kCfgData, scanSettings, false);
+    Runtime::records().Destroy(scanSettings);
+  }
   AddProfile({"AVService", u"avs", kRunning});
   cSerializable* statistics = nullptr;
   if (!Failed(Runtime::records().Create(kStatisticsId, &statistics))) {
@@ -162,20 +215,20 @@ void TaskManager::AddDefaultProfiles() {
   m_queue.clear();
 }
 
-void TaskManager::AddProfile(const ProfileSpec& spec, const std::string& parent) {
+void TaskManager::AddProfile(const ProfileDefinition& definition, const std::string& parent) {
   cSerializable* record = nullptr;
   if (Failed(Runtime::records().Create(kProfileExId, &record))) return;
   std::lock_guard<std::mutex> lock(m_mutex);
   WordAt(record, off::kId) = m_nextId++;
-  SetTextAt(record, off::kType, spec.type);
-  std::u16string name(spec.name.begin(), spec.name.end());
+  SetTextAt(record, off::kType, definition.type);
+  std::u16string name(definition.name.begin(), definition.name.end());
   SetTextAt(record, off::kName, name);
-  WordAt(record, off::kKind) = spec.kind;
-  WordAt(record, off::kState) = spec.enabled ? spec.state : kDisabled;
-  WordAt(record, off::kEnabled) = spec.enabled ? 1 : 0;
-  WordAt(record, off::kScheduleMode) = spec.scheduleMode;
-  if (auto it = m_profiles.find(spec.name); it != m_profiles.end()) DropProfile(it->second);
-  Profile& profile = m_profiles[spec.name];
+  WordAt(record, off::kKind) = definition.kind;
+  WordAt(record, off::kState) = definition.enabled ? definition.state : kDisabled;
+  WordAt(record, off::kEnabled) = definition.enabled ? 1 : 0;
+  WordAt(record, off::kScheduleMode) = definition.scheduleMode;
+  if (auto it = m_profiles.find(definition.name); it != m_profiles.end()) DropProfile(it->second);
+  Profile& profile = m_profiles[definition.name];
   profile.record = record;
   profile.parent = parent;
   if (auto it = m_profiles.find(parent); !parent.empty() && it != m_profiles.end()) {
@@ -211,15 +264,39 @@ bool TaskManager::SetHeldRecord(const std::string& name, std::uint32_t offset, c
   if (offset != off::kCfgData && offset != off::kProfileData) return false;
   std::lock_guard<std::mutex> lock(m_mutex);
   const auto it = m_profiles.find(name);
-  if (it == m_profiles.end()) return false;
-  cSerializable*& held = HolderAt(it->second.record, offset);
+  if (it == m_profiles.end() || Failed(StoreHeld(it->second, offset, record))) return false;
+  if (notify) QueueProfileMessage(kMsgSettingsChanged, it->second);
+  return true;
+}
+
+result_t TaskManager::StoreHeld(Profile& profile, std::uint32_t offset, const cSerializable* record) {
+  cSerializable*& held = HolderAt(profile.record, offset);
   if (held && (!record || SerIdOf(held) != SerIdOf(record))) {
     Runtime::records().Destroy(held);
     held = nullptr;
   }
-  if (record && Failed(Runtime::records().Copy(&held, record))) return false;
-  if (notify) QueueProfileMessage(kMsgSettingsChanged, it->second);
-  return true;
+  return record ? Runtime::records().Copy(&held, record) : 0;
+}
+
+VarnelObject TaskManager::AddService(const std::string& name, const void* ownTable) {
+  const VarnelObject handle = m_runtime.CreateServiceObject(ownTable);
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_services[name] = {handle, 0};
+  return handle;
+}
+
+std::uint32_t TaskManager::ServicesInUse() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::uint32_t count = 0;
+  for (const auto& [name, service] : m_services) count += service.inUse;
+  return count;
+}
+
+std::vector<ProductRequest> TaskManager::ProductRequests() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::vector<ProductRequest> out;
+  for (const auto& [id, record] : m_productRequests) out.push_back({id, record});
+  return out;
 }
 
 bool TaskManager::SetStatistics(const std::string& name, const cSerializable* statistics) {
@@ -348,6 +425,108 @@ result_t TaskManager::GetProfileInfo(const char* name, cSerializable* record) {
   for (const cSerializable* source : sources)
     if (source && IsBasedOn(source, wanted)) return AssignRecord(record, source);
   return varnel::kNoCommonPart;
+}
+
+result_t TaskManager::GetService(const char* name, VarnelObject* out) {
+  if (!name || !out) return varnel::kInvalidArgument;
+  *out = nullptr;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_services.find(name);
+  if (it == m_services.end()) return kNotFound;
+  ++it->second.inUse;
+  *out = it->second.handle;
+  return 0;
+}
+
+result_t TaskManager::ReleaseService(VarnelObject service) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (auto& [name, entry] : m_services)
+    if (entry.handle == service && entry.inUse) {
+      --entry.inUse;
+      return 0;
+    }
+  return varnel::kInvalidArgument;
+}
+
+result_t TaskManager::CreateProfile(const char* templateName, cSerializable* record) {
+  if (!templateName || !record) return varnel::kInvalidArgument;
+  if (!IsBasedOn(record, kProfileBaseId)) return varnel::kTypeMismatch;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_profiles.find(templateName);
+  if (it == m_profiles.end()) return kNoSuchProfile;
+  cSerializable* created = nullptr;
+  result_t r = Runtime::records().Copy(&created, it->second.record);
+  if (Failed(r)) {
+    Runtime::records().Destroy(created);
+    return r;
+  }
+  const std::uint32_t id = m_nextId++;
+  const std::string name = std::string(templateName) + "_" + std::to_string(id);
+  WordAt(created, off::kId) = id;
+  SetTextAt(created, off::kName, std::u16string(name.begin(), name.end()));
+  const std::u16string_view title = ViewOf(*reinterpret_cast<const WideStrData*>(
+      reinterpret_cast<const char*>(record) + off::kTitle));
+  if (!title.empty()) SetTextAt(created, off::kTitle, title);
+  Profile& profile = m_profiles[name];
+  profile.record = created;
+  QueueProfileMessage(kMsgProfileAdded, profile);
+  return AssignRecord(record, created);
+}
+
+result_t TaskManager::GetDefaultSettings(const char* name, cSerializable* settings) {
+  if (!name || !settings) return varnel::kInvalidArgument;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_profiles.find(name);
+  if (it == m_profiles.end()) return kNoSuchProfile;
+  const cSerializable* held = HolderAt(it->second.record, off::kCfgData);
+  cSerializable* defaults = nullptr;
+  result_t r = Runtime::records().Create(SerIdOf(held ? held : settings), &defaults);
+  if (Failed(r)) return r;
+  r = AssignRecord(settings, defaults);
+  Runtime::records().Destroy(defaults);
+  return r;
+}
+
+result_t TaskManager::SetProfileSettings(const char* name, const cSerializable* settings) {
+  if (!name || !settings) return varnel::kInvalidArgument;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_profiles.find(name);
+  if (it == m_profiles.end()) return kNoSuchProfile;
+  const result_t r = StoreHeld(it->second, off::kCfgData, settings);
+  if (Failed(r)) return r;
+  QueueProfileMessage(kMsgSettingsChanged, it->second);
+  return 0;
+}
+
+result_t TaskManager::SendRequest(VarnelObject target, std::uint32_t requestId, const cSerializable* request) {
+  // Requests go to the product itself: there is no other target.
+  if (target || !request) return varnel::kInvalidArgument;
+  cSerializable* copy = nullptr;
+  const result_t r = Runtime::records().Copy(&copy, request);
+  if (Failed(r)) {
+    Runtime::records().Destroy(copy);
+    return r;
+  }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_productRequests.emplace_back(requestId, copy);
+  return 0;
+}
+
+result_t TaskManager::ExchangeTaskParams(std::uint32_t taskId, std::uint32_t selector, cSerializable* record) {
+  if (!record || (selector != 0 && selector != kAskParams)) return varnel::kInvalidArgument;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = std::find_if(m_profiles.begin(), m_profiles.end(),
+                               [taskId](const auto& entry) { return WordAt(entry.second.record, off::kId) == taskId; });
+  if (it == m_profiles.end()) return kNoSuchProfile;
+  cSerializable*& params = it->second.taskParams;
+  if (selector == 0) {
+    if (params && SerIdOf(params) != SerIdOf(record)) {
+      Runtime::records().Destroy(params);
+      params = nullptr;
+    }
+    return Runtime::records().Copy(&params, record);
+  }
+  return params ? AssignRecord(record, params) : 0;
 }
 
 result_t TaskManager::EnableProfile(const char* name, std::uint32_t a, std::uint32_t b, std::uint32_t c) {

@@ -7,8 +7,11 @@
 //
 // Message ids: 0x1000 state changed, 0x1002 profile added, 0x1003 profile removed, 0x1004
 // enabled or disabled, 0x1005 settings changed. Exit sends the product-stop message (class
-// 0x2937151d, id 0xcde441e7). Positions of the task manager's table that no operation here fills
-// are null.
+// 0x2937151d, id 0xcde441e7).
+//
+// It also keeps the legacy service objects that GetService hands out by name (none unless added),
+// the requests sent to the product, and the parameters exchanged with each task (a task is named
+// by its profile's id). Profiles made from a template are named "<template>_<id>".
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -40,7 +43,7 @@ constexpr std::uint32_t kId = 8, kType = 12, kName = 24, kTitle = 36, kKind = 48
                         kScheduleMode = 156, kProfileData = 520, kSubProfiles = 584;
 }
 
-struct ProfileSpec {
+struct ProfileDefinition {
   std::string name;
   std::u16string type;
   std::uint32_t state = 0x94;  // stopped
@@ -53,6 +56,11 @@ struct StateRequest {
   std::string profile;
   std::uint32_t request;
   std::uint32_t delay;
+};
+
+struct ProductRequest {
+  std::uint32_t requestId;
+  const cSerializable* record;  // the task manager's copy
 };
 
 struct EnableCall {
@@ -71,11 +79,12 @@ class TaskManager {
   static const varnel::TaskManagerTable& Table();
 
   // The product's profiles as a new runtime starts with them: "Product" (its settings, a
-  // cBLSettings, held by its configuration), "Protection", "Updater", "Scan_My_Computer" and
-  // "AVService" (with anti-malware statistics).
+  // cBLSettings, held by its configuration), "Protection", "Updater", "Scan_My_Computer",
+  // "Scan_Objects" (the template of on-demand scans, holding a cODSSettings) and "AVService"
+  // (with anti-malware statistics).
   void AddDefaultProfiles();
   // Adds (or replaces) a profile and sends 0x1002; a parent name makes it a sub-profile.
-  void AddProfile(const ProfileSpec& spec, const std::string& parent = {});
+  void AddProfile(const ProfileDefinition& definition, const std::string& parent = {});
   // Removes a profile and sends 0x1003.
   bool RemoveProfile(const std::string& name);
   // Forgets every profile without sending anything.
@@ -89,6 +98,13 @@ class TaskManager {
   std::uint32_t Word(const std::string& name, std::uint32_t offset) const;
   void SetWord(const std::string& name, std::uint32_t offset, std::uint32_t value);
 
+  // A legacy service object of that name, with the given own table (its operations).
+  VarnelObject AddService(const std::string& name, const void* ownTable);
+  // The services handed out and not released.
+  std::uint32_t ServicesInUse() const;
+  // The requests sent to the product, oldest first; the records live as long as the task manager.
+  std::vector<ProductRequest> ProductRequests() const;
+
   std::vector<StateRequest> Requests() const;
   std::vector<EnableCall> EnableCalls() const;
   std::vector<std::uint32_t> ExitCodes() const;
@@ -98,8 +114,22 @@ class TaskManager {
   void WaitIdle();
 
   // The table's operations.
+  varnel::result_t GetService(const char* name, VarnelObject* out);
   varnel::result_t Exit(std::uint32_t code);
   varnel::result_t GetProfileInfo(const char* name, cSerializable* record);
+  // A new profile copied from the template, named "<template>_<id>", titled by record's title
+  // when it has one; record then becomes the new profile.
+  varnel::result_t CreateProfile(const char* templateName, cSerializable* record);
+  // settings gets the defaults of the profile's settings record (of settings' own type when the
+  // profile holds none).
+  varnel::result_t GetDefaultSettings(const char* name, cSerializable* settings);
+  // Stores a copy of settings as the profile's settings and sends 0x1005.
+  varnel::result_t SetProfileSettings(const char* name, const cSerializable* settings);
+  varnel::result_t SendRequest(VarnelObject target, std::uint32_t requestId, const cSerializable* request);
+  varnel::result_t ReleaseService(VarnelObject service);
+  // Selector 0 stores a copy of record as the task's parameters, 0xFFFFFFFF fills record from
+  // them (a task without parameters leaves record as it is).
+  varnel::result_t ExchangeTaskParams(std::uint32_t taskId, std::uint32_t selector, cSerializable* record);
   varnel::result_t EnableProfile(const char* name, std::uint32_t a, std::uint32_t b, std::uint32_t c);
   varnel::result_t SetProfileState(const char* name, std::uint32_t request, std::uint32_t delay);
 
@@ -107,7 +137,12 @@ class TaskManager {
   struct Profile {
     cSerializable* record = nullptr;  // a runtime cProfileEx
     cSerializable* statistics = nullptr;
+    cSerializable* taskParams = nullptr;
     std::string parent;
+  };
+  struct Service {
+    VarnelObject handle;
+    std::uint32_t inUse = 0;
   };
   struct Pending {
     std::uint32_t msgClass;
@@ -125,6 +160,7 @@ class TaskManager {
   void SetState(Profile& profile, std::uint32_t state);
   varnel::result_t ApplyRequest(Profile& profile, std::uint32_t request);
   void DropProfile(Profile& profile);
+  varnel::result_t StoreHeld(Profile& profile, std::uint32_t offset, const cSerializable* record);
   void Work();
 
   Runtime& m_runtime;
@@ -136,6 +172,8 @@ class TaskManager {
   std::vector<Delayed> m_delayed;
   std::vector<StateRequest> m_requests;
   std::vector<EnableCall> m_enableCalls;
+  std::map<std::string, Service> m_services;
+  std::vector<std::pair<std::uint32_t, cSerializable*>> m_productRequests;
   std::vector<std::uint32_t> m_exitCodes;
   std::uint32_t m_nextId = 1;
   bool m_stopping = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/product_settings_records.h"
+#include "common/scan_object_records.h"
 #include "common/task_profile_records.h"
 #include "host/legacy/providers.h"
 #include "host/service_locator.h"
@@ -22,6 +23,7 @@ using refhost::legacy::Runtime;
 namespace off = refhost::legacy::profile_offset;
 
 std::u16string Text(const cWideStr& s) { return std::u16string(s.view()); }
+void SetText(cWideStr& s, const char16_t* text) { ASSERT_EQ(s.AssignText(text, varnel::kCodePageUtf16, 0), 0u); }
 
 // A raw message receiver registered for one class at the task manager; it keeps a copy of every
 // profile record that arrives.
@@ -263,6 +265,108 @@ TEST_F(TaskManagerTest, EnablingAndExit) {
   const auto enables = runtime->taskManager().EnableCalls();
   ASSERT_EQ(enables.size(), 2u);
   EXPECT_EQ(enables[1].words[1], 1u);
+}
+
+TEST_F(TaskManagerTest, EveryOperationOfTheTableIsThere) {
+  const varnel::TaskManagerTable& ops = varnel::TaskManagerOps(taskManager());
+  const void* const operations[] = {
+      reinterpret_cast<const void*>(ops.GetService),      reinterpret_cast<const void*>(ops.Exit),
+      reinterpret_cast<const void*>(ops.GetProfileInfo),  reinterpret_cast<const void*>(ops.CreateProfile),
+      reinterpret_cast<const void*>(ops.EnableProfile),   reinterpret_cast<const void*>(ops.GetDefaultSettings),
+      reinterpret_cast<const void*>(ops.SetProfileSettings), reinterpret_cast<const void*>(ops.SetProfileState),
+      reinterpret_cast<const void*>(ops.SendRequest),     reinterpret_cast<const void*>(ops.ReleaseService),
+      reinterpret_cast<const void*>(ops.ExchangeTaskParams)};
+  for (const void* operation : operations) EXPECT_NE(operation, nullptr);
+}
+
+TEST_F(TaskManagerTest, ServicesAreHandedOutByNameAndGivenBack) {
+  const varnel::TaskManagerTable& ops = varnel::TaskManagerOps(taskManager());
+  static const void* const serviceTable[4] = {};
+  const VarnelObject added = runtime->taskManager().AddService("ProductServices", serviceTable);
+  VarnelObject service = nullptr;
+  ASSERT_EQ(ops.GetService(taskManager(), 0, 0, "ProductServices", &service, 0), 0u);
+  EXPECT_EQ(service, added);
+  EXPECT_EQ(service->ownTable, serviceTable);
+  EXPECT_EQ(varnel::CommonOps(service).ObjectClose(varnel::Common(service)), 0x80000045u);
+  EXPECT_EQ(runtime->taskManager().ServicesInUse(), 1u);
+  EXPECT_EQ(ops.ReleaseService(taskManager(), 0, service), 0u);
+  EXPECT_EQ(ops.ReleaseService(taskManager(), 0, service), varnel::kInvalidArgument);
+  EXPECT_EQ(runtime->taskManager().ServicesInUse(), 0u);
+  VarnelObject none = added;
+  EXPECT_EQ(ops.GetService(taskManager(), 0, 0, "DeviceControlService", &none, 0), 0x800000c5u);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(ops.GetService(taskManager(), 0, 0, nullptr, &none, 0), varnel::kInvalidArgument);
+}
+
+// The on-demand scan of chosen objects, as the product's clients ask for it.
+TEST_F(TaskManagerTest, ProfilesFromATemplateWithTheirSettings) {
+  ProfileListener listener(refhost::legacy::kProfileMessages, taskManager());
+  const varnel::TaskManagerTable& ops = varnel::TaskManagerOps(taskManager());
+  cProfile profile(0x397);
+  ASSERT_EQ(profile.m_sTitle.AssignText("Scan_ContextScan", varnel::kCodePageNarrow, 0), 0u);
+  ASSERT_EQ(ops.CreateProfile(taskManager(), "Scan_Objects", &profile, 1, 0), 0u);
+  const std::u16string name = Text(profile.m_sName);
+  EXPECT_EQ(name.rfind(u"Scan_Objects_", 0), 0u);
+  EXPECT_EQ(Text(profile.m_sTitle), u"Scan_ContextScan");
+  ASSERT_TRUE(profile.m_cfg.m_pCfgData);
+  ASSERT_TRUE(profile.m_cfg.m_pCfgData->IsBasedOn(cODSSettings::kSerId));
+  runtime->taskManager().WaitIdle();
+  ASSERT_EQ(listener.seen().size(), 1u);
+  EXPECT_EQ(listener.seen()[0].id, refhost::legacy::kMsgProfileAdded);
+  EXPECT_EQ(listener.seen()[0].name, name);
+  EXPECT_EQ(ops.CreateProfile(taskManager(), "NoTemplate", &profile, 1, 0), 0x8000d002u);
+  cTaskSchedule notAProfile;
+  EXPECT_EQ(ops.CreateProfile(taskManager(), "Scan_Objects", &notAProfile, 1, 0), varnel::kTypeMismatch);
+
+  const std::string narrowName(name.begin(), name.end());
+  cODSSettings settings;
+  SetText(settings.m_aScanObjects.Append()->m_sPath, u"C:\\chosen");
+  settings.m_n292 = 5;
+  ASSERT_EQ(ops.SetProfileSettings(taskManager(), narrowName.c_str(), &settings, 0, 0), 0u);
+  cODSSettings stored;
+  ASSERT_EQ(GetProfileInfo(taskManager(), narrowName.c_str(), &stored), 0u);
+  EXPECT_EQ(stored.m_n292, 5u);
+  ASSERT_EQ(stored.m_aScanObjects.size(), 1u);
+  EXPECT_EQ(Text(stored.m_aScanObjects[0].m_sPath), u"C:\\chosen");
+  runtime->taskManager().WaitIdle();
+  EXPECT_EQ(listener.seen().back().id, refhost::legacy::kMsgSettingsChanged);
+
+  ASSERT_EQ(ops.GetDefaultSettings(taskManager(), narrowName.c_str(), 0xFFFFFFFE, 0, &stored), 0u);
+  EXPECT_EQ(stored.m_n292, 1000u);
+  EXPECT_TRUE(stored.m_aScanObjects.empty());
+  EXPECT_EQ(ops.GetDefaultSettings(taskManager(), "NoSuchProfile", 0xFFFFFFFE, 0, &stored), 0x8000d002u);
+  EXPECT_EQ(ops.SetProfileSettings(taskManager(), "NoSuchProfile", &settings, 0, 0), 0x8000d002u);
+}
+
+TEST_F(TaskManagerTest, RequestsAndTaskParameters) {
+  const varnel::TaskManagerTable& ops = varnel::TaskManagerOps(taskManager());
+  cProfileAction action;
+  action.m_aIds[0] = 42;
+  SetText(action.m_s40, u"Scan_Objects_7");
+  ASSERT_EQ(ops.SendRequest(taskManager(), nullptr, 0x130200, &action), 0u);
+  EXPECT_EQ(ops.SendRequest(taskManager(), taskManager(), 0x130200, &action), varnel::kInvalidArgument);
+  EXPECT_EQ(ops.SendRequest(taskManager(), nullptr, 0x130200, nullptr), varnel::kInvalidArgument);
+  const auto requests = runtime->taskManager().ProductRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].requestId, 0x130200u);
+  cProfileAction seen;
+  ASSERT_EQ(seen.Assign(requests[0].record, true), 0u);
+  EXPECT_EQ(seen.m_aIds[0], 42u);
+  EXPECT_EQ(Text(seen.m_s40), u"Scan_Objects_7");
+
+  const std::uint32_t task = runtime->taskManager().Word("Scan_My_Computer", off::kId);
+  cScanObject params;
+  params.m_nKind = 9;
+  ASSERT_EQ(ops.ExchangeTaskParams(taskManager(), task, 0, &params), 0u);
+  cScanObject filled;
+  ASSERT_EQ(ops.ExchangeTaskParams(taskManager(), task, 0xFFFFFFFF, &filled), 0u);
+  EXPECT_EQ(filled.m_nKind, 9u);
+  const std::uint32_t other = runtime->taskManager().Word("Updater", off::kId);
+  cScanObject untouched;
+  ASSERT_EQ(ops.ExchangeTaskParams(taskManager(), other, 0xFFFFFFFF, &untouched), 0u);
+  EXPECT_EQ(untouched.m_nKind, 0u);
+  EXPECT_EQ(ops.ExchangeTaskParams(taskManager(), 0xDEAD, 0, &params), 0x8000d002u);
+  EXPECT_EQ(ops.ExchangeTaskParams(taskManager(), task, 5, &params), varnel::kInvalidArgument);
 }
 
 }  // namespace
