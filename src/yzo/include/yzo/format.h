@@ -183,7 +183,7 @@ std::basic_ostream<char16_t>& operator<<(std::basic_ostream<char16_t>& os, const
 // stream's locale cannot widen one, having no ctype<char16_t>).
 FormatSpec StreamFieldSpec(std::basic_ios<char16_t>& stream) noexcept;
 
-// Writes narrow texts and numbers into a UTF-16 framework string with a format specification;
+// Writes narrow texts and numbers into a UTF-16 framework string with a field format;
 // the width applies to the next write only.
 class StringWriter {
  public:
@@ -196,7 +196,7 @@ class StringWriter {
   StringWriter& WriteUtf16(std::u16string_view text);
   // ". Expression: '"
   StringWriter& WriteExpressionLabel();
-  // In the radix of the specification (decimal unless changed).
+  // In the radix of the field format (decimal unless changed).
   StringWriter& WriteUInt64(std::uint64_t value);
   StringWriter& WriteInteger(const IntegerArg& arg);
 
