@@ -1,5 +1,5 @@
 // ovalune-host: loads ovalune.dll into the reference host and runs scenarios against it.
-//   ovalune-host [scenario...]   runs the named scenarios in order ("classes" when none is named)
+//   ovalune-host [scenario...]   runs the named scenarios in order (every scenario when none is named)
 //   ovalune-host --list          lists the scenarios
 #include <cstdio>
 #include <cstring>
@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     }
     scenarios.push_back(scenario);
   }
-  if (scenarios.empty()) scenarios.push_back(&kScenarios[0]);
+  if (scenarios.empty())
+    for (const demo::Scenario& scenario : kScenarios) scenarios.push_back(&scenario);
   try {
     return Run(scenarios);
   } catch (const std::exception& e) {
