@@ -13,6 +13,7 @@
 #include "reporting/report_localization/report_enums.h"
 #include "yzo/allocator.h"
 #include "yzo/anyptr.h"
+#include "yzo/anyptr_helpers.h"
 #include "yzo/exception.h"
 #include "yzo/serialization.h"
 
@@ -53,15 +54,3 @@ yzo::anyptr MakeReportEvent(const R& record, yzo::IAllocator* allocator = nullpt
 
 }  // namespace report_localization
 
-namespace yzo {
-
-// The held record as R, when the holder's descriptor has R's type id; otherwise, an empty holder
-// included, yzo::InvalidArgumentException (0x80000046).
-template <class R>
-const R& anyptr_cast(const anyptr& holder) {
-  if (!holder.descriptor() || holder.type_id() != R::kTypeId)
-    throw InvalidArgumentException("anyptr_helpers", 67, "Containted serializable doesn`t match the requested one");
-  return *static_cast<const R*>(holder.get());
-}
-
-}  // namespace yzo
