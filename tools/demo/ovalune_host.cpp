@@ -11,14 +11,15 @@
 
 namespace {
 
+// In the order a full run shows them: the legacy root is set up by the first factory call.
 constexpr demo::Scenario kScenarios[] = {
+    {"legacy", "the legacy root set up on the first factory call, once", demo::RunLegacyRoot},
     {"classes", "every class id of the three factory tables, and creating each class that has a factory",
      demo::RunClasses},
     {"localization", "sample report events described in English through the host's localization services",
      demo::RunLocalization},
     {"container", "an emergency access request composed into container bytes and read back, in both algorithms",
      demo::RunContainer},
-    {"legacy", "the legacy root set up on the first factory call, once", demo::RunLegacyRoot},
 };
 
 const demo::Scenario* Find(const char* name) {
