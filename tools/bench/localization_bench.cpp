@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/localization_samples.h"
 #include "host/host.h"
 #include "host/localization/localization_services.h"
 #include "platform/localization_helpers.h"
@@ -23,34 +24,6 @@ using namespace report_localization;
 namespace reporting = product::subsystem::reporting;
 using Clock = std::chrono::steady_clock;
 using Params = std::vector<std::pair<std::u16string, std::u16string>>;
-
-yzo::types::vector_t<std::uint8_t> Bytes(std::size_t count) {
-  yzo::types::vector_t<std::uint8_t> bytes;
-  for (std::size_t i = 0; i < count; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 37));
-  return bytes;
-}
-
-DetectEventDetails FullDetection() {
-  DetectEventDetails r;
-  r.eventId = eNotify_AV_MalwareDetected;
-  r.severity = eNotifySeverityCritical;
-  r.taskId = eTASK_FAV;
-  r.userName = u"CONTOSO\\ann";
-  r.userOrigin = eInteractive;
-  r.detectType = reporting::DetectType::Trojware;
-  r.detectName = u"Trojan.Generic.Dropper";
-  r.verdict = eDETECTED;
-  r.detectDanger = avengine::DetectDanger::High;
-  r.detectStatus = avengine::DetectStatus::Sure;
-  r.decisionReason = eDATABASE;
-  r.objectType = eFile;
-  r.objectName = u"invoice.pdf.exe";
-  r.objectPath = u"C:\\Users\\ann\\Downloads";
-  r.sha256 = Bytes(32);
-  r.md5 = Bytes(16);
-  r.basesTime = 1700000000;
-  return r;
-}
 
 // The parameters of the request under way, as the module's resolver answers them.
 class FixedResolver final : public yzo::SimpleObjectBase<localization_manager::IParamResolver> {
@@ -77,7 +50,7 @@ int main() {
   const LocalizationDescriptor descriptor = GetLocalizationDescriptor(&host.environment(), &host.localizationSource());
   auto cache = std::make_shared<product::localization::MapLocalizerCache>(&factory, descriptor.kind, descriptor.first,
                                                                           descriptor.second);
-  const yzo::anyptr event = MakeReportEvent(FullDetection());
+  const yzo::anyptr event = MakeReportEvent(demo::FullDetectionSample());
 
   // One description, recorded: the requests the host's tables answer for it.
   yzo::types::basic_string_t<char16_t> text;

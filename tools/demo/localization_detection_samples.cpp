@@ -1,6 +1,8 @@
 // Sample events of detections in applications, network attacks, adaptive anomaly and application
 // control, tasks, keyboards and device control.
-#include "localization_samples.h"
+#include <string>
+
+#include "demo/localization_samples.h"
 #include "reporting/report_localization/application_control_description.h"
 #include "reporting/report_localization/detect_description.h"
 #include "reporting/report_localization/device_control_description.h"
@@ -15,6 +17,13 @@ using namespace report_localization;
 namespace reporting = product::subsystem::reporting;
 
 constexpr std::uint64_t kLastWeek = 134095104000000000;  // a FILETIME
+
+yzo::types::vector_t<std::uint8_t> Hash(const char* hex) {
+  yzo::types::vector_t<std::uint8_t> bytes;
+  for (const char* p = hex; p[0] && p[1]; p += 2)
+    bytes.push_back(static_cast<std::uint8_t>(std::stoul(std::string(p, 2), nullptr, 16)));
+  return bytes;
+}
 
 IpAddress V4(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
   return {0, 0, a << 24 | b << 16 | c << 8 | d, 4};
@@ -245,6 +254,28 @@ EventSample WirelessNetwork() {
 }
 
 }  // namespace
+
+DetectEventDetails FullDetectionSample() {
+  DetectEventDetails r;
+  r.eventId = eNotify_AV_MalwareDetected;
+  r.severity = eNotifySeverityCritical;
+  r.taskId = eTASK_FAV;
+  r.userName = u"CONTOSO\\ann";
+  r.userOrigin = eInteractive;
+  r.detectType = reporting::DetectType::Trojware;
+  r.detectName = u"Trojan.Generic.Dropper";
+  r.verdict = eDETECTED;
+  r.detectDanger = avengine::DetectDanger::High;
+  r.detectStatus = avengine::DetectStatus::Sure;
+  r.decisionReason = eDATABASE;
+  r.objectType = eFile;
+  r.objectName = u"invoice.pdf.exe";
+  r.objectPath = u"C:\\Users\\ann\\Downloads";
+  r.sha256 = Hash("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+  r.md5 = Hash("098f6bcd4621d373cade4e832627b4f6");
+  r.basesTime = 1700000000;
+  return r;
+}
 
 std::vector<EventSample> DetectionAndControlSamples() {
   const ApplicationDetectEventRecord<0xfbb4aff9> detection =

@@ -2,6 +2,7 @@
 // Sample report events of the localization scenario, one of each kind the descriptions know.
 #include <vector>
 
+#include "reporting/report_localization/detect_description.h"
 #include "yzo/anyptr.h"
 
 namespace demo {
@@ -11,6 +12,10 @@ struct EventSample {
   yzo::anyptr event;
   bool compact;  // described as the administration server gets it
 };
+
+// A malicious file opened by a user, with every detection row filled: the demo's first sample and
+// the record the localization benchmark describes.
+report_localization::DetectEventDetails FullDetectionSample();
 
 // Detections in applications, network attacks, rule-based events, tasks, keyboards and device
 // control.

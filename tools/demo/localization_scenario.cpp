@@ -9,7 +9,7 @@
 #include "reporting/report_localization/detect_description.h"
 #include "reporting/report_localization/event_description.h"
 #include "reporting/report_localization/formating.h"
-#include "localization_samples.h"
+#include "demo/localization_samples.h"
 #include "scenario.h"
 #include "yzo/exception.h"
 
@@ -20,39 +20,12 @@ namespace {
 using namespace report_localization;
 namespace reporting = product::subsystem::reporting;
 
-yzo::types::vector_t<std::uint8_t> Hash(const char* hex) {
-  yzo::types::vector_t<std::uint8_t> bytes;
-  for (const char* p = hex; p[0] && p[1]; p += 2)
-    bytes.push_back(static_cast<std::uint8_t>(std::stoul(std::string(p, 2), nullptr, 16)));
-  return bytes;
-}
-
 struct Sample {
   const char* title;
   DetectEventDetails record;
 };
 
-Sample MalwareOnAccess() {
-  DetectEventDetails r;
-  r.eventId = eNotify_AV_MalwareDetected;
-  r.severity = eNotifySeverityCritical;
-  r.taskId = eTASK_FAV;
-  r.userName = u"CONTOSO\\ann";
-  r.userOrigin = eInteractive;
-  r.detectType = reporting::DetectType::Trojware;
-  r.detectName = u"Trojan.Generic.Dropper";
-  r.verdict = eDETECTED;
-  r.detectDanger = avengine::DetectDanger::High;
-  r.detectStatus = avengine::DetectStatus::Sure;
-  r.decisionReason = eDATABASE;
-  r.objectType = eFile;
-  r.objectName = u"invoice.pdf.exe";
-  r.objectPath = u"C:\\Users\\ann\\Downloads";
-  r.sha256 = Hash("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
-  r.md5 = Hash("098f6bcd4621d373cade4e832627b4f6");
-  r.basesTime = 1700000000;
-  return {"a malicious file opened by a user", r};
-}
+Sample MalwareOnAccess() { return {"a malicious file opened by a user", FullDetectionSample()}; }
 
 Sample DeletedByScan() {
   DetectEventDetails r;
