@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "host/allocator.h"
-#include "host/environment.h"
+#include "host/framework/allocator.h"
+#include "host/framework/environment.h"
 #include "host/localization/localization_services.h"
 #include "host/legacy/providers.h"
-#include "host/serializer_services.h"
-#include "host/service_locator.h"
-#include "host/session_service.h"
-#include "host/tracer.h"
+#include "host/framework/serializer_services.h"
+#include "host/framework/service_locator.h"
+#include "host/framework/sessions.h"
+#include "host/framework/tracer.h"
 
 namespace refhost {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/rpc_simulation.h"
+#include "host/windows/rpc_simulation.h"
 
 namespace refhost {
 namespace {

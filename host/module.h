@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/host_object.h"
-#include "host/import_patch.h"
-#include "ovalune/module.h"
+#include "host/framework/host_object.h"
+#include "host/windows/import_patch.h"
+#include "contracts/module_exports.h"
 
 namespace refhost {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "host/host_object.h"
+#include "host/framework/host_object.h"
 #include "host/legacy/runtime.h"
-#include "platform/varnel_abi.h"
+#include "contracts/varnel_abi.h"
 
 namespace refhost::legacy {
 

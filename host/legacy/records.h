@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/varnel_abi.h"
+#include "contracts/varnel_abi.h"
 
 namespace refhost::legacy {
 

@@ -21,7 +21,7 @@
 
 #include "host/legacy/heap.h"
 #include "host/legacy/records.h"
-#include "platform/varnel_abi.h"
+#include "contracts/varnel_abi.h"
 #include "yzo/interfaces.h"
 
 namespace refhost::legacy {

@@ -10,7 +10,7 @@
 #include "host/legacy/records.h"
 #include "host/legacy/runtime.h"
 #include "host/legacy/text.h"
-#include "platform/varnel_task_manager.h"
+#include "contracts/varnel_abi.h"
 
 namespace refhost::legacy {
 

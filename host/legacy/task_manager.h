@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/varnel_abi.h"
+#include "contracts/varnel_abi.h"
 
 namespace refhost::legacy {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/varnel_abi.h"
+#include "contracts/varnel_abi.h"
 
 namespace refhost::legacy {
 

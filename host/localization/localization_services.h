@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/host_object.h"
+#include "host/framework/host_object.h"
 #include "host/localization/section_file.h"
-#include "platform/localization_manager.h"
+#include "contracts/localization_manager.h"
 
 namespace refhost::localization {
 

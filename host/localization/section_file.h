@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/localization_manager.h"
+#include "contracts/localization_manager.h"
 
 namespace refhost::localization {
 

@@ -17,7 +17,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/varnel_abi.h"
+#include "contracts/varnel_abi.h"
 #include "platform/varnel_root.h"
 #include "platform/varnel_string.h"
 

@@ -2,7 +2,7 @@
 
 #include <boost/format.hpp>
 
-#include "common/product_settings_provider.h"
+#include "contracts/product_settings_provider.h"
 #include "yzo/exception.h"
 #include "yzo/object.h"
 

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "common/filesystem.h"
-#include "common/proc_address.h"
+#include "platform/proc_address.h"
 #include "common/registry.h"
 #include "yzo/windows_error.h"
 #include "yzo/boundary.h"

@@ -2,7 +2,7 @@
 // The one entry point of the emergency access container: a record becomes container bytes (the
 // UTF-16 XML of its encrypted packet) and container bytes become a record again.
 #include "emergency_container/component_services.h"
-#include "emergency_container/encryptor.h"
+#include "contracts/encryptor.h"
 #include "emergency_container/interfaces.h"
 
 namespace emergency_container {

@@ -5,7 +5,7 @@
 #include <boost/algorithm/string/trim.hpp>
 
 #include "emergency_container/utils.h"
-#include "platform/environment_service.h"
+#include "contracts/environment_service.h"
 #include "yzo/check.h"
 
 namespace emergency_container {

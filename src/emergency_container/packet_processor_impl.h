@@ -2,7 +2,7 @@
 // Packs data into a packet and unpacks it: Rc4 encrypts the data with a fresh session key whose
 // plain-text blob the outside encryptor wraps; Aes256 leaves all of it to the outside encryptor.
 #include "emergency_container/component_services.h"
-#include "emergency_container/encryptor.h"
+#include "contracts/encryptor.h"
 #include "emergency_container/interfaces.h"
 
 namespace emergency_container {

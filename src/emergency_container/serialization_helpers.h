@@ -4,7 +4,7 @@
 // every service call has succeeded. Each helper takes over the service references it is handed
 // and releases them, and the storage it made, on every path.
 #include "emergency_container/container_records.h"
-#include "emergency_container/serializer_interfaces.h"
+#include "contracts/serializers.h"
 #include "yzo/object.h"
 
 namespace emergency_container {

@@ -1,4 +1,4 @@
-#include "ovalune/module.h"
+#include "contracts/module_exports.h"
 
 #include <atomic>
 #include <exception>

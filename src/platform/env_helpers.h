@@ -3,7 +3,7 @@
 // percent sign is an undefined variable and is never used as a value.
 #include <cstdint>
 
-#include "platform/environment_service.h"
+#include "contracts/environment_service.h"
 #include "yzo/types/basic_string.h"
 
 namespace yzo {

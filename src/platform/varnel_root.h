@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/varnel_abi.h"
+#include "contracts/varnel_abi.h"
 
 // The legacy root: null until the host's root provider writes it; never reset by the module.
 extern VarnelObject g_root;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/varnel_abi.h"
+#include "contracts/varnel_abi.h"
 
 // The legacy UTF-16 string: {data, length, capacity}; the block holds capacity + 1 characters and
 // data[length] is 0 whenever data is not null. All zeros is a valid empty string.

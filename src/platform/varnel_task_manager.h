@@ -4,19 +4,8 @@
 // and never closed.
 #include <cstdint>
 
-#include "platform/varnel_abi.h"
+#include "contracts/varnel_abi.h"
 #include "yzo/object.h"
-
-enum enTaskRequest : std::uint32_t {
-  TASK_REQUEST_UNK = 0,
-  TASK_REQUEST_RUN = 1,
-  TASK_REQUEST_PAUSE = 2,
-  TASK_REQUEST_STOP = 4,
-  TASK_REQUEST_RUN_FORCE_QZ = 0x800001,
-  TASK_REQUEST_PAUSE_FORCE_QZ = 0x800002,
-  TASK_REQUEST_STOP_FORCE_QZ = 0x800004,
-  TASK_REQUEST_CUST = 0x80000000,
-};
 
 // The request's name ("TASK_REQUEST_RUN"); null for a value without one.
 const char* TaskRequestText(std::uint32_t request) noexcept;

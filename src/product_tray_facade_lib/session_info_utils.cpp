@@ -6,7 +6,7 @@
 
 #include <boost/lexical_cast.hpp>
 
-#include "product_tray_facade_lib/session_service.h"
+#include "contracts/session_service.h"
 #include "yzo/check.h"
 #include "yzo/object.h"
 #include "yzo/windows_error.h"

@@ -1,4 +1,4 @@
-#include "host/allocator.h"
+#include "host/framework/allocator.h"
 
 #include <windows.h>
 

@@ -1,10 +1,10 @@
-#include "host/environment.h"
+#include "host/framework/environment.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "host/allocator.h"
+#include "host/framework/allocator.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/import_patch.h"
+#include "host/windows/import_patch.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "host/rpc_simulation.h"
+#include "host/windows/rpc_simulation.h"
 
 #include <windows.h>
 #include <rpcasync.h>

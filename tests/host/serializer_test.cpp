@@ -1,4 +1,4 @@
-#include "host/serializer.h"
+#include "host/framework/serializer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "host/service_locator.h"
+#include "host/framework/service_locator.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "host/weak_reference.h"
+#include "host/framework/weak_reference.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/service_locator.h"
-#include "host/tracer.h"
+#include "host/framework/service_locator.h"
+#include "host/framework/tracer.h"
 #include "yzo/boundary.h"
 #include "yzo/check.h"
 #include "yzo/windows_error.h"

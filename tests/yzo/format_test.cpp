@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/tracer.h"
+#include "host/framework/tracer.h"
 #include "yzo/trace.h"
 
 namespace {

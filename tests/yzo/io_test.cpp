@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/allocator.h"
-#include "host/import_patch.h"
+#include "host/framework/allocator.h"
+#include "host/windows/import_patch.h"
 #include "yzo/file_io.h"
 #include "yzo/memory_io.h"
 

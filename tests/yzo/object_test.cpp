@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "host/allocator.h"
-#include "host/service_locator.h"
-#include "host/tracer.h"
+#include "host/framework/allocator.h"
+#include "host/framework/service_locator.h"
+#include "host/framework/tracer.h"
 #include "yzo/check.h"
 #include "yzo/object.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/updater_records.h"
-#include "host/allocator.h"
-#include "host/serializer.h"
+#include "host/framework/allocator.h"
+#include "host/framework/serializer.h"
 #include "yzo/serialization.h"
 
 namespace {

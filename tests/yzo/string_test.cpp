@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/allocator.h"
+#include "host/framework/allocator.h"
 
 namespace {
 

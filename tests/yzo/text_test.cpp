@@ -8,7 +8,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "host/allocator.h"
+#include "host/framework/allocator.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/tracer.h"
+#include "host/framework/tracer.h"
 
 namespace {
 

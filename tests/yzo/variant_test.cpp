@@ -7,7 +7,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "host/allocator.h"
+#include "host/framework/allocator.h"
 #include "yzo/anyptr.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/import_patch.h"
+#include "host/windows/import_patch.h"
 #include "yzo/event_dispatcher.h"
 #include "yzo/trace.h"
 

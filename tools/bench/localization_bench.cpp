@@ -13,8 +13,8 @@
 #include "demo/localization_samples.h"
 #include "host/host.h"
 #include "host/localization/localization_services.h"
-#include "platform/localization_helpers.h"
-#include "platform/map_localizer.h"
+#include "reporting/report_localization/localization_helpers.h"
+#include "reporting/report_localization/map_localizer.h"
 #include "reporting/report_localization/detect_description.h"
 #include "reporting/report_localization/event_description.h"
 

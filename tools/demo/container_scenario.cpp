@@ -7,7 +7,7 @@
 #include "emergency_container/emergency_container_composer_impl.h"
 #include "emergency_container/serialization_helpers.h"
 #include "emergency_container/utils.h"
-#include "host/encryptor.h"
+#include "host/product/outside_encryptor.h"
 #include "scenario.h"
 #include "yzo/text.h"
 

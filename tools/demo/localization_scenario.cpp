@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/localization_helpers.h"
-#include "platform/map_localizer.h"
+#include "reporting/report_localization/localization_helpers.h"
+#include "reporting/report_localization/map_localizer.h"
 #include "reporting/report_localization/detect_description.h"
 #include "reporting/report_localization/event_description.h"
 #include "reporting/report_localization/formating.h"

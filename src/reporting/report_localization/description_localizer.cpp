@@ -1,4 +1,4 @@
-#include "platform/description_localizer.h"
+#include "reporting/report_localization/description_localizer.h"
 
 #include <algorithm>
 #include <utility>

@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "platform/description_localizer.h"
-#include "platform/map_localizer.h"
+#include "reporting/report_localization/description_localizer.h"
+#include "reporting/report_localization/map_localizer.h"
 #include "reporting/report_localization/report_enums.h"
 #include "yzo/types/vector.h"
 

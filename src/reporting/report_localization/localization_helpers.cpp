@@ -1,4 +1,4 @@
-#include "platform/localization_helpers.h"
+#include "reporting/report_localization/localization_helpers.h"
 
 #include "platform/env_helpers.h"
 #include "yzo/check.h"

@@ -1,4 +1,4 @@
-#include "platform/map_localizer.h"
+#include "reporting/report_localization/map_localizer.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #include "tovzel_common/varnel_msg_subscriber/varnel_msg_subscriber.h"
 
-#include "common/security_context.h"
+#include "platform/security_context.h"
 #include "platform/varnel_root.h"
 #include "platform/vn_yzo.h"
 #include "yzo/check.h"

@@ -11,7 +11,7 @@
 
 #include <boost/signals2.hpp>
 
-#include "platform/varnel_abi.h"
+#include "contracts/varnel_abi.h"
 #include "yzo/object.h"
 
 namespace varnel_helpers::varnel_msg_subscriber {

@@ -1,0 +1,121 @@
+#include "host/framework/allocator.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <utility>
+
+namespace refhost {
+
+Allocator::~Allocator() {
+  // Blocks still alive belong to callers that leaked them; tests read LiveBlocks before this.
+  for (const auto& block : m_blocks) ::HeapFree(::GetProcessHeap(), 0, block.first);
+}
+
+bool Allocator::TakeFailure() {
+  ++m_allocations;
+  if (m_failAll) return true;
+  if (m_failCountdown == 0) return false;
+  return --m_failCountdown == 0;
+}
+
+void Allocator::ReportForeign(const char* operation, void* block) {
+  ++m_foreignFrees;
+  std::fprintf(stderr, "refhost::Allocator: %s of a block it did not hand out: %p\n", operation, block);
+}
+
+void* Allocator::Alloc(std::uint32_t size) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (TakeFailure()) return nullptr;
+  void* block = ::HeapAlloc(::GetProcessHeap(), 0, size ? size : 1);
+  if (!block) return nullptr;
+  try {
+    m_blocks.emplace(block, size);
+  } catch (...) {
+    ::HeapFree(::GetProcessHeap(), 0, block);
+    return nullptr;
+  }
+  m_liveBytes += size;
+  return block;
+}
+
+void* Allocator::Realloc(void* block, std::uint32_t size) {
+  if (!block) return Alloc(size);
+  if (size == 0) {
+    Free(block);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_blocks.find(block);
+  if (it == m_blocks.end()) {
+    ReportForeign("Realloc", block);
+    return nullptr;
+  }
+  if (TakeFailure()) return nullptr;
+  void* moved = ::HeapReAlloc(::GetProcessHeap(), 0, block, size);
+  if (!moved) return nullptr;
+  m_liveBytes = m_liveBytes - it->second + size;
+  if (moved == block) {
+    it->second = size;
+    return moved;
+  }
+  // Re-keying the node needs no new memory, so the record cannot be lost here.
+  auto node = m_blocks.extract(it);
+  node.key() = moved;
+  node.mapped() = size;
+  m_blocks.insert(std::move(node));
+  return moved;
+}
+
+void Allocator::Free(void* block) {
+  if (!block) return;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_blocks.find(block);
+  if (it == m_blocks.end()) {
+    // Never handed to the heap: the block may belong to another heap, or be freed already.
+    ReportForeign("Free", block);
+    return;
+  }
+  m_liveBytes -= it->second;
+  m_blocks.erase(it);
+  ::HeapFree(::GetProcessHeap(), 0, block);
+}
+
+std::size_t Allocator::LiveBlocks() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_blocks.size();
+}
+
+std::size_t Allocator::LiveBytes() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_liveBytes;
+}
+
+std::uint32_t Allocator::Allocations() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_allocations;
+}
+
+std::uint32_t Allocator::ForeignFrees() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_foreignFrees;
+}
+
+void Allocator::FailNth(std::uint32_t n) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_failAll = false;
+  m_failCountdown = n;
+}
+
+void Allocator::FailAll() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_failAll = true;
+}
+
+void Allocator::StopFailing() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_failAll = false;
+  m_failCountdown = 0;
+}
+
+}  // namespace refhost

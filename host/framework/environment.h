@@ -1,0 +1,43 @@
+#pragma once
+// The host's environment service (0x6dd4bcbb) over a variable map. Expand replaces each
+// %Name% whose name it knows (case-insensitively, as Windows does) and leaves every other
+// percent sign and reference in the text, as the real host does.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "host/framework/host_object.h"
+#include "contracts/environment_service.h"
+
+namespace refhost {
+
+class Environment final : public HostObject<IEnvironmentService> {
+ public:
+  // name is given without its percent signs.
+  void Set(std::u16string_view name, std::u16string_view value);
+  void Remove(std::u16string_view name);
+  // Expand answers code and writes nothing until StopFailing.
+  void FailWith(yzo::result_t code);
+  void StopFailing();
+  std::uint32_t ExpandCalls() const;
+
+  // The expansion of text alone, without the service's failure mode (for the host's own use).
+  std::u16string ExpandText(std::u16string_view text) const;
+
+  // Writes the expansion into out through out's own allocator. A null text or out answers
+  // 0x80000046; an allocation failure 0x80000041.
+  yzo::result_t Expand(const char16_t* text, yzo::types::basic_string_t<char16_t>* out) override;
+
+ private:
+  ~Environment() override;
+  static std::u16string Key(std::u16string_view name);
+
+  mutable std::mutex m_mutex;
+  std::map<std::u16string, std::u16string> m_variables;
+  yzo::result_t m_failure = yzo::eOk;
+  std::uint32_t m_expandCalls = 0;
+};
+
+}  // namespace refhost

@@ -1,0 +1,54 @@
+#pragma once
+// The host's session service (0x85e82fc6) over a configurable list of Windows sessions, each
+// operation able to fail on demand.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/framework/host_object.h"
+#include "contracts/session_service.h"
+
+namespace refhost {
+
+class SessionService final : public HostObject<ISessionService> {
+ public:
+  struct Session {
+    std::uint32_t id;
+    std::u16string user;
+    bool interactive;
+  };
+  enum class Operation { kEnumerate, kConsole, kUserName, kInteractive };
+
+  // The sessions in the order EnumerateSessions lists them; the console is the first one.
+  void SetSessions(std::vector<Session> sessions);
+  void SetConsoleSession(std::uint32_t session);
+  // The operation answers code, writing nothing, until StopFailing.
+  void Fail(Operation operation, yzo::result_t code);
+  void StopFailing();
+  std::uint32_t Calls(Operation operation) const;
+
+  // flags and reserved other than 0, or a null out argument, answer 0x80000046; a session the
+  // list does not hold answers 0x8000004c; an allocation failure 0x80000041.
+  yzo::result_t EnumerateSessions(std::uint32_t flags, std::uint32_t reserved,
+                                  yzo::types::vector_t<std::uint32_t>* sessions) override;
+  yzo::result_t GetConsoleSession(std::uint32_t* session) override;
+  yzo::result_t GetSessionUserName(std::uint32_t session, yzo::types::basic_string_t<char16_t>* name) override;
+  yzo::result_t IsSessionInteractive(std::uint32_t session, bool* interactive) override;
+
+ private:
+  ~SessionService() override;
+  // Counts the call and gives the failure to answer, or 0; called with m_mutex held.
+  yzo::result_t Enter(Operation operation);
+  const Session* Find(std::uint32_t id) const;
+
+  static constexpr int kOperations = 4;
+  mutable std::mutex m_mutex;
+  std::vector<Session> m_sessions;
+  std::uint32_t m_console = 0;
+  bool m_consoleSet = false;
+  yzo::result_t m_failures[kOperations] = {};
+  std::uint32_t m_calls[kOperations] = {};
+};
+
+}  // namespace refhost
