@@ -12,7 +12,7 @@ mkdir -p "$deps"
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 packages=(cmake make g++-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev libboost-dev
-          googletest tcl dpkg-dev wine wine32:i386 xz-utils)
+          googletest tcl dpkg-dev wine wine32:i386 xz-utils nlohmann-json3-dev)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -58,8 +58,20 @@ if [ ! -f "$deps/minizip/zip.c" ] || [ ! -f "$deps/sqlite/sqlite3.c" ]; then
   cp "$deps/sqlite-build"/sqlite3.{c,h} "$deps/sqlite/"
 fi
 
+# pugixml for the reference host's XML serializer (compiled in wide-character mode by CMake).
+if [ ! -f "$deps/pugixml/pugixml.cpp" ]; then
+  fetch_sources pugixml/bookworm
+  cd "$deps/src"
+  [ -d pugixml ] || dpkg-source -x --no-check pugixml_*.dsc pugixml >/dev/null
+  mkdir -p "$deps/pugixml"
+  cp "$deps/src/pugixml"/src/{pugixml.cpp,pugixml.hpp,pugiconfig.hpp} "$deps/pugixml/"
+fi
+
 # Boost for the cross compiler: expose only the boost folder, never /usr/include itself.
 mkdir -p "$deps/boost-include"
 [ -e "$deps/boost-include/boost" ] || ln -s /usr/include/boost "$deps/boost-include/boost"
+# The same for the JSON library of the reference host.
+mkdir -p "$deps/json-include"
+[ -e "$deps/json-include/nlohmann" ] || ln -s /usr/include/nlohmann "$deps/json-include/nlohmann"
 
 echo "bootstrap: ready ($deps)"

@@ -1,0 +1,32 @@
+# Third-party code built from the sources that scripts/bootstrap.sh prepares under OVALUNE_DEPS.
+# Their own warnings are not ours: each target is compiled without warnings, with its headers
+# exposed as system headers.
+
+# zlib: the mingw-w64 build from Debian.
+find_package(ZLIB REQUIRED)
+
+# SQLite in serialized threading mode, compiled into whatever links it.
+add_library(sqlite3 STATIC ${OVALUNE_DEPS}/sqlite/sqlite3.c)
+target_include_directories(sqlite3 SYSTEM PUBLIC ${OVALUNE_DEPS}/sqlite)
+target_compile_definitions(sqlite3 PRIVATE SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION SQLITE_DQS=0)
+target_compile_options(sqlite3 PRIVATE -w -O2)
+
+# minizip's writer over caller-supplied file functions, and its reader for the tests.
+add_library(minizip STATIC ${OVALUNE_DEPS}/minizip/zip.c ${OVALUNE_DEPS}/minizip/ioapi.c)
+target_include_directories(minizip SYSTEM PUBLIC ${OVALUNE_DEPS}/minizip)
+target_compile_definitions(minizip PUBLIC NOCRYPT NOUNCRYPT)
+target_compile_options(minizip PRIVATE -w)
+target_link_libraries(minizip PUBLIC ZLIB::ZLIB)
+add_library(minizip_unzip STATIC ${OVALUNE_DEPS}/minizip/unzip.c)
+target_compile_options(minizip_unzip PRIVATE -w)
+target_link_libraries(minizip_unzip PUBLIC minizip)
+
+# pugixml with wchar_t text: UTF-16 on this target.
+add_library(pugixml STATIC ${OVALUNE_DEPS}/pugixml/pugixml.cpp)
+target_include_directories(pugixml SYSTEM PUBLIC ${OVALUNE_DEPS}/pugixml)
+target_compile_definitions(pugixml PUBLIC PUGIXML_WCHAR_MODE)
+target_compile_options(pugixml PRIVATE -w)
+
+# nlohmann/json, header-only: only its own folder is exposed to the cross compiler.
+add_library(nlohmann_json INTERFACE)
+target_include_directories(nlohmann_json SYSTEM INTERFACE ${OVALUNE_DEPS}/json-include)
