@@ -1,5 +1,6 @@
 #pragma once
-// The class ids that ovalune.dll offers, by the table that answers them, with their class names.
+// The class ids that ovalune.dll knows, by the table that answers them, with their class names and
+// whether the module offers each yet.
 #include <cstddef>
 #include <span>
 
@@ -10,6 +11,9 @@ namespace refhost {
 struct ClassEntry {
   yzo::clsid_t clsid;
   const char* name;
+  // The module hands out a factory for it; an id not offered yet answers 0x80000043 with a null
+  // factory, as an unknown id does.
+  bool offered;
 };
 
 struct ClassTable {

@@ -1,6 +1,8 @@
 // The factory chain of ovalune.dll, reached only through yzoGetObjectFactory.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "host/class_catalog.h"
 #include "host/host.h"
 #include "host/module.h"
@@ -52,27 +54,41 @@ TEST_F(FactoryChain, CreationFailureLeavesNothingAlive) {
   EXPECT_EQ(module.CanUnload(), 0u);
 }
 
-// Every id of the three tables answers either a factory or, for a class the module does not
-// offer yet, 0x80000043 with a null factory; unknown ids answer the same.
-TEST_F(FactoryChain, EveryCatalogueIdIsAnswered) {
-  std::size_t ids = 0;
+// Every id of the three tables answers as the catalogue says: a factory that holds the module for
+// a class it offers, 0x80000043 with the factory nulled for one it does not offer yet; unknown
+// ids answer like the latter.
+TEST_F(FactoryChain, EveryCatalogueIdAnswersAsTheCatalogueSays) {
+  yzo::IObjectFactory* const kUntouched = reinterpret_cast<yzo::IObjectFactory*>(0x1234);
+  std::set<yzo::clsid_t> ids;
+  std::size_t offered = 0;
   for (const auto& table : refhost::ClassCatalog()) {
     for (const auto& entry : table.classes) {
-      ++ids;
-      auto answer = module.GetFactory(&host.locator(), entry.clsid);
-      if (answer.result == 0) {
-        EXPECT_TRUE(answer.factory) << entry.name;
-      } else {
-        EXPECT_EQ(answer.result, yzo::eNotImplemented) << entry.name;
-        EXPECT_FALSE(answer.factory) << entry.name;
+      SCOPED_TRACE(entry.name);
+      EXPECT_TRUE(ids.insert(entry.clsid).second) << "listed twice";
+      yzo::IObjectFactory* out = kUntouched;
+      const yzo::result_t result = module.GetObjectFactory(&host.locator(), entry.clsid, &out);
+      if (!entry.offered) {
+        EXPECT_EQ(result, yzo::eNotImplemented);
+        EXPECT_EQ(out, nullptr);
+        continue;
       }
+      ++offered;
+      ASSERT_EQ(result, yzo::eOk);
+      ASSERT_NE(out, nullptr);
+      ASSERT_NE(out, kUntouched);
+      const auto factory = refhost::Ref<yzo::IObjectFactory>::attach(out);
+      void* asFactory = nullptr;
+      ASSERT_EQ(factory->QueryInterface(yzo::IObjectFactory::iid, &asFactory), 0u);
+      static_cast<yzo::IObject*>(asFactory)->Release();
+      EXPECT_EQ(module.CanUnload(), 1u);
     }
   }
-  EXPECT_EQ(ids, 47u + 3u + 8u);
+  EXPECT_EQ(ids.size(), 47u + 3u + 8u);
+  EXPECT_GT(offered, 0u);
   for (yzo::clsid_t unknown : {0x00000001u, 0xffffffffu, 0u}) {
-    auto answer = module.GetFactory(&host.locator(), unknown);
-    EXPECT_EQ(answer.result, yzo::eNotImplemented);
-    EXPECT_FALSE(answer.factory);
+    yzo::IObjectFactory* out = kUntouched;
+    EXPECT_EQ(module.GetObjectFactory(&host.locator(), unknown, &out), yzo::eNotImplemented);
+    EXPECT_EQ(out, nullptr);
   }
   EXPECT_EQ(module.CanUnload(), 0u);
 }

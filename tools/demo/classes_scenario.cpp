@@ -11,7 +11,7 @@ int RunClasses(Context& context) {
   refhost::Tracer& tracer = context.host.tracer();
   std::vector<refhost::Ref<yzo::IObjectFactory>> factories;
   std::vector<refhost::Ref<yzo::IObject>> objects;
-  std::size_t answered = 0, created = 0, total = 0;
+  std::size_t answered = 0, created = 0, total = 0, mismatches = 0;
 
   for (const refhost::ClassTable& table : refhost::ClassCatalog()) {
     std::printf("%s table (%zu classes)\n", table.name, table.classes.size());
@@ -19,7 +19,12 @@ int RunClasses(Context& context) {
       ++total;
       tracer.Clear();
       refhost::Module::FactoryAnswer answer = context.module.GetFactory(&locator, entry.clsid);
-      std::printf("  %s %s: %s\n", Hex(entry.clsid).c_str(), entry.name, ResultText(answer.result).c_str());
+      const bool asCatalogued = entry.offered ? answer.result == 0 && answer.factory
+                                              : answer.result == yzo::eNotImplemented && !answer.factory;
+      std::printf("  %s %s (%s): %s%s\n", Hex(entry.clsid).c_str(), entry.name,
+                  entry.offered ? "offered" : "not offered yet", ResultText(answer.result).c_str(),
+                  asCatalogued ? "" : " UNEXPECTED");
+      if (!asCatalogued) ++mismatches;
       PrintTraceLines(tracer, "      ");
       if (!answer.factory) continue;
       ++answered;
@@ -35,12 +40,13 @@ int RunClasses(Context& context) {
     }
   }
 
-  std::printf("%zu class ids, %zu factories, %zu objects\n", total, answered, created);
+  std::printf("%zu class ids, %zu factories, %zu objects, %zu answers not as catalogued\n", total, answered,
+              created, mismatches);
   objects.clear();
   factories.clear();
   std::printf("released everything\n");
   PrintTraceLines(tracer, "  ");
-  return 0;
+  return mismatches == 0 ? 0 : 1;
 }
 
 }  // namespace demo

@@ -21,8 +21,9 @@ struct Scenario {
   int (*run)(Context& context);
 };
 
-// Every class id of the three factory tables, the chain's answer for each, and the trace lines
-// of creating each class whose factory the chain hands out.
+// Every class id of the three factory tables, the chain's answer for each against whether the
+// host's catalogue says it is offered, and the trace lines of creating each class whose factory
+// the chain hands out.
 int RunClasses(Context& context);
 // Sample report events described in English over the host's localization services.
 int RunLocalization(Context& context);

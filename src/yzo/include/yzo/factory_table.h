@@ -1,7 +1,9 @@
 #pragma once
-// Class-id tables of factory creators, shared by the module entry and the two sub-factories.
+// Class-id tables of factory creators: the rows each library exports, the module entry that looks
+// them up, and the two sub-factories.
 #include <cstddef>
 #include <new>
+#include <span>
 
 #include "yzo/boundary.h"
 #include "yzo/interfaces.h"
@@ -16,9 +18,8 @@ struct FactoryRow {
   FactoryCreator create;  // null while the class is not offered
 };
 
-// The row of a class id, or null.
-template <std::size_t N>
-const FactoryRow* FindFactoryRow(const FactoryRow (&rows)[N], clsid_t clsid) noexcept {
+// The row of a class id that has a creator, or null.
+inline const FactoryRow* FindFactoryRow(std::span<const FactoryRow> rows, clsid_t clsid) noexcept {
   for (const auto& row : rows)
     if (row.clsid == clsid && row.create) return &row;
   return nullptr;
