@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "demo/localization_samples.h"
 #include "host/host.h"
 #include "host/localization/localization_services.h"
 #include "reporting/report_localization/localization_helpers.h"
 #include "reporting/report_localization/map_localizer.h"
 #include "reporting/report_localization/detect_description.h"
 #include "reporting/report_localization/event_description.h"
+#include "samples/report_events/report_event_samples.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ int main() {
   const LocalizationDescriptor descriptor = GetLocalizationDescriptor(&host.environment(), &host.localizationSource());
   auto cache = std::make_shared<product::localization::MapLocalizerCache>(&factory, descriptor.kind, descriptor.first,
                                                                           descriptor.second);
-  const yzo::anyptr event = MakeReportEvent(demo::FullDetectionSample());
+  const yzo::anyptr event = MakeReportEvent(samples::report_events::FullDetectionSample());
 
   // One description, recorded: the requests the host's tables answer for it.
   yzo::types::basic_string_t<char16_t> text;

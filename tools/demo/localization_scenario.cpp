@@ -9,7 +9,7 @@
 #include "reporting/report_localization/detect_description.h"
 #include "reporting/report_localization/event_description.h"
 #include "reporting/report_localization/formating.h"
-#include "demo/localization_samples.h"
+#include "samples/report_events/report_event_samples.h"
 #include "scenario.h"
 #include "yzo/exception.h"
 
@@ -18,49 +18,8 @@ namespace demo {
 namespace {
 
 using namespace report_localization;
+using namespace samples::report_events;
 namespace reporting = product::subsystem::reporting;
-
-struct Sample {
-  const char* title;
-  DetectEventDetails record;
-};
-
-Sample MalwareOnAccess() { return {"a malicious file opened by a user", FullDetectionSample()}; }
-
-Sample DeletedByScan() {
-  DetectEventDetails r;
-  r.eventId = eNotify_AV_ObjectDeleted;
-  r.severity = eNotifySeverityImportant;
-  r.taskId = eTASK_F_RUNTIME;
-  r.detectType = reporting::DetectType::Virware;
-  r.detectName = u"Virus.Sample.Infector";
-  r.verdict = eDELETED;
-  r.detectDanger = avengine::DetectDanger::High;
-  r.detectStatus = avengine::DetectStatus::Sure;
-  r.decisionReason = eDATABASE;
-  r.objectType = eFile;
-  r.objectName = u"setup.exe";
-  r.objectPath = u"D:\\Installers";
-  return {"an infected file deleted by an on-demand scan (no user, no hashes)", r};
-}
-
-Sample HeuristicRiskware() {
-  DetectEventDetails r;
-  r.eventId = eNotify_AV_RiskwareDetected;
-  r.severity = eNotifySeverityError;
-  r.taskId = eTASK_MAV;
-  r.userName = u"bob";
-  r.userOrigin = eSystem;
-  r.detectType = reporting::DetectType::Riskware;
-  r.detectName = u"RemoteAdmin.Tool.Generic";
-  r.verdict = eSUSPICION;
-  r.detectDanger = avengine::DetectDanger::Medium;
-  r.detectStatus = avengine::DetectStatus::Heuristic;
-  r.decisionReason = eHEURISTIC;
-  r.objectType = eMailAttach;
-  r.objectName = u"remote-help.zip";
-  return {"a mail attachment found by heuristic analysis", r};
-}
 
 void PrintText(const product::localization::text_t& text) {
   std::string lines = ToUtf8(text.view());
@@ -83,13 +42,6 @@ int RunLocalization(Context& context) {
                                                                           descriptor.first, descriptor.second);
 
   int failures = 0;
-  for (const Sample& sample : {MalwareOnAccess(), DeletedByScan(), HeuristicRiskware()}) {
-    std::printf("-- %s\n", sample.title);
-    product::localization::text_t text;
-    GetEventDescription(text, *cache, MakeReportEvent(sample.record));
-    PrintText(text);
-    if (text.empty()) ++failures;
-  }
   std::vector<EventSample> samples = DetectionAndControlSamples();
   for (EventSample& sample : ApplicationAndSystemEventSamples()) samples.push_back(std::move(sample));
   for (const EventSample& sample : samples) {
@@ -120,7 +72,7 @@ int RunLocalization(Context& context) {
 
   std::printf("-- a value that the localization has no word for fails the whole description\n");
   try {
-    DetectEventDetails record = MalwareOnAccess().record;
+    DetectEventDetails record = FullDetectionSample();
     record.verdict = static_cast<enVerdict>(3);  // no member: the key is a composition of member names
     product::localization::text_t text;
     GetEventDescription(text, *cache, MakeReportEvent(record));

@@ -1,152 +1,94 @@
-// The shipped English folder words every kind of detection, network attack, rule-based, task,
-// keyboard and device-control event.
+// The shipped English folder words the sample detections, network attacks, rule-based, task,
+// keyboard and device-control events.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 #include "fixtures/localization_fixture.h"
-#include "reporting/report_localization/application_control_description.h"
-#include "reporting/report_localization/detect_description.h"
-#include "reporting/report_localization/device_control_description.h"
-#include "reporting/report_localization/event_description.h"
-#include "reporting/report_localization/network_attack_description.h"
-#include "reporting/report_localization/task_description.h"
+#include "samples/report_events/report_event_samples.h"
+#include "shipped_samples.h"
 
 namespace {
 
 using namespace loctest;
-using namespace report_localization;
-namespace reporting = product::subsystem::reporting;
 
 class DetectionAndControlShippedTest : public ShippedLocalization {};
 
-TEST_F(DetectionAndControlShippedTest, WordsEveryKindInEnglish) {
-  ApplicationDetectEventRecord<0xfbb4aff9> detection;
-  detection.eventId = eNotify_AV_MalwareDetected;
-  detection.taskId = eTASK_HIPS;
-  detection.userName = u"ann";
-  detection.userOrigin = eInteractive;
-  detection.detectType = reporting::DetectType::Trojware;
-  detection.verdict = eDENIED;
-  detection.detectStatus = avengine::DetectStatus::Sure;
-  detection.detectDanger = avengine::DetectDanger::High;
-  detection.decisionReason = eDATABASE;
-  detection.objectType = eFile;
-  detection.objectPath = u"C:\\dir";
-  detection.objectName = u"a.js";
-  detection.application = {reporting::ApplicationType::Remote, 0, 4, u"wscript.exe", u""};
-  detection.remoteSession.hostName = u"LAPTOP";
-  HipsResourceEventDetails resource;
-  static_cast<ApplicationDetectEventDetails&>(resource) = detection;
-  resource.application.applicationType = reporting::ApplicationType::System;
-  resource.resourceGroup = u"Browsers";
-  HipsScanResultEventDetails scan;
-  static_cast<ApplicationDetectEventDetails&>(scan) = resource;
-
-  NetworkAttackEventDetails attack;
-  attack.taskId = eTASK_IDS;
-  attack.verdict = eDENIED;
-  attack.decisionReason = eDATABASE;
-  attack.ipProtocol = 17;
-  attack.attackType = reporting::IdsAttackType::OnlyLocalPort;
-  attack.localPort = 53;
-  attack.attackerIp = attack.attackedIp = {0, 0, 0x0a000001, 4};
-  MacSpoofingEventDetails spoofing;
-  spoofing.taskId = eTASK_IDS;
-  spoofing.verdict = eDETECTED;
-  spoofing.decisionReason = eNONE;
-  spoofing.ipProtocol = 255;
-  spoofing.ethernetProtocol = 2054;
-  spoofing.attackType = reporting::MacSpoofingAttackType::ReplyWithoutRequest;
-  spoofing.entries.push_back({0, {0, 0, 0x0a000001, 4}, {0xaa}, 1, reporting::AddressTrustedStatus::Untrusted});
-
-  AdaptiveAnomalyEventDetails anomaly;
-  anomaly.eventId = eNotify_AAC_Blocked;
-  anomaly.taskId = eTASK_AAC;
-  anomaly.ruleName = u"Scripts from office";
-  AppControlEventRecord<0x0375e0ad> appControl;
-  appControl.eventId = eNotify_EntAppCtl_TestDenyed;
-  appControl.ruleTesting = reporting::EacRuleTesting::Testing;
-  appControl.result = reporting::EacResult::Deny;
-  appControl.reportComment = reporting::EacReportComment::PostponedComment;
-
-  ScanTaskEventRecord<0x6c1e173a> mailTask;
-  mailTask.eventId = eNotify_Product_TaskStarted;
-  mailTask.taskId = eTASK_MAV;
-  mailTask.verdict = eTASK_STARTED;
-  mailTask.resultCode = 0x80000046;
-  KeyboardEventDetails keyboard;
-  keyboard.eventId = eNotify_KbdAuth_AuthorizationFailed;
-  keyboard.taskId = eTASK_KBDAUTH;
-  keyboard.keyboardName = u"Keyboard";
-  keyboard.verdict = eDENIED;
-
-  DeviceControlEventDetails bus;
-  bus.eventId = eNotify_DevCtl_Denyed;
-  bus.busType = DcBus_PCMCIA;
-  bus.action = DcDeny;
-  bus.operation = DcOp_Connect;
-  DeviceControlFileEventDetails file;
-  file.eventId = eNotify_DevCtl_FileOperation;
-  file.deviceType = DcDev_PortableDevice;
-  file.action = DcAllow;
-  file.operation = DcOp_Delete;
-  file.fileName = u"X:\\a.txt";
-  DeviceTemporaryAccessEventDetails access;
-  access.eventId = eNotify_DevCtl_TemporaryAccessActivated;
-  access.deviceType = DcDev_CD_DVD_ROM;
-  access.action = DcAllowEmergencyAccess;
-  access.operation = DcOp_Read;
-  access.accessDuration = 8;
-  DeviceBlockedConnectionEventDetails connection;
-  connection.eventId = eNotify_DevCtl_NetworkConnectionDenyed;
-  connection.deviceType = DcDev_Bluetooth;
-  connection.action = DcBlockNetworkConnection;
-  connection.operation = DcOp_Connect;
-  WirelessNetworkEventDetails wireless;
-  wireless.eventId = eNotify_DevCtl_Allowed;
-  wireless.deviceType = DcDev_WiFi;
-  wireless.action = DcAllow;
-  wireless.operation = DcOp_Connect;
-  wireless.authenticationMode = DcAuthMode_WPA2;
-  wireless.encryptionType = DcEncType_TKIP;
-
-  const struct {
-    const char* name;
-    yzo::anyptr event;
-    std::vector<std::u16string> lines;
-  } samples[] = {
-      {"application detection", MakeReportEvent(detection),
-       {u"Application type: Remote connection", u"Remote computer: LAPTOP", u"Precision: Exact"}},
-      {"resource group", MakeReportEvent(resource), {u"Reason: Web browsers"}},
-      {"scan result", MakeReportEvent(scan), {u"Reason: The anti-virus scan of the application found no threats"}},
-      {"network attack", MakeReportEvent(attack), {u"Object: UDP attack on local port 53", u"Object type: Packet"}},
-      {"MAC spoofing", MakeReportEvent(spoofing),
-       {u"Object: ARP reply without a request", u" MAC aa, IP 10.0.0.1 (untrusted)"}},
-      {"adaptive anomaly", MakeReportEvent(anomaly), {u"Rule: Scripts from office"}},
-      {"application control", MakeReportEvent(appControl),
-       {u"Comment: The module was checked after it had been loaded", u"Result: Blocked", u"Rule mode: Testing rules"}},
-      {"mail scan task", MakeReportEvent(mailTask), {u"Scan settings: ", u"Object type: Task", u"Error: "}},
-      {"keyboard", MakeReportEvent(keyboard), {u"Keyboard: Keyboard", u"Result: Denied"}},
-      {"bus", MakeReportEvent(bus), {u"Device category: Bus", u"Device type: PCMCIA"}},
-      {"file operation", MakeReportEvent(file), {u"Device category: Device", u"Operation: Delete"}},
-      {"temporary access", MakeReportEvent(access), {u"Device type: CD/DVD drive", u"Access duration (hours): 8"}},
-      {"blocked connection", MakeReportEvent(connection), {u"Decision: Network connection blocked"}},
-      {"wireless network", MakeReportEvent(wireless), {u"Authentication: WPA2", u"Encryption type: TKIP"}},
+TEST_F(DetectionAndControlShippedTest, WordsEverySampleInEnglish) {
+  const SampleLines expected[] = {
+      {"full detection",
+       {u"Event type: Malicious object detected", u"User: CONTOSO\\ann (interactive user)",
+        u"Component: File Threat Protection", u"Result: Detected", u"Type: Trojan program", u"Precision: Exact",
+        u"Threat level: High", u"Object type: File", u"Reason: Anti-virus databases",
+        u"SHA256: 9F86D081884C7D659A2FEAA0C55AD015A3BF4F1B2B0B822CD15D6C15B0F00A08",
+        u"MD5: 098F6BCD4621D373CADE4E832627B4F6"}},
+      {"deleted by scan",
+       {u"Event type: Object deleted", u"Component: On-demand Scan", u"Result: Deleted", u"Type: Virus"}},
+      {"heuristic riskware",
+       {u"Event type: Legitimate software that can be used by intruders detected", u"User: bob (system account)",
+        u"Component: Mail Threat Protection", u"Result: Suspicious object", u"Precision: Heuristic analysis",
+        u"Threat level: Medium", u"Object type: Email attachment", u"Reason: Heuristic analysis"}},
+      {"application detection",
+       {u"Application type: Remote connection", u"Remote session: 0x3", u"Remote computer: LAPTOP-17 (10.20.0.17)",
+        u"Component: Host Intrusion Prevention", u"Result: Denied", u"SHA256: 9F86D081884C7D65"}},
+      {"application detection, compact",
+       {u"Result: Denied", u"Name: Trojan.Script.Dropper", u"Object: \\\\fileserver\\share\\scripts\\update.js"}},
+      {"hips resource",
+       {u"Event type: Host intrusion prevention: app activity rule applied", u"Application type: System",
+        u"Reason: Web browsers"}},
+      {"hips scan result",
+       {u"Event type: Host intrusion prevention: app placed in limited group",
+        u"Reason: The anti-virus scan of the application found Trojan.Script.Dropper"}},
+      {"hips clean scan result", {u"Reason: The anti-virus scan of the application found no threats"}},
+      {"network attack",
+       {u"Component: Network Threat Protection",
+        u"Object: TCP attack from 192.168.7.41 on 192.168.7.10, local port 445", u"Object type: Packet",
+        u"Additional information: 192.168.7.42, 192.168.7.43"}},
+      {"local port attack", {u"Object: UDP attack on local port 53", u"Object type: Packet"}},
+      {"mac spoofing",
+       {u"Object: ARP address conflict", u" MAC 0-1a-2b-3-4-ff, IP 192.168.7.1 (trusted)",
+        u" MAC 0-c-29-8a-10-1, IP 192.168.7.1 (untrusted)", u"Reason: None"}},
+      {"unrequested arp reply",
+       {u"Object: ARP reply without a request", u" MAC aa-0-4-0-a-4, IP 192.168.7.10 (untrusted)"}},
+      {"adaptive anomaly",
+       {u"Event type: Adaptive anomaly control: blocked", u"Component: Adaptive Anomaly Control",
+        u"Rule: Start of a script by an office application",
+        u"Source process hash: 5d41402abc4b2a76b9719d911017c592"}},
+      {"application control",
+       {u"Event type: Application control: denied", u"File version: 3.6.0", u"Category source: reputation network",
+        u"Result: Blocked", u"Rule category: Default deny", u"Rule mode: Applying rules"}},
+      {"application control testing",
+       {u"Event type: Application control: test denied",
+        u"Comment: The module was checked after it had been loaded", u"Rule mode: Testing rules"}},
+      {"file scan task",
+       {u"Event type: Task completed", u"User: CONTOSO\\ann (initiator)",
+        u"Scan settings: Security level: high; Signature analysis; Heuristic analysis: deep scan; Scan mode: smart "
+        u"mode",
+        u"Result: Task failed", u"Object type: Task", u"Object name: On-demand Scan", u"Reason: Error",
+        u"Error: Not enough memory"}},
+      {"mail scan task",
+       {u"Event type: Task started",
+        u"Scan settings: Security level: recommended; Protection scope: all messages; Attachment filter: rename "
+        u"attachments of the chosen types",
+        u"Component: Mail Threat Protection", u"Result: Task started"}},
+      {"keyboard",
+       {u"Event type: Keyboard authorization: authorization succeeded", u"Keyboard manufacturer: Example Peripherals",
+        u"Keyboard: USB Keyboard", u"Result: Allowed"}},
+      {"bus",
+       {u"Event type: Device control: denied", u"Device category: Bus", u"Device type: FireWire",
+        u"Decision: Blocked", u"Operation: Connect"}},
+      {"file operation",
+       {u"Event type: Device control: file operation", u"Device category: Device", u"Device type: Removable drive",
+        u"VID/PID: VID_0781&PID_5581", u"File name: E:\\quarterly-report.xlsx", u"Operation: Write"}},
+      {"temporary access",
+       {u"Event type: Device control: temporary access activated", u"Decision: Temporary access allowed",
+        u"Operation: All operations", u"Access duration (hours): 24"}},
+      {"blocked connection",
+       {u"Event type: Device control: network connection denied", u"Device type: External network adapter",
+        u"Decision: Network connection blocked", u"Blocked connection: Ethernet 3"}},
+      {"wireless network",
+       {u"Device type: Wi-Fi", u"Wireless network: Free Airport WiFi", u"Authentication: Open",
+        u"Encryption type: None"}},
   };
-  for (const auto& sample : samples) {
-    text_t text;
-    GetEventDescription(text, *cache, sample.event);
-    const std::u16string description = Text(text);
-    for (const std::u16string& line : sample.lines)
-      EXPECT_NE(description.find(line), std::u16string::npos) << sample.name << ": " << Utf8(line) << "\n"
-                                                              << Utf8(description);
-  }
-
-  text_t compact;
-  GetShortEventDescription(compact, *cache, MakeReportEvent(detection));
-  EXPECT_NE(Text(compact).find(u"Object: C:\\dir\\a.js"), std::u16string::npos) << Utf8(Text(compact));
+  ExpectShippedWording(*cache, samples::report_events::DetectionAndControlSamples(), expected);
 }
 
 }  // namespace

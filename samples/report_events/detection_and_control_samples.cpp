@@ -1,15 +1,16 @@
-// Sample events of detections in applications, network attacks, adaptive anomaly and application
-// control, tasks, keyboards and device control.
+// Sample events of file detections, detections in applications, network attacks, adaptive anomaly
+// and application control, tasks, keyboards and device control.
 #include <string>
 
-#include "demo/localization_samples.h"
+#include "samples/report_events/report_event_samples.h"
+
 #include "reporting/report_localization/application_control_description.h"
 #include "reporting/report_localization/detect_description.h"
 #include "reporting/report_localization/device_control_description.h"
 #include "reporting/report_localization/network_attack_description.h"
 #include "reporting/report_localization/task_description.h"
 
-namespace demo {
+namespace samples::report_events {
 
 namespace {
 
@@ -72,14 +73,24 @@ EventSample HipsResource() {
   fields.application.applicationType = reporting::ApplicationType::System;
   HipsResourceEventDetails r = With<HipsResourceEventDetails>(fields);
   r.resourceGroup = u"Browsers";
-  return {"the intrusion prevention kept an application from a resource group", MakeReportEvent(r), false};
+  return {"hips resource", "the intrusion prevention kept an application from a resource group", MakeReportEvent(r), false};
 }
 
 EventSample HipsScanResult() {
   ApplicationDetectEventDetails fields = RemoteDetection();
   fields.eventId = eNotify_Hips_AppPlacedInLimitedGroup;
   fields.application.applicationType = reporting::ApplicationType::System;
-  return {"the intrusion prevention's scan of an application found a threat",
+  return {"hips scan result", "the intrusion prevention's scan of an application found a threat",
+          MakeReportEvent(With<HipsScanResultEventDetails>(fields)), false};
+}
+
+// The scan found nothing: the reason says so instead of naming the threat.
+EventSample HipsCleanScanResult() {
+  ApplicationDetectEventDetails fields = RemoteDetection();
+  fields.eventId = eNotify_Hips_AppPlacedInLimitedGroup;
+  fields.detectName.clear();
+  fields.application.applicationType = reporting::ApplicationType::System;
+  return {"hips clean scan result", "the intrusion prevention's scan of an application found nothing",
           MakeReportEvent(With<HipsScanResultEventDetails>(fields)), false};
 }
 
@@ -98,7 +109,22 @@ EventSample NetworkAttack() {
   r.attackedIp = V4(192, 168, 7, 10);
   r.additionalIps.push_back(V4(192, 168, 7, 42));
   r.additionalIps.push_back(V4(192, 168, 7, 43));
-  return {"a network attack from three addresses", MakeReportEvent(r), false};
+  return {"network attack", "a network attack from three addresses", MakeReportEvent(r), false};
+}
+
+EventSample LocalPortAttack() {
+  NetworkAttackEventDetails r;
+  r.eventId = eNotify_Ids_NetworkAttackDetected;
+  r.severity = eNotifySeverityCritical;
+  r.taskId = eTASK_IDS;
+  r.verdict = eDENIED;
+  r.decisionReason = eDATABASE;
+  r.ipProtocol = 17;
+  r.detectName = u"DoS.Generic.UDPFlood";
+  r.attackerIp = r.attackedIp = V4(10, 0, 0, 1);
+  r.localPort = 53;
+  r.attackType = reporting::IdsAttackType::OnlyLocalPort;
+  return {"local port attack", "a flood of the local name server's port", MakeReportEvent(r), false};
 }
 
 EventSample MacSpoofing() {
@@ -120,7 +146,24 @@ EventSample MacSpoofing() {
                        {0x00, 0x0c, 0x29, 0x8a, 0x10, 0x01},
                        6,
                        reporting::AddressTrustedStatus::Untrusted});
-  return {"a MAC spoofing attack on the gateway's address", MakeReportEvent(r), false};
+  return {"mac spoofing", "a MAC spoofing attack on the gateway's address", MakeReportEvent(r), false};
+}
+
+EventSample UnrequestedArpReply() {
+  MacSpoofingEventDetails r;
+  r.eventId = eNotify_Ids_NetworkAttackDetected;
+  r.taskId = eTASK_IDS;
+  r.verdict = eDETECTED;
+  r.decisionReason = eNONE;
+  r.ipProtocol = 255;
+  r.ethernetProtocol = 2054;
+  r.attackType = reporting::MacSpoofingAttackType::ReplyWithoutRequest;
+  r.entries.push_back({kLastWeek,
+                       V4(192, 168, 7, 10),
+                       {0xaa, 0x00, 0x04, 0x00, 0x0a, 0x04},
+                       6,
+                       reporting::AddressTrustedStatus::Untrusted});
+  return {"unrequested arp reply", "an ARP reply that nobody asked for", MakeReportEvent(r), false};
 }
 
 EventSample AdaptiveAnomaly() {
@@ -134,12 +177,12 @@ EventSample AdaptiveAnomaly() {
   r.targetProcess = u"C:\\Windows\\System32\\wscript.exe";
   r.targetProcessHash = u"7d793037a0760186574b0282f2f435e7";
   r.targetObject = u"C:\\Users\\ann\\AppData\\Local\\Temp\\update.js";
-  return {"an adaptive anomaly rule blocked a script", MakeReportEvent(r), false};
+  return {"adaptive anomaly", "an adaptive anomaly rule blocked a script", MakeReportEvent(r), false};
 }
 
-EventSample AppControl() {
-  AppControlEventRecord<0xf15fdff1> r;
-  r.eventId = eNotify_EntAppCtl_Denyed;
+template <std::uint32_t TypeId>
+AppControlEventRecord<TypeId> TorrentClient() {
+  AppControlEventRecord<TypeId> r;
   r.objectName = u"torrent.exe";
   r.objectVersion = u"3.6.0";
   r.productName = u"Torrent Client";
@@ -152,10 +195,27 @@ EventSample AppControl() {
   r.userName = u"CONTOSO\\ann";
   r.userOrigin = eInteractive;
   r.ruleSpecificCategory = reporting::EacRuleSpecificCategory::DefaultDeny;
+  return r;
+}
+
+EventSample AppControl() {
+  auto r = TorrentClient<0xf15fdff1>();
+  r.eventId = eNotify_EntAppCtl_Denyed;
   r.ruleTesting = reporting::EacRuleTesting::NotTesting;
   r.result = reporting::EacResult::Deny;
   r.reportComment = reporting::EacReportComment::None;
-  return {"the application control blocked a program", MakeReportEvent(r), false};
+  return {"application control", "the application control blocked a program", MakeReportEvent(r), false};
+}
+
+// The record type whose events the framework hands over held rather than copied.
+EventSample AppControlTesting() {
+  auto r = TorrentClient<0x0375e0ad>();
+  r.eventId = eNotify_EntAppCtl_TestDenyed;
+  r.ruleTesting = reporting::EacRuleTesting::Testing;
+  r.result = reporting::EacResult::Deny;
+  r.reportComment = reporting::EacReportComment::PostponedComment;
+  return {"application control testing", "a rule under test would have blocked a module already loaded",
+          MakeReportEvent(r), false};
 }
 
 EventSample FileScanTask() {
@@ -172,7 +232,7 @@ EventSample FileScanTask() {
   r.scanSettings.workingMode = reporting::WorkingMode::Smart;
   r.scanSettings.scanAction = reporting::ScanAction::CureOrDelete;
   r.scanSettings.useTechnologies = true;
-  return {"a file scan task that ran out of memory", MakeReportEvent(r), false};
+  return {"file scan task", "a file scan task that ran out of memory", MakeReportEvent(r), false};
 }
 
 EventSample Keyboard() {
@@ -185,7 +245,7 @@ EventSample Keyboard() {
   r.verdict = eALLOWED;
   r.userName = u"CONTOSO\\ann";
   r.userOrigin = eInteractive;
-  return {"a new keyboard was authorized", MakeReportEvent(r), false};
+  return {"keyboard", "a new keyboard was authorized", MakeReportEvent(r), false};
 }
 
 EventSample BusBlocked() {
@@ -196,7 +256,7 @@ EventSample BusBlocked() {
   r.userOrigin = eInteractive;
   r.action = DcDeny;
   r.operation = DcOp_Connect;
-  return {"a device on a blocked bus", MakeReportEvent(r), false};
+  return {"bus", "a device on a blocked bus", MakeReportEvent(r), false};
 }
 
 EventSample FileWriteBlocked() {
@@ -210,7 +270,7 @@ EventSample FileWriteBlocked() {
   r.action = DcDeny;
   r.operation = DcOp_Write;
   r.fileName = u"E:\\quarterly-report.xlsx";
-  return {"a file written to a removable drive", MakeReportEvent(r), false};
+  return {"file operation", "a file written to a removable drive", MakeReportEvent(r), false};
 }
 
 EventSample TemporaryAccess() {
@@ -225,7 +285,7 @@ EventSample TemporaryAccess() {
   r.operation = DcOp_All;
   r.accessGrantedTime = kLastWeek;
   r.accessDuration = 24;
-  return {"temporary access to a removable drive", MakeReportEvent(r), false};
+  return {"temporary access", "temporary access to a removable drive", MakeReportEvent(r), false};
 }
 
 EventSample ConnectionBlocked() {
@@ -237,7 +297,7 @@ EventSample ConnectionBlocked() {
   r.action = DcBlockNetworkConnection;
   r.operation = DcOp_Connect;
   r.blockedConnection = u"Ethernet 3";
-  return {"a network connection through an external adapter", MakeReportEvent(r), false};
+  return {"blocked connection", "a network connection through an external adapter", MakeReportEvent(r), false};
 }
 
 EventSample WirelessNetwork() {
@@ -250,7 +310,58 @@ EventSample WirelessNetwork() {
   r.ssid = u"Free Airport WiFi";
   r.authenticationMode = DcAuthMode_Open;
   r.encryptionType = DcEncType_Disabled;
-  return {"a connection to an open wireless network", MakeReportEvent(r), false};
+  return {"wireless network", "a connection to an open wireless network", MakeReportEvent(r), false};
+}
+
+EventSample MailScanTask() {
+  ScanTaskEventRecord<0x6c1e173a> r;
+  r.eventId = eNotify_Product_TaskStarted;
+  r.taskId = eTASK_MAV;
+  r.userName = u"SYSTEM";
+  r.userOrigin = eSystem;
+  r.verdict = eTASK_STARTED;
+  r.decisionReason = eNONE;
+  r.scanSettings.settingsLevel = reporting::SettingsLevel::Medium;
+  r.scanSettings.scanAction = reporting::ScanAction::CureOrDelete;
+  r.scanSettings.mailScope = reporting::MailScope::AllMessages;
+  r.scanSettings.attachmentFilter = reporting::MailAttachmentFilter::Rename;
+  return {"mail scan task", "the mail threat protection started", MakeReportEvent(r), false};
+}
+
+EventSample DeletedByScan() {
+  DetectEventDetails r;
+  r.eventId = eNotify_AV_ObjectDeleted;
+  r.severity = eNotifySeverityImportant;
+  r.taskId = eTASK_F_RUNTIME;
+  r.detectType = reporting::DetectType::Virware;
+  r.detectName = u"Virus.Sample.Infector";
+  r.verdict = eDELETED;
+  r.detectDanger = avengine::DetectDanger::High;
+  r.detectStatus = avengine::DetectStatus::Sure;
+  r.decisionReason = eDATABASE;
+  r.objectType = eFile;
+  r.objectName = u"setup.exe";
+  r.objectPath = u"D:\\Installers";
+  return {"deleted by scan", "an infected file deleted by an on-demand scan (no user, no hashes)", MakeReportEvent(r),
+          false};
+}
+
+EventSample HeuristicRiskware() {
+  DetectEventDetails r;
+  r.eventId = eNotify_AV_RiskwareDetected;
+  r.severity = eNotifySeverityError;
+  r.taskId = eTASK_MAV;
+  r.userName = u"bob";
+  r.userOrigin = eSystem;
+  r.detectType = reporting::DetectType::Riskware;
+  r.detectName = u"RemoteAdmin.Tool.Generic";
+  r.verdict = eSUSPICION;
+  r.detectDanger = avengine::DetectDanger::Medium;
+  r.detectStatus = avengine::DetectStatus::Heuristic;
+  r.decisionReason = eHEURISTIC;
+  r.objectType = eMailAttach;
+  r.objectName = u"remote-help.zip";
+  return {"heuristic riskware", "a mail attachment found by heuristic analysis", MakeReportEvent(r), false};
 }
 
 }  // namespace
@@ -280,15 +391,24 @@ DetectEventDetails FullDetectionSample() {
 std::vector<EventSample> DetectionAndControlSamples() {
   const ApplicationDetectEventRecord<0xfbb4aff9> detection =
       With<ApplicationDetectEventRecord<0xfbb4aff9>>(RemoteDetection());
-  return {{"a script detected in a remote session", MakeReportEvent(detection), false},
-          {"the same detection, as the administration server gets it", MakeReportEvent(detection), true},
+  return {{"full detection", "a malicious file opened by a user", MakeReportEvent(FullDetectionSample()), false},
+          DeletedByScan(),
+          HeuristicRiskware(),
+          {"application detection", "a script detected in a remote session", MakeReportEvent(detection), false},
+          {"application detection, compact", "the same detection, as the administration server gets it",
+           MakeReportEvent(detection), true},
           HipsResource(),
           HipsScanResult(),
+          HipsCleanScanResult(),
           NetworkAttack(),
+          LocalPortAttack(),
           MacSpoofing(),
+          UnrequestedArpReply(),
           AdaptiveAnomaly(),
           AppControl(),
+          AppControlTesting(),
           FileScanTask(),
+          MailScanTask(),
           Keyboard(),
           BusBlocked(),
           FileWriteBlocked(),
@@ -297,4 +417,4 @@ std::vector<EventSample> DetectionAndControlSamples() {
           WirelessNetwork()};
 }
 
-}  // namespace demo
+}  // namespace samples::report_events

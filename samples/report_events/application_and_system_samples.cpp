@@ -1,6 +1,7 @@
 // Sample firewall, application and object, wipe and encryption, update, web control, service and
-// plain events for the localization scenario.
-#include "localization_samples.h"
+// plain events.
+#include "samples/report_events/report_event_samples.h"
+
 #include "reporting/report_localization/application_event_description.h"
 #include "reporting/report_localization/encryption_description.h"
 #include "reporting/report_localization/firewall_description.h"
@@ -8,7 +9,7 @@
 #include "reporting/report_localization/update_description.h"
 #include "reporting/report_localization/web_control_description.h"
 
-namespace demo {
+namespace samples::report_events {
 
 namespace {
 
@@ -49,7 +50,7 @@ EventSample BlockedConnection() {
   r.localPort = 50412;
   r.zone = 1;
   r.ruleName = u"Block chat in public networks";
-  return {"a connection blocked by a firewall rule", MakeReportEvent(r)};
+  return {"firewall", "a connection blocked by a firewall rule", MakeReportEvent(r)};
 }
 
 EventSample BlockedRegistryWrite() {
@@ -61,14 +62,14 @@ EventSample BlockedRegistryWrite() {
   r.objectPath = u"HKLM\\SYSTEM\\CurrentControlSet";
   r.object = u"HKLM\\SYSTEM\\CurrentControlSet\\Services";
   r.resultCode = 0x80000045;
-  return {"a registry change refused by self-defense", MakeReportEvent(r)};
+  return {"object", "a registry change refused by self-defense", MakeReportEvent(r)};
 }
 
 EventSample QuarantineCleared() {
   auto r = WithUser(ClearStorageEventDetails{}, eNotify_Product_ReportCleaned, eTASK_PROTECTION);
   r.application = Application(4410, u"console.exe", u"C:\\Program Files\\Product");
   r.storageId = rcsQuarantine;
-  return {"the quarantine cleared", MakeReportEvent(r)};
+  return {"storage", "the quarantine cleared", MakeReportEvent(r)};
 }
 
 EventSample PauseRequest() {
@@ -76,14 +77,21 @@ EventSample PauseRequest() {
   r.application = Application(4410, u"console.exe", u"C:\\Program Files\\Product");
   r.requestReason = tovzel_common::secure_desktop_request_reason::PauseProtection;
   r.credentialResult = reporting::InputCredentialResult::InputSuccess;
-  return {"credentials given on the secure desktop to pause protection", MakeReportEvent(r)};
+  return {"secure desktop", "credentials given on the secure desktop to pause protection", MakeReportEvent(r)};
 }
 
 EventSample TrustedApplication() {
   auto r = WithUser(ApplicationEventRecordA{}, eNotify_Hips_AppPlacedInTrustedGroup, eTASK_HIPS);
   r.application = Application(3120, u"editor.exe", u"C:\\Program Files\\Editor");
   r.object = u"Trusted";
-  return {"an application placed in the trusted group", MakeReportEvent(r)};
+  return {"application, first type", "an application placed in the trusted group", MakeReportEvent(r)};
+}
+
+EventSample LimitedApplication() {
+  auto r = WithUser(ApplicationEventRecordB{}, eNotify_Hips_AppPlacedInLimitedGroup, eTASK_HIPS);
+  r.application = Application(5120, u"loader.exe", u"C:\\Temp");
+  r.object = u"Low Restricted";
+  return {"application, second type", "an unknown application placed in a restricted group", MakeReportEvent(r)};
 }
 
 EventSample ProcessMemoryWrite() {
@@ -92,7 +100,7 @@ EventSample ProcessMemoryWrite() {
   r.module = u"hook.dll";
   r.functionCode = reporting::AppResult::SysWritingToProcessMemory;
   r.object = u"C:\\Windows\\explorer.exe";
-  return {"an application writing into another process", MakeReportEvent(r)};
+  return {"application function", "an application writing into another process", MakeReportEvent(r)};
 }
 
 EventSample BrokenCertificate() {
@@ -101,7 +109,7 @@ EventSample BrokenCertificate() {
   r.applicationText = u"Web browser";
   r.object = u"https://intranet.contoso.example";
   r.sslError = 0;
-  return {"an SSL connection with an incorrect certificate", MakeReportEvent(r)};
+  return {"ssl", "an SSL connection with an incorrect certificate", MakeReportEvent(r)};
 }
 
 EventSample FileWiped() {
@@ -109,7 +117,7 @@ EventSample FileWiped() {
   r.resultCode = 0x80000045;
   r.wipeObjectType = product::task::wipe::ObjectType::File;
   r.wipeObjectPath = u"C:\\Users\\ann\\Documents\\salaries.xlsx";
-  return {"a file that could not be wiped", MakeReportEvent(r)};
+  return {"wiped object", "a file that could not be wiped", MakeReportEvent(r)};
 }
 
 EventSample WipeStatistics() {
@@ -117,7 +125,7 @@ EventSample WipeStatistics() {
   r.processedCount = 120;
   r.deletedCount = 119;
   r.failedCount = 1;
-  return {"the counts of a wipe run", MakeReportEvent(r)};
+  return {"wipe run", "the counts of a wipe run", MakeReportEvent(r)};
 }
 
 EventSample DiskEncryptionFailed() {
@@ -130,7 +138,7 @@ EventSample DiskEncryptionFailed() {
   r.pbaEventTime = kMarchFirst;
   r.pbaLogin = u"ann";
   r.incompatiblePatchId = u"KB5000001";
-  return {"full disk encryption stopped by bad sectors", MakeReportEvent(r)};
+  return {"disk encryption", "full disk encryption stopped by bad sectors", MakeReportEvent(r)};
 }
 
 EventSample FileEncrypted() {
@@ -143,7 +151,7 @@ EventSample FileEncrypted() {
   r.filePath = u"E:\\budget.xlsx";
   r.applicationPath = u"C:\\Program Files\\Office\\sheets.exe";
   r.encryptionTypeFlag = 1;
-  return {"a file that could not be encrypted", MakeReportEvent(r)};
+  return {"file encryption", "a file that could not be encrypted", MakeReportEvent(r)};
 }
 
 EventSample BasesDownloaded() {
@@ -158,7 +166,7 @@ EventSample BasesDownloaded() {
   r.releaseDate = kMarchFirst;
   r.size = 3 * 1024 * 1024 + 512 * 1024;
   r.updateSource = reporting::UpdateSource::AdministrationServer;
-  return {"an anti-virus database file downloaded", MakeReportEvent(r)};
+  return {"update", "an anti-virus database file downloaded", MakeReportEvent(r)};
 }
 
 EventSample UpdateTaskFailed() {
@@ -168,7 +176,7 @@ EventSample UpdateTaskFailed() {
   r.resultCode = 0x80000101;
   r.verdict = eUPDATER_ERROR;
   r.decisionReason = eERROR;
-  return {"an update task that found no update source", MakeReportEvent(r)};
+  return {"update task", "an update task that found no update source", MakeReportEvent(r)};
 }
 
 EventSample GamblingPageDenied() {
@@ -181,7 +189,7 @@ EventSample GamblingPageDenied() {
   r.rule.accounts = {text_t(u"CONTOSO\\ann"), text_t(u"CONTOSO\\bob")};
   r.rule.addressMasks = {text_t(u"*.casino.example"), text_t(u"*.bet.example")};
   r.webVerdict = web_control::verdict::Deny;
-  return {"a gambling page denied by the default rule", MakeReportEvent(r)};
+  return {"web control", "a gambling page denied by the default rule", MakeReportEvent(r)};
 }
 
 EventSample CloudServiceUsed() {
@@ -192,7 +200,7 @@ EventSample CloudServiceUsed() {
   r.verdict = eALLOWED;
   r.serviceName = u"Cloud Drive";
   r.groupName = u"File storage";
-  return {"a cloud service started by an application", MakeReportEvent(r)};
+  return {"service application", "a cloud service started by an application", MakeReportEvent(r)};
 }
 
 EventSample CloudServiceBlocked() {
@@ -203,7 +211,7 @@ EventSample CloudServiceBlocked() {
   r.serviceName = u"Paste Share";
   r.groupName = u"Text sharing";
   r.serviceUrl = u"https://paste.example";
-  return {"a connection to a cloud service blocked", MakeReportEvent(r)};
+  return {"service address", "a connection to a cloud service blocked", MakeReportEvent(r)};
 }
 
 EventSample IntegrityWarning() {
@@ -212,17 +220,17 @@ EventSample IntegrityWarning() {
   r.userName = u"SYSTEM";
   r.userOrigin = eSystem;
   r.description = u"The signature of module engine_core.dll does not match";
-  return {"an event whose source worded its description", MakeReportEvent(r)};
+  return {"plain", "an event whose source worded its description", MakeReportEvent(r)};
 }
 
 }  // namespace
 
 std::vector<EventSample> ApplicationAndSystemEventSamples() {
   return {BlockedConnection(),  BlockedRegistryWrite(), QuarantineCleared(), PauseRequest(),
-          TrustedApplication(), ProcessMemoryWrite(),   BrokenCertificate(), FileWiped(),
-          WipeStatistics(),     DiskEncryptionFailed(), FileEncrypted(),     BasesDownloaded(),
-          UpdateTaskFailed(),   GamblingPageDenied(),   CloudServiceUsed(),  CloudServiceBlocked(),
-          IntegrityWarning()};
+          TrustedApplication(), LimitedApplication(),   ProcessMemoryWrite(), BrokenCertificate(),
+          FileWiped(),          WipeStatistics(),       DiskEncryptionFailed(), FileEncrypted(),
+          BasesDownloaded(),    UpdateTaskFailed(),     GamblingPageDenied(), CloudServiceUsed(),
+          CloudServiceBlocked(), IntegrityWarning()};
 }
 
-}  // namespace demo
+}  // namespace samples::report_events
