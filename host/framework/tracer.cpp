@@ -115,6 +115,15 @@ bool Tracer::WaitFor(std::string_view part, std::uint32_t timeoutMs) const {
   return m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return ContainsLocked(part); });
 }
 
+bool Tracer::WaitForEnding(std::size_t from, std::string_view tail, std::uint32_t timeoutMs) const {
+  std::unique_lock lock(m_mutex);
+  return m_arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    for (std::size_t i = from; i < m_lines.size(); ++i)
+      if (std::string_view(m_lines[i].text).ends_with(tail)) return true;
+    return false;
+  });
+}
+
 std::uint32_t Tracer::BeginCalls() const {
   std::lock_guard lock(m_mutex);
   return m_beginCalls;

@@ -42,6 +42,8 @@ class Tracer final : public HostObject<yzo::ITracer> {
   bool Contains(std::string_view part) const;
   // Waits until a line containing part arrives; false after timeoutMs.
   bool WaitFor(std::string_view part, std::uint32_t timeoutMs) const;
+  // Waits until one of the lines after the first `from` ends with tail; false after timeoutMs.
+  bool WaitForEnding(std::size_t from, std::string_view tail, std::uint32_t timeoutMs) const;
 
   // Calls of BeginRecord with a real level (enlarging not counted).
   std::uint32_t BeginCalls() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -470,7 +471,13 @@ result_t Runtime::ObjectClose(Object* object) {
   ++object->closers;
   // Deliveries in flight finish first; one running on this thread cannot be waited for.
   const DWORD self = ::GetCurrentThreadId();
-  m_deliveryDone.wait(lock, [&] { return object->inFlight == object->deliveringThreads.count(self); });
+  const auto finished = [&] { return object->inFlight == object->deliveringThreads.count(self); };
+  if (!finished()) {
+    ++m_waitingCloses;
+    m_deliveryDone.notify_all();
+    m_deliveryDone.wait(lock, finished);
+    --m_waitingCloses;
+  }
   --object->closers;
   if (object->inFlight == 0) {
     m_objects.erase(object);
@@ -653,6 +660,11 @@ result_t Runtime::Deliver(Object* receiver, std::uint32_t msgClass, std::uint32_
   }
   m_deliveryDone.notify_all();
   return record.result;
+}
+
+bool Runtime::WaitForWaitingClose(std::uint32_t timeoutMs) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return m_deliveryDone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_waitingCloses > 0; });
 }
 
 void Runtime::ImpersonateDeliveries(bool impersonate) {

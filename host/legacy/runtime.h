@@ -116,6 +116,8 @@ class Runtime {
   // runtime's threads do when a client's request caused the message.
   void ImpersonateDeliveries(bool impersonate);
   std::vector<Delivery> Deliveries() const;
+  // Waits until an ObjectClose call is held up by a delivery in flight; false after timeoutMs.
+  bool WaitForWaitingClose(std::uint32_t timeoutMs);
   std::vector<Registration> Registrations() const;
   // Receivers and string objects not closed.
   std::size_t OpenObjects() const;
@@ -159,6 +161,7 @@ class Runtime {
   std::vector<Delivery> m_deliveries;
   std::map<Operation, std::pair<varnel::result_t, std::uint32_t>> m_failures;
   bool m_impersonate = false;
+  std::uint32_t m_waitingCloses = 0;  // ObjectClose calls held up by deliveries
   std::unique_ptr<TaskManager> m_taskManager;
 };
 

@@ -9,6 +9,7 @@
 
 #include "platform/message_dispatcher.h"
 #include "fixtures/legacy_fixture.h"
+#include "fixtures/poll.h"
 #include "yzo/exception.h"
 #include "yzo/sync.h"
 
@@ -172,8 +173,9 @@ TEST_F(DispatcherTest, StopWaitsForDispatchesAndLetsOnlyTheExemptMessageThrough)
     EXPECT_EQ(dispatcher->Stop(), 0u);
     stopped = true;
   });
-  // Once Stop has raised its flag, new messages answer 0 without their handlers.
-  while (Send(0x55) != 0) ::Sleep(1);
+  // Once Stop has raised its flag, new messages answer 0 without their handlers. Stop signals
+  // nothing before it returns, so the flag is seen by polling.
+  EXPECT_TRUE(fixtures::PollUntil([&] { return Send(0x55) == 0; }));
   const int otherBefore = otherCalls.load();
   EXPECT_EQ(Send(0x55), 0u);
   EXPECT_EQ(otherCalls.load(), otherBefore);

@@ -12,6 +12,7 @@
 
 #include "host/framework/allocator.h"
 #include "host/framework/service_locator.h"
+#include "fixtures/poll.h"
 #include "host/framework/tracer.h"
 #include "tovzel_common/registry_monitor/registry_monitor_impl.h"
 #include "tovzel_common/registry_monitor/win_registry_wrapper_impl.h"
@@ -172,25 +173,13 @@ class RegistryMonitorTest : public ::testing::Test {
     ++m_observers;
     // The thread arms the observers of its table, then waits on one handle per observer and its two own.
     if (waitArmed) {
-      EXPECT_TRUE(WaitForLineEnding(from, "amount of handles: " + std::to_string(m_observers + 2)));
+      EXPECT_TRUE(m_tracer->WaitForEnding(from, "amount of handles: " + std::to_string(m_observers + 2), kTimeoutMs));
     }
     return id;
   }
   void Delete(std::uint32_t id) {
     EXPECT_EQ(m_monitor->DeleteObserverAndWait(id), yzo::eOk);
     --m_observers;
-  }
-
-  // Waits for a trace line after the first `from` lines that ends with tail.
-  bool WaitForLineEnding(std::size_t from, const std::string& tail) {
-    for (std::uint32_t waited = 0; waited < kTimeoutMs; waited += 2) {
-      const auto lines = m_tracer->Texts();
-      for (std::size_t i = from; i < lines.size(); ++i)
-        if (lines[i].size() >= tail.size() && lines[i].compare(lines[i].size() - tail.size(), tail.size(), tail) == 0)
-          return true;
-      ::Sleep(2);
-    }
-    return false;
   }
 
   // Holds the monitor's thread inside a callback of its own observer while body runs.
@@ -419,8 +408,8 @@ TEST_F(RegistryMonitorTest, ReleasedFromItsOwnCallback) {
   m_key.Write();
   ASSERT_TRUE(m_tracer->WaitFor("The monitoring thread stopped successfully", kTimeoutMs));
   EXPECT_TRUE(m_tracer->Contains("Registry monitor destroyed"));
-  // The worker lets the shared state go after its last line.
-  for (int i = 0; i < 1000 && g_moduleLockCount.load() != m_lockBefore; ++i) ::Sleep(10);
+  // The worker lets the shared state go after its last line, and signals nothing then.
+  EXPECT_TRUE(fixtures::PollUntil([&] { return g_moduleLockCount.load() == m_lockBefore; }, kTimeoutMs));
 }
 
 TEST_F(RegistryMonitorTest, ShutdownEndsEveryWait) {

@@ -174,8 +174,8 @@ TEST_F(SubscriberTest, ReleaseWaitsForAMessageInFlight) {
     subscriber.reset();
     released = true;
   });
-  // The release is blocked in closing the receiver while the handler runs.
-  ::Sleep(100);
+  // The release is held up in closing the receiver while the handler runs.
+  EXPECT_TRUE(runtime->WaitForWaitingClose(10000));
   EXPECT_FALSE(released.load());
   ::SetEvent(proceed.get());
   releaser.join();
