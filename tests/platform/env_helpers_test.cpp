@@ -3,7 +3,6 @@
 #include "host/framework/environment.h"
 #include "host/framework/service_locator.h"
 #include "host/framework/tracer.h"
-#include "ovalune_lib/tracer_category_filter.h"
 #include "platform/env_helpers.h"
 
 namespace {

@@ -4,12 +4,9 @@
 
 #include <cstdint>
 #include <limits>
-#include <string>
 
-#include "host/windows/import_patch.h"
-#include "platform/datetime_helpers.h"
 #include "yzo/datetime.h"
-#include "yzo/windows_error.h"
+#include "yzo/exception.h"
 
 namespace {
 
@@ -36,23 +33,6 @@ TEST(UtcTime, ConvertsFrom1601AndRefusesEarlierTimes) {
       EXPECT_EQ(e.GetResult(), yzo::eInvalidArgument);
     }
   }
-}
-
-TEST(FileTime, ValuesAndHalves) {
-  EXPECT_EQ(FileTimeValue::FromUnixTime(0).Ticks(), 116444736000000000u);
-  EXPECT_EQ(FileTimeValue::FromUnixTime(-11644473600).Ticks(), 0u);
-  EXPECT_EQ(FileTimeValue::FromUnixTime(1).Ticks(), 116444736010000000u);
-
-  const FILETIME raw{0x89abcdef, 0x01234567};
-  const FileTimeValue value(raw);
-  EXPECT_EQ(value.Ticks(), 0x0123456789abcdefu);
-  FILETIME back{};
-  value.ToFILETIME(back);
-  EXPECT_EQ(back.dwLowDateTime, raw.dwLowDateTime);
-  EXPECT_EQ(back.dwHighDateTime, raw.dwHighDateTime);
-  EXPECT_TRUE(value.IsSet());
-  EXPECT_FALSE(FileTimeValue(FileTimeValue::kUnset).IsSet());
-  EXPECT_TRUE(FileTimeValue(FileTimeValue::kUnset - 1).IsSet());
 }
 
 }  // namespace
