@@ -76,36 +76,36 @@ EventSample HipsResource() {
   return {"hips resource", "the intrusion prevention kept an application from a resource group", MakeReportEvent(r), false};
 }
 
-EventSample HipsScanResult() {
+// An application that the intrusion prevention placed in its limited group after scanning it.
+EventSample HipsScanResult(const char* name, const char* title, bool threatFound) {
   ApplicationDetectEventDetails fields = RemoteDetection();
   fields.eventId = eNotify_Hips_AppPlacedInLimitedGroup;
   fields.application.applicationType = reporting::ApplicationType::System;
-  return {"hips scan result", "the intrusion prevention's scan of an application found a threat",
-          MakeReportEvent(With<HipsScanResultEventDetails>(fields)), false};
+  // Without a threat name the reason says that the scan found nothing.
+  if (!threatFound) fields.detectName.clear();
+  return {name, title, MakeReportEvent(With<HipsScanResultEventDetails>(fields)), false};
 }
 
-// The scan found nothing: the reason says so instead of naming the threat.
-EventSample HipsCleanScanResult() {
-  ApplicationDetectEventDetails fields = RemoteDetection();
-  fields.eventId = eNotify_Hips_AppPlacedInLimitedGroup;
-  fields.detectName.clear();
-  fields.application.applicationType = reporting::ApplicationType::System;
-  return {"hips clean scan result", "the intrusion prevention's scan of an application found nothing",
-          MakeReportEvent(With<HipsScanResultEventDetails>(fields)), false};
-}
-
-EventSample NetworkAttack() {
+// An attack that the network threat protection blocked by its databases.
+NetworkAttackEventDetails BlockedAttack(std::uint8_t ipProtocol, const char16_t* detectName,
+                                        reporting::IdsAttackType attackType) {
   NetworkAttackEventDetails r;
   r.eventId = eNotify_Ids_NetworkAttackDetected;
   r.severity = eNotifySeverityCritical;
   r.taskId = eTASK_IDS;
   r.verdict = eDENIED;
   r.decisionReason = eDATABASE;
-  r.ipProtocol = 6;
-  r.detectName = u"Intrusion.Win.MS17-010.o";
+  r.ipProtocol = ipProtocol;
+  r.detectName = detectName;
+  r.attackType = attackType;
+  return r;
+}
+
+EventSample NetworkAttack() {
+  NetworkAttackEventDetails r =
+      BlockedAttack(6, u"Intrusion.Win.MS17-010.o", reporting::IdsAttackType::WithIPAddresses);
   r.attackerIp = V4(192, 168, 7, 41);
   r.localPort = 445;
-  r.attackType = reporting::IdsAttackType::WithIPAddresses;
   r.attackedIp = V4(192, 168, 7, 10);
   r.additionalIps.push_back(V4(192, 168, 7, 42));
   r.additionalIps.push_back(V4(192, 168, 7, 43));
@@ -113,21 +113,14 @@ EventSample NetworkAttack() {
 }
 
 EventSample LocalPortAttack() {
-  NetworkAttackEventDetails r;
-  r.eventId = eNotify_Ids_NetworkAttackDetected;
-  r.severity = eNotifySeverityCritical;
-  r.taskId = eTASK_IDS;
-  r.verdict = eDENIED;
-  r.decisionReason = eDATABASE;
-  r.ipProtocol = 17;
-  r.detectName = u"DoS.Generic.UDPFlood";
+  NetworkAttackEventDetails r = BlockedAttack(17, u"DoS.Generic.UDPFlood", reporting::IdsAttackType::OnlyLocalPort);
   r.attackerIp = r.attackedIp = V4(10, 0, 0, 1);
   r.localPort = 53;
-  r.attackType = reporting::IdsAttackType::OnlyLocalPort;
   return {"local port attack", "a flood of the local name server's port", MakeReportEvent(r), false};
 }
 
-EventSample MacSpoofing() {
+// An ARP packet that the network threat protection found, with no verdict of its databases.
+MacSpoofingEventDetails ArpSpoofing(reporting::MacSpoofingAttackType attackType) {
   MacSpoofingEventDetails r;
   r.eventId = eNotify_Ids_NetworkAttackDetected;
   r.taskId = eTASK_IDS;
@@ -135,7 +128,12 @@ EventSample MacSpoofing() {
   r.decisionReason = eNONE;
   r.ipProtocol = 255;
   r.ethernetProtocol = 2054;
-  r.attackType = reporting::MacSpoofingAttackType::AddressConflict;
+  r.attackType = attackType;
+  return r;
+}
+
+EventSample MacSpoofing() {
+  MacSpoofingEventDetails r = ArpSpoofing(reporting::MacSpoofingAttackType::AddressConflict);
   r.entries.push_back({kLastWeek,
                        V4(192, 168, 7, 1),
                        {0x00, 0x1a, 0x2b, 0x03, 0x04, 0xff},
@@ -150,14 +148,7 @@ EventSample MacSpoofing() {
 }
 
 EventSample UnrequestedArpReply() {
-  MacSpoofingEventDetails r;
-  r.eventId = eNotify_Ids_NetworkAttackDetected;
-  r.taskId = eTASK_IDS;
-  r.verdict = eDETECTED;
-  r.decisionReason = eNONE;
-  r.ipProtocol = 255;
-  r.ethernetProtocol = 2054;
-  r.attackType = reporting::MacSpoofingAttackType::ReplyWithoutRequest;
+  MacSpoofingEventDetails r = ArpSpoofing(reporting::MacSpoofingAttackType::ReplyWithoutRequest);
   r.entries.push_back({kLastWeek,
                        V4(192, 168, 7, 10),
                        {0xaa, 0x00, 0x04, 0x00, 0x0a, 0x04},
@@ -398,8 +389,9 @@ std::vector<EventSample> DetectionAndControlSamples() {
           {"application detection, compact", "the same detection, as the administration server gets it",
            MakeReportEvent(detection), true},
           HipsResource(),
-          HipsScanResult(),
-          HipsCleanScanResult(),
+          HipsScanResult("hips scan result", "the intrusion prevention's scan of an application found a threat", true),
+          HipsScanResult("hips clean scan result", "the intrusion prevention's scan of an application found nothing",
+                         false),
           NetworkAttack(),
           LocalPortAttack(),
           MacSpoofing(),
