@@ -73,7 +73,8 @@ EventSample HipsResource() {
   fields.application.applicationType = reporting::ApplicationType::System;
   HipsResourceEventDetails r = With<HipsResourceEventDetails>(fields);
   r.resourceGroup = u"Browsers";
-  return {"hips resource", "the intrusion prevention kept an application from a resource group", MakeReportEvent(r), false};
+  return {"hips resource", "the intrusion prevention kept an application from a resource group", MakeReportEvent(r),
+          false};
 }
 
 // An application that the intrusion prevention placed in its limited group after scanning it.
