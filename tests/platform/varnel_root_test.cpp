@@ -2,13 +2,8 @@
 // conversion and the task manager holder.
 #include <windows.h>
 
-#include <mutex>
 #include <string>
-#include <vector>
 
-#include "common/product_settings_records.h"
-#include "common/scan_object_records.h"
-#include "common/task_profile_records.h"
 #include "host/legacy/providers.h"
 #include "host/framework/service_locator.h"
 #include "fixtures/legacy_fixture.h"
@@ -19,11 +14,7 @@
 namespace {
 
 using refhost::legacy::ProviderMode;
-using refhost::legacy::Runtime;
-namespace off = refhost::legacy::profile_offset;
 
-std::u16string Text(const cWideStr& s) { return std::u16string(s.view()); }
-void SetText(cWideStr& s, const char16_t* text) { ASSERT_EQ(s.AssignText(text, varnel::kCodePageUtf16, 0), 0u); }
 using RootGlueTest = LegacyTest;
 
 TEST_F(RootGlueTest, ImportTableRowsAreResolvedOrLeftNull) {
