@@ -32,28 +32,27 @@ std::filesystem::path Module::DefaultPath() {
 Module::Module() : Module(DefaultPath()) {}
 
 Module::Module(const std::filesystem::path& path) {
-  m_module = ::LoadLibraryW(path.c_str());
+  m_module.reset(::LoadLibraryW(path.c_str()));
   if (!m_module) throw LoadError("cannot load " + path.string());
   m_getObjectFactory = reinterpret_cast<decltype(m_getObjectFactory)>(
-      reinterpret_cast<void*>(::GetProcAddress(m_module, "yzoGetObjectFactory")));
+      reinterpret_cast<void*>(::GetProcAddress(m_module.get(), "yzoGetObjectFactory")));
   m_canUnloadModule = reinterpret_cast<decltype(m_canUnloadModule)>(
-      reinterpret_cast<void*>(::GetProcAddress(m_module, "yzoCanUnloadModule")));
-  if (!m_getObjectFactory || !m_canUnloadModule) {
-    const std::runtime_error error = LoadError(path.string() + " lacks yzoGetObjectFactory or yzoCanUnloadModule");
-    ::FreeLibrary(m_module);
-    throw error;
-  }
-  m_patches = rpc::PatchModule(m_module);
+      reinterpret_cast<void*>(::GetProcAddress(m_module.get(), "yzoCanUnloadModule")));
+  // The library is freed as the exception leaves, after the text has taken the last error.
+  if (!m_getObjectFactory || !m_canUnloadModule)
+    throw LoadError(path.string() + " lacks yzoGetObjectFactory or yzoCanUnloadModule");
+  m_patches = rpc::PatchModule(m_module.get());
 }
 
 Module::~Module() {
   if (m_canUnloadModule() == yzo::eOk) {
     m_patches.clear();
-    ::FreeLibrary(m_module);
+    m_module.reset();
     return;
   }
   // Live objects may still ask for their caller's session: the simulation stays as well.
   for (ImportPatch& patch : m_patches) patch.Keep();
+  static_cast<void>(m_module.release());
   std::fputs("refhost::Module: objects of the module are still alive; the library stays loaded\n", stderr);
 }
 

@@ -9,6 +9,7 @@
 #include "host/framework/host_object.h"
 #include "host/windows/import_patch.h"
 #include "contracts/module_exports.h"
+#include "yzo/unique_any.h"
 
 namespace refhost {
 
@@ -33,11 +34,11 @@ class Module {
   yzo::result_t GetObjectFactory(yzo::IServiceLocator* locator, yzo::clsid_t clsid, yzo::IObjectFactory** out) const;
   yzo::result_t CanUnload() const;
 
-  HMODULE handle() const noexcept { return m_module; }
+  HMODULE handle() const noexcept { return m_module.get(); }
   static std::filesystem::path DefaultPath();
 
  private:
-  HMODULE m_module = nullptr;
+  yzo::unique_hmodule m_module;
   std::vector<ImportPatch> m_patches;
   decltype(&::yzoGetObjectFactory) m_getObjectFactory = nullptr;
   decltype(&::yzoCanUnloadModule) m_canUnloadModule = nullptr;

@@ -13,7 +13,7 @@ Tracer::~Tracer() {
   for (const auto& [buffer, level] : m_open) ::HeapFree(::GetProcessHeap(), 0, buffer);
 }
 
-yzo::result_t Tracer::BeginRecord(std::uint32_t level, yzo::detail::TraceRecord* record, std::uint32_t size) {
+yzo::result_t Tracer::BeginRecord(std::uint32_t level, yzo::TraceRecord* record, std::uint32_t size) {
   if (!record) return yzo::eInvalidArgument;
   std::lock_guard lock(m_mutex);
   if (level == yzo::ITracer::kEnlarge) {

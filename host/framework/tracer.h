@@ -26,7 +26,7 @@ class Tracer final : public HostObject<yzo::ITracer> {
 
   Tracer() = default;
 
-  yzo::result_t BeginRecord(std::uint32_t level, yzo::detail::TraceRecord* record, std::uint32_t size) override;
+  yzo::result_t BeginRecord(std::uint32_t level, yzo::TraceRecord* record, std::uint32_t size) override;
   yzo::result_t SubmitRecord(char* buffer, std::uint32_t count) override;
 
   // Every level is traced until switched off.

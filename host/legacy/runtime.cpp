@@ -9,6 +9,7 @@
 
 #include "host/legacy/task_manager.h"
 #include "host/legacy/text.h"
+#include "yzo/unique_any.h"
 
 namespace refhost::legacy {
 
@@ -352,10 +353,8 @@ Object g_rootObject{{&kRootTable, {&kCommonTable}}, ObjectKind::kRoot};
 Object g_taskManagerObject{{&TaskManager::Table(), {&kCommonTable}}, ObjectKind::kTaskManager, &g_rootObject};
 
 bool ThreadImpersonates() {
-  HANDLE token = nullptr;
-  if (!::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) return false;
-  ::CloseHandle(token);
-  return true;
+  yzo::unique_token token;
+  return ::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, token.put()) != FALSE;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "yzo/windows_error.h"
 #include "yzo/boundary.h"
 #include "yzo/exception.h"
+#include "yzo/unique_any.h"
 
 namespace {
 
@@ -30,24 +31,10 @@ const wchar_t* AsWide(const wstring_t& text) noexcept { return reinterpret_cast<
   throw yzo::ResultCodeException(kSource, line, windows_helpers::LastErrorFailureResult());
 }
 
-class unique_module {
- public:
-  explicit unique_module(HMODULE module) noexcept : m_module(module) {}
-  unique_module(const unique_module&) = delete;
-  unique_module& operator=(const unique_module&) = delete;
-  ~unique_module() {
-    if (m_module) ::FreeLibrary(m_module);
-  }
-  HMODULE get() const noexcept { return m_module; }
-
- private:
-  HMODULE m_module;
-};
-
 // "TraceRoot", or "DataRoot" when "TraceRoot" cannot be read; nothing when neither gives a
 // writable folder.
 bool FindRegistryCandidate(const wstring_t& productRoot, wstring_t& folder) {
-  win32_utils::unique_hkey key;
+  yzo::unique_hkey key;
   if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, AsWide(GetEnvironmentKeyPath(productRoot)), 0, KEY_READ | KEY_WOW64_32KEY,
                       key.put()) != ERROR_SUCCESS)
     return false;
@@ -68,7 +55,7 @@ bool FindRegistryCandidate(const wstring_t& productRoot, wstring_t& folder) {
 
 bool FindCommonAppDataCandidate(wstring_t& folder) {
   try {
-    const unique_module shfolder(::LoadLibraryA("shfolder.dll"));
+    const yzo::unique_hmodule shfolder(::LoadLibraryA("shfolder.dll"));
     if (!shfolder.get()) return false;
     const auto shGetFolderPath = GetProcAddressAs<SHGetFolderPathWFunction>(shfolder.get(), "SHGetFolderPathW");
     if (!shGetFolderPath) return false;
@@ -115,19 +102,20 @@ yzo::types::vector_t<std::uint8_t> GetFileSecurityDescriptor(const wstring_t& pa
   throw yzo::ResultCodeException(kSource, 70, yzo::eBufferTooSmall);
 }
 
-yzo::unique_handle DuplicateImpersonationToken(yzo::unique_handle primaryToken) {
-  HANDLE token = nullptr;
-  if (!::DuplicateToken(primaryToken.get(), SecurityImpersonation, &token)) ThrowLastError(89);
-  return yzo::unique_handle(token);
+yzo::unique_token DuplicateImpersonationToken(yzo::unique_token primaryToken) {
+  yzo::unique_token token;
+  if (!::DuplicateToken(primaryToken.get(), SecurityImpersonation, token.put())) ThrowLastError(89);
+  return token;
 }
 
 yzo::result_t CheckFolderWritable(const wstring_t& path, bool& writable) noexcept {
-  try {
+  return yzo::CallWithBoundary(nullptr, nullptr, [&] {
     const auto descriptor = GetFileSecurityDescriptor(path);
-    HANDLE processToken = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_READ | TOKEN_DUPLICATE | TOKEN_IMPERSONATE, &processToken))
+    yzo::unique_token processToken;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_READ | TOKEN_DUPLICATE | TOKEN_IMPERSONATE,
+                            processToken.put()))
       ThrowLastError(81);
-    const yzo::unique_handle token = DuplicateImpersonationToken(yzo::unique_handle(processToken));
+    const yzo::unique_token token = DuplicateImpersonationToken(std::move(processToken));
 
     GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
     DWORD desired = FILE_GENERIC_WRITE;
@@ -141,9 +129,7 @@ yzo::result_t CheckFolderWritable(const wstring_t& path, bool& writable) noexcep
       return windows_helpers::LastErrorFailureResult();
     writable = status != FALSE;
     return yzo::eOk;
-  } catch (...) {
-    return yzo::detail::ResultOfCurrentException();
-  }
+  });
 }
 
 bool IsFolderWritable(const wstring_t& path) noexcept {

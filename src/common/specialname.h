@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "yzo/result.h"
-#include "yzo/sync.h"
+#include "yzo/unique_any.h"
 #include "yzo/types/basic_string.h"
 #include "yzo/types/vector.h"
 
@@ -20,7 +20,7 @@ yzo::types::vector_t<std::uint8_t> GetFileSecurityDescriptor(const yzo::types::b
 
 // An impersonation copy of a primary token, which is closed; a failure throws
 // yzo::ResultCodeException with the mapped error (specialname, line 89).
-yzo::unique_handle DuplicateImpersonationToken(yzo::unique_handle primaryToken);
+yzo::unique_token DuplicateImpersonationToken(yzo::unique_token primaryToken);
 
 // Whether the process account (whatever the calling thread impersonates) may write into the
 // folder. writable is set only when the result is 0; every failure is a result, never an exception.

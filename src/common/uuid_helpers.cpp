@@ -1,6 +1,6 @@
 #include "common/uuid_helpers.h"
 
-#include "yzo/windows_error.h"
+#include "yzo/check.h"
 
 namespace {
 
@@ -13,10 +13,10 @@ constexpr std::uint32_t kUuidChars = 36;
 UUID CreateSequentialUuid() {
   UUID uuid{};
   const RPC_STATUS result = ::UuidCreateSequential(&uuid);
-  if (result == RPC_S_OK || result == RPC_S_UUID_NO_ADDRESS || result == RPC_S_UUID_LOCAL_ONLY) return uuid;
-  windows_helpers::WindowsErrorException e(static_cast<std::uint32_t>(result), "result");
-  yzo::detail::SetThrowSite(e, yzo::detail::ThrowInfoRef{kSource, 15});
-  throw e << " failed to create UUID";
+  // Both warnings still give a usable UUID.
+  if (result != RPC_S_UUID_NO_ADDRESS && result != RPC_S_UUID_LOCAL_ONLY)
+    YZO_CHECK_STATUS_AT(kSource, 15, result, "result", " failed to create UUID");
+  return uuid;
 }
 
 std::uint32_t UuidToChars(const std::uint8_t* first, const std::uint8_t* last, char* out, char* outEnd) noexcept {

@@ -1,6 +1,7 @@
 #include "emergency_container/crypt_provider.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace emergency_container::internal_encryption {
 
@@ -13,35 +14,29 @@ HCRYPTKEY RequireKey(const CryptKey& key) {
 
 }  // namespace
 
-CryptProvider::~CryptProvider() {
-  if (m_context) ::CryptReleaseContext(m_context, 0);
-}
-
 bool CryptProvider::Open(const wchar_t* container, const wchar_t* provider, DWORD type, DWORD flags) noexcept {
-  if (m_context) {
-    ::CryptReleaseContext(m_context, 0);
-    m_context = 0;
-  }
+  m_context.reset();
   HCRYPTPROV context = 0;
   if (!::CryptAcquireContextW(&context, container, provider, type, flags)) return false;
-  m_context = context;
+  m_context.reset(context);
   return true;
 }
 
 template <class Make>
 bool CryptProvider::MakeKey(CryptKey& key, Make make) {
   if (!m_context) throw std::runtime_error("Service provider is not initialized");
-  if (!::CryptContextAddRef(m_context, nullptr, 0)) return false;
-  HCRYPTKEY handle = 0;
-  if (!make(m_context, &handle)) {
+  if (!::CryptContextAddRef(m_context.get(), nullptr, 0)) return false;
+  yzo::unique_hcryptprov reference(m_context.get());
+  yzo::unique_hcryptkey handle;
+  if (!make(m_context.get(), handle.put())) {
     const DWORD error = ::GetLastError();
-    if (handle) ::CryptDestroyKey(handle);
-    ::CryptReleaseContext(m_context, 0);
+    handle.reset();
+    reference.reset();
     // The clean-up must not hide why the key could not be made.
     ::SetLastError(error);
     return false;
   }
-  key.Reset(handle, m_context);
+  key.Reset(std::move(handle), std::move(reference));
   return true;
 }
 
@@ -57,13 +52,10 @@ bool CryptProvider::ImportKey(CryptKey& key, const yzo::types::vector_t<std::uin
   });
 }
 
-CryptKey::~CryptKey() { Reset(0, 0); }
-
-void CryptKey::Reset(HCRYPTKEY key, HCRYPTPROV contextReference) noexcept {
-  if (m_key) ::CryptDestroyKey(m_key);
-  if (m_context) ::CryptReleaseContext(m_context, 0);
-  m_key = key;
-  m_context = contextReference;
+void CryptKey::Reset(yzo::unique_hcryptkey key, yzo::unique_hcryptprov contextReference) noexcept {
+  m_key.reset();
+  m_context = std::move(contextReference);
+  m_key = std::move(key);
 }
 
 bool CryptKey::Export(yzo::types::vector_t<std::uint8_t>& keyBlob, DWORD blobType) const {

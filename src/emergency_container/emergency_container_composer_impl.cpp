@@ -18,7 +18,7 @@ constexpr char kClassTag[] = "em_cont\t[emergency_container::EmergencyContainerC
 
 EmergencyContainerComposerImpl::EmergencyContainerComposerImpl(yzo::IServiceLocator* locator,
                                                                external::IEncryptor* encryptor)
-    : m_services(locator) {
+    : yzo::ComponentServices(locator) {
   YZO_CHECK_AT(kSource, 17, encryptor);
   m_processor = yzo::MakeSimpleObject<PacketProcessorImpl>(locator, encryptor);
   YZO_CHECK_AT(kSource, 19, m_processor);
@@ -42,45 +42,45 @@ std::uint32_t EmergencyContainerComposerImpl::AlgorithmOfVersion(std::uint32_t v
 
 void EmergencyContainerComposerImpl::Compose(const Operation& operation, const ContainerData& data,
                                              const std::uint32_t* algorithm, ByteVector& container) const {
-  ByteVector bytes = m_services.NewBytes();
-  SerializeData(m_services.locator(), data, bytes);
+  ByteVector bytes = NewBytes(GetAllocator());
+  SerializeData(GetLocator(), data, bytes);
   const std::uint32_t chosen = algorithm ? *algorithm : ChooseAlgorithm();
   // Refused before anything is traced, so that the outcome never depends on the trace level.
   RequirePacketAlgorithm(chosen);
-  YZO_TRACE(m_services.tracer(), yzo::eTraceInfo)
+  YZO_TRACE(GetTracer(), yzo::eTraceInfo)
       << kClassTag << operation.name << "] Composing packet on " << operation.role << " by algorithm '"
       << AlgorithmName(chosen) << "' ...";
 
   ContainerPacket packet;
   YZO_CHECK_RESULT_AT(kSource, operation.line, m_processor->Pack(&bytes, &chosen, &packet));
   packet.version = chosen;
-  WritePacket(m_services.locator(), packet, container);
-  YZO_TRACE(m_services.tracer(), yzo::eTraceInfo)
+  WritePacket(GetLocator(), packet, container);
+  YZO_TRACE(GetTracer(), yzo::eTraceInfo)
       << kClassTag << operation.name << "] Done, packet data contains " << packet.dataBlob.size() << " bytes";
 }
 
 std::uint32_t EmergencyContainerComposerImpl::Decompose(const Operation& operation, const ByteVector& container,
                                                         ContainerData& data) const {
   ContainerPacket packet;
-  ReadPacket(m_services.locator(), container, packet);
+  ReadPacket(GetLocator(), container, packet);
   const std::uint32_t algorithm = AlgorithmOfVersion(packet.version);
-  YZO_TRACE(m_services.tracer(), yzo::eTraceInfo)
+  YZO_TRACE(GetTracer(), yzo::eTraceInfo)
       << kClassTag << operation.name << "] Reading packet on " << operation.role << " by algorithm '"
       << AlgorithmName(algorithm) << "' ...";
 
-  ByteVector bytes = m_services.NewBytes();
+  ByteVector bytes = NewBytes(GetAllocator());
   YZO_CHECK_RESULT_AT(kSource, operation.line, m_processor->Unpack(&packet, &algorithm, &bytes));
   // Read into a record of its own: the caller's is replaced only once everything was read.
   ContainerData record;
-  DeserializeData(m_services.locator(), bytes, record);
+  DeserializeData(GetLocator(), bytes, record);
   data = std::move(record);
-  YZO_TRACE(m_services.tracer(), yzo::eTraceInfo)
+  YZO_TRACE(GetTracer(), yzo::eTraceInfo)
       << kClassTag << operation.name << "] Done, packet successfully decomposed";
   return algorithm;
 }
 
 yzo::result_t EmergencyContainerComposerImpl::ComposeForHost(const ContainerData* data, ByteVector* container) {
-  return m_services.Guard([&] {
+  return yzo::CallWithBoundary(GetTracer(), kTraceTag, [&] {
     EC_REQUIRE_ARGUMENT(data);
     EC_REQUIRE_ARGUMENT(container);
     Compose({"ComposeForHost", "host", 53}, *data, nullptr, *container);
@@ -88,7 +88,7 @@ yzo::result_t EmergencyContainerComposerImpl::ComposeForHost(const ContainerData
 }
 
 yzo::result_t EmergencyContainerComposerImpl::DecomposeForHost(const ByteVector* container, ContainerData* data) {
-  return m_services.Guard([&] {
+  return yzo::CallWithBoundary(GetTracer(), kTraceTag, [&] {
     EC_REQUIRE_ARGUMENT(container);
     EC_REQUIRE_ARGUMENT(data);
     Decompose({"DecomposeForHost", "host", 75}, *container, *data);
@@ -98,7 +98,7 @@ yzo::result_t EmergencyContainerComposerImpl::DecomposeForHost(const ByteVector*
 yzo::result_t EmergencyContainerComposerImpl::ComposeForPlugin(const ContainerData* data,
                                                                const std::uint32_t* algorithm,
                                                                ByteVector* container) {
-  return m_services.Guard([&] {
+  return yzo::CallWithBoundary(GetTracer(), kTraceTag, [&] {
     EC_REQUIRE_ARGUMENT(data);
     EC_REQUIRE_ARGUMENT(algorithm);
     EC_REQUIRE_ARGUMENT(container);
@@ -108,7 +108,7 @@ yzo::result_t EmergencyContainerComposerImpl::ComposeForPlugin(const ContainerDa
 
 yzo::result_t EmergencyContainerComposerImpl::DecomposeForPlugin(const ByteVector* container, ContainerData* data,
                                                                  std::uint32_t* algorithm) {
-  return m_services.Guard([&] {
+  return yzo::CallWithBoundary(GetTracer(), kTraceTag, [&] {
     EC_REQUIRE_ARGUMENT(container);
     EC_REQUIRE_ARGUMENT(data);
     EC_REQUIRE_ARGUMENT(algorithm);

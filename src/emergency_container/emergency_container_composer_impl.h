@@ -7,7 +7,8 @@
 
 namespace emergency_container {
 
-class EmergencyContainerComposerImpl final : public yzo::SimpleObjectBase<IEmergencyContainerComposer> {
+class EmergencyContainerComposerImpl final : public yzo::SimpleObjectBase<IEmergencyContainerComposer>,
+                                             private yzo::ComponentServices {
  public:
   // A null encryptor throws yzo::CheckFailedException; the packet processor keeps its own
   // reference on it.
@@ -35,7 +36,6 @@ class EmergencyContainerComposerImpl final : public yzo::SimpleObjectBase<IEmerg
                ByteVector& container) const;
   std::uint32_t Decompose(const Operation& operation, const ByteVector& container, ContainerData& data) const;
 
-  ComponentServices m_services;
   // Declared before the provider so that the provider is released first.
   yzo::intrusive_ptr<IPacketProcessor> m_processor;
   yzo::intrusive_ptr<IEncryptionAlgorithmProvider> m_provider;

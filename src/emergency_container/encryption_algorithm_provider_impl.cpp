@@ -15,15 +15,15 @@ constexpr char kSource[] = "encryption_algorithm_provider_impl";
 }  // namespace
 
 EncryptionAlgorithmProviderImpl::EncryptionAlgorithmProviderImpl(yzo::IServiceLocator* locator)
-    : m_services(locator) {}
+    : yzo::ComponentServices(locator) {}
 
 yzo::result_t EncryptionAlgorithmProviderImpl::GetAlgorithm(std::uint32_t* algorithm) {
-  return m_services.Guard([&] {
+  return yzo::CallWithBoundary(GetTracer(), kTraceTag, [&] {
     EC_REQUIRE_ARGUMENT(algorithm);
     *algorithm = static_cast<std::uint32_t>(EncryptionAlgorithm::Undefined);
 
     yzo::intrusive_ptr<IEnvironmentService> environment;
-    YZO_CHECK_RESULT_AT(kSource, 23, m_services.locator()->GetInterface(IEnvironmentService::iid, 0, environment.put()));
+    YZO_CHECK_RESULT_AT(kSource, 23, GetLocator()->GetInterface(IEnvironmentService::iid, 0, environment.put()));
     YZO_CHECK_AT(kSource, 24, environment);
 
     // The expansion's result is not looked at: an undefined variable stays as its own name.
@@ -38,7 +38,7 @@ yzo::result_t EncryptionAlgorithmProviderImpl::GetAlgorithm(std::uint32_t* algor
 
 yzo::result_t EncryptionAlgorithmProviderImpl::GetAlgorithmByVersion(const std::uint32_t* version,
                                                                       std::uint32_t* algorithm) {
-  return m_services.Guard([&] {
+  return yzo::CallWithBoundary(GetTracer(), kTraceTag, [&] {
     EC_REQUIRE_ARGUMENT(version);
     EC_REQUIRE_ARGUMENT(algorithm);
     // Container bytes come from outside: a version that names no algorithm is refused here.

@@ -6,7 +6,8 @@
 
 namespace emergency_container {
 
-class EncryptionAlgorithmProviderImpl final : public yzo::SimpleObjectBase<IEncryptionAlgorithmProvider> {
+class EncryptionAlgorithmProviderImpl final : public yzo::SimpleObjectBase<IEncryptionAlgorithmProvider>,
+                                              private yzo::ComponentServices {
  public:
   explicit EncryptionAlgorithmProviderImpl(yzo::IServiceLocator* locator);
 
@@ -18,7 +19,6 @@ class EncryptionAlgorithmProviderImpl final : public yzo::SimpleObjectBase<IEncr
   yzo::result_t GetAlgorithmByVersion(const std::uint32_t* version, std::uint32_t* algorithm) override;
 
  private:
-  ComponentServices m_services;
 };
 
 }  // namespace emergency_container

@@ -30,21 +30,21 @@ class PlainKeyBlob {
 }  // namespace
 
 PacketProcessorImpl::PacketProcessorImpl(yzo::IServiceLocator* locator, external::IEncryptor* encryptor)
-    : m_services(locator), m_encryptor(encryptor) {
+    : yzo::ComponentServices(locator), m_encryptor(encryptor) {
   YZO_CHECK(m_encryptor);
 }
 
 yzo::result_t PacketProcessorImpl::Pack(const ByteVector* data, const std::uint32_t* algorithm,
                                         ContainerPacket* packet) {
-  return m_services.Guard([&] {
+  return yzo::CallWithBoundary(GetTracer(), kTraceTag, [&] {
     EC_REQUIRE_ARGUMENT(data);
     EC_REQUIRE_ARGUMENT(algorithm);
     EC_REQUIRE_ARGUMENT(packet);
     if (RequirePacketAlgorithm(*algorithm) == EncryptionAlgorithm::Rc4) {
-      const auto key = SessionKeyImpl::Generate(m_services.locator());
+      const auto key = SessionKeyImpl::Generate(GetLocator());
       YZO_CHECK_AT(kSource, 20, key);
       YZO_CHECK_RESULT_AT(kSource, 22, key->Encrypt(data, &packet->dataBlob));
-      PlainKeyBlob keyBlob(m_services.NewBytes());
+      PlainKeyBlob keyBlob(NewBytes(GetAllocator()));
       YZO_CHECK_RESULT_AT(kSource, 25, key->Export(keyBlob.get()));
       YZO_CHECK_RESULT_AT(kSource, 26, m_encryptor->Encrypt(keyBlob.get(), &packet->keyBlob));
     } else {  // Aes256
@@ -56,14 +56,14 @@ yzo::result_t PacketProcessorImpl::Pack(const ByteVector* data, const std::uint3
 
 yzo::result_t PacketProcessorImpl::Unpack(const ContainerPacket* packet, const std::uint32_t* algorithm,
                                           ByteVector* data) {
-  return m_services.Guard([&] {
+  return yzo::CallWithBoundary(GetTracer(), kTraceTag, [&] {
     EC_REQUIRE_ARGUMENT(packet);
     EC_REQUIRE_ARGUMENT(algorithm);
     EC_REQUIRE_ARGUMENT(data);
     if (RequirePacketAlgorithm(*algorithm) == EncryptionAlgorithm::Rc4) {
-      PlainKeyBlob keyBlob(m_services.NewBytes());
+      PlainKeyBlob keyBlob(NewBytes(GetAllocator()));
       YZO_CHECK_RESULT_AT(kSource, 38, m_encryptor->Decrypt(&packet->keyBlob, keyBlob.get()));
-      const auto key = SessionKeyImpl::Import(m_services.locator(), keyBlob.get());
+      const auto key = SessionKeyImpl::Import(GetLocator(), keyBlob.get());
       YZO_CHECK_AT(kSource, 41, key);
       YZO_CHECK_RESULT_AT(kSource, 43, key->Decrypt(&packet->dataBlob, data));
     } else {  // Aes256

@@ -7,7 +7,7 @@
 
 namespace emergency_container {
 
-class PacketProcessorImpl final : public yzo::SimpleObjectBase<IPacketProcessor> {
+class PacketProcessorImpl final : public yzo::SimpleObjectBase<IPacketProcessor>, private yzo::ComponentServices {
  public:
   // Takes its own reference on encryptor.
   PacketProcessorImpl(yzo::IServiceLocator* locator, external::IEncryptor* encryptor);
@@ -18,7 +18,6 @@ class PacketProcessorImpl final : public yzo::SimpleObjectBase<IPacketProcessor>
   yzo::result_t Unpack(const ContainerPacket* packet, const std::uint32_t* algorithm, ByteVector* data) override;
 
  private:
-  ComponentServices m_services;
   yzo::intrusive_ptr<external::IEncryptor> m_encryptor;
 };
 

@@ -46,13 +46,13 @@ yzo::intrusive_ptr<ISessionKey> SessionKeyImpl::Import(yzo::IServiceLocator* loc
 
 SessionKeyImpl::SessionKeyImpl(yzo::IServiceLocator* locator, std::shared_ptr<CryptProvider> provider,
                                std::shared_ptr<CryptKey> key)
-    : m_services(locator), m_provider(std::move(provider)), m_key(std::move(key)) {
+    : yzo::ComponentServices(locator), m_provider(std::move(provider)), m_key(std::move(key)) {
   YZO_CHECK_AT(kSource, 17, m_provider);
   YZO_CHECK_AT(kSource, 18, m_key);
 }
 
 yzo::result_t SessionKeyImpl::Encrypt(const ByteVector* in, ByteVector* out) {
-  return m_services.Guard([&] {
+  return yzo::CallWithBoundary(GetTracer(), kTraceTag, [&] {
     EC_REQUIRE_ARGUMENT(in);
     EC_REQUIRE_ARGUMENT(out);
     CopyInto(*in, *out);
@@ -61,7 +61,7 @@ yzo::result_t SessionKeyImpl::Encrypt(const ByteVector* in, ByteVector* out) {
 }
 
 yzo::result_t SessionKeyImpl::Decrypt(const ByteVector* in, ByteVector* out) {
-  return m_services.Guard([&] {
+  return yzo::CallWithBoundary(GetTracer(), kTraceTag, [&] {
     EC_REQUIRE_ARGUMENT(in);
     EC_REQUIRE_ARGUMENT(out);
     CopyInto(*in, *out);
@@ -70,7 +70,7 @@ yzo::result_t SessionKeyImpl::Decrypt(const ByteVector* in, ByteVector* out) {
 }
 
 yzo::result_t SessionKeyImpl::Export(ByteVector* keyBlob) {
-  return m_services.Guard([&] {
+  return yzo::CallWithBoundary(GetTracer(), kTraceTag, [&] {
     EC_REQUIRE_ARGUMENT(keyBlob);
     YZO_CHECK_WIN32_AT(kSource, 61, m_key->Export(*keyBlob, PLAINTEXTKEYBLOB), "m_key->Export(keyBlob, 0x8)");
   });

@@ -9,7 +9,7 @@
 
 namespace emergency_container {
 
-class SessionKeyImpl final : public yzo::SimpleObjectBase<ISessionKey> {
+class SessionKeyImpl final : public yzo::SimpleObjectBase<ISessionKey>, private yzo::ComponentServices {
  public:
   // A new random RC4 key of the provider's default length; CryptoAPI failures throw
   // windows_helpers::WindowsErrorException.
@@ -27,7 +27,6 @@ class SessionKeyImpl final : public yzo::SimpleObjectBase<ISessionKey> {
   yzo::result_t Export(ByteVector* keyBlob) override;
 
  private:
-  ComponentServices m_services;
   // Declared before the key so that the key and its context reference go first.
   std::shared_ptr<internal_encryption::CryptProvider> m_provider;
   std::shared_ptr<internal_encryption::CryptKey> m_key;

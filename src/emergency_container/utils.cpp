@@ -10,9 +10,9 @@ constexpr char kSource[] = "utils";
 }  // namespace
 
 yzo::types::wstring_t ToString(const ContainerData& data) {
-  using yzo::detail::DecimalArg;
+  using yzo::DecimalArg;
   yzo::types::wstring_t text;
-  yzo::detail::StringWriter out(text);
+  yzo::StringWriter out(text);
   out.WriteText("CreationTimeUTC: ").WriteInteger(DecimalArg(data.creationTimeUTC));
   out.WriteText(", ExpirationTimeUTC: ").WriteInteger(DecimalArg(data.expirationTimeUTC));
   out.WriteText(", DeviceCategory: ").WriteInteger(DecimalArg(data.deviceCategory));

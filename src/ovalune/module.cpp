@@ -50,9 +50,7 @@ void SetUpRoot(yzo::IServiceLocator* locator) {
   // A provider that answers success without a root has handed out nothing to resolve with.
   YZO_CHECK_AT("obj_factory", 30, g_root != nullptr);
   YZO_TRACE(tracer, yzo::eTraceInfo) << kRootSetupName << " ResolveImportTable...";
-  YZO_CHECK_RESULT_AT(
-      "obj_factory", 32,
-      vn_yzo::VarnelErrorToYzoResult(varnel::RootOps().ResolveImportTable(g_root, 0, varnel::ImportTable(), 0)));
+  YZO_CHECK_LEGACY_AT("obj_factory", 32, varnel::RootOps().ResolveImportTable(g_root, 0, varnel::ImportTable(), 0));
   YZO_TRACE(tracer, yzo::eTraceInfo) << kRootSetupName << " g_root was initialized successfully.";
 }
 

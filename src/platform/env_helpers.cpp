@@ -14,7 +14,7 @@ std::string ToUtf8(std::u16string_view text) {
   std::string utf8;
   char bytes[4];
   for (std::size_t i = 0; i < text.size();)
-    utf8.append(bytes, yzo::text::detail::EncodeUtf8(yzo::text::detail::NextCodePoint(text, i), bytes));
+    utf8.append(bytes, yzo::text::EncodeUtf8(yzo::text::NextCodePoint(text, i), bytes));
   return utf8;
 }
 

@@ -74,7 +74,7 @@ struct PolicyCombiner {
           const int r = *first;
           if (r < 0 || r == 1) return r;
         } catch (...) {
-          return static_cast<int>(yzo::detail::ResultOfCurrentException());
+          return static_cast<int>(yzo::CurrentExceptionToResult());
         }
       }
       return 0;
@@ -128,7 +128,7 @@ class MessageReceiver {
     std::shared_ptr<Signal>& signal = m_classes[msgClass];
     if (!signal) signal = std::make_shared<Signal>(PolicyCombiner{m_policy});
     if (signal->empty()) {
-      varnel::CommonPart* receiver = varnel::Common(m_legacy);
+      varnel::CommonPart* receiver = varnel::Common(m_legacy.get());
       const std::uint32_t flags = m_policy == IMessageDispatcher::kPolicyFirstFailure ? 1 : 0;
       const varnel::result_t r = receiver->table->RegisterMsgHandler(receiver, msgClass, flags, m_object, 0, 0, 0, 0);
       if (varnel::Failed(r)) throw yzo::RuntimeError(kSource, 189, "Failed to register message handler");
@@ -171,24 +171,18 @@ class MessageReceiver {
  private:
   MessageReceiver(VarnelObject object, std::uint32_t policy, std::shared_ptr<StopState> stop) noexcept
       : m_object(object), m_policy(policy), m_stop(std::move(stop)) {}
-  ~MessageReceiver() {
-    if (m_legacy) {
-      const varnel::CommonTable& ops = varnel::CommonOps(m_legacy);
-      // A message that arrives late finds no receiver.
-      ops.PropSetPtr(varnel::Common(m_legacy), varnel::kPropClientContext, nullptr);
-      ops.ObjectClose(varnel::Common(m_legacy));
-    }
-  }
+  // The legacy receiver goes before anything a late message could reach.
+  ~MessageReceiver() { m_legacy.reset(); }
 
   void CreateLegacyReceiver() {
     const auto fail = [] { return yzo::RuntimeError(kSource, 144, "Failed to create message receiver"); };
     if (!g_root) throw fail();
     const varnel::CommonTable& ops = varnel::CommonOps(g_root);
-    if (varnel::Failed(ops.ObjectCreate(varnel::Common(g_root), &m_legacy, varnel::kReceiverIid, 0, 0)) || !m_legacy) {
-      m_legacy = nullptr;
+    VarnelObject created = nullptr;
+    if (varnel::Failed(ops.ObjectCreate(varnel::Common(g_root), &created, varnel::kReceiverIid, 0, 0)) || !created)
       throw fail();
-    }
-    varnel::CommonPart* legacy = varnel::Common(m_legacy);
+    m_legacy.reset(created);
+    varnel::CommonPart* legacy = varnel::Common(m_legacy.get());
     if (varnel::Failed(ops.PropSetPtr(legacy, varnel::kPropClientContext, this)) ||
         varnel::Failed(ops.PropSetPtr(legacy, varnel::kPropReceiveProc, reinterpret_cast<void*>(&ReceiveProc))) ||
         varnel::Failed(ops.ObjectCreateDone(legacy)))
@@ -201,7 +195,7 @@ class MessageReceiver {
         ++it;
         continue;
       }
-      varnel::CommonPart* receiver = varnel::Common(m_legacy);
+      varnel::CommonPart* receiver = varnel::Common(m_legacy.get());
       receiver->table->UnregisterMsgHandler(receiver, it->first, m_object);
       it = m_classes.erase(it);
     }
@@ -215,19 +209,17 @@ class MessageReceiver {
       if (it == m_classes.end()) return 0;
       signal = it->second;
     }
-    try {
+    return yzo::CallWithBoundary(nullptr, nullptr, [&] {
       const ScopedRevertToSelf scope;
       return static_cast<varnel::result_t>((*signal)(message));
-    } catch (...) {
-      return yzo::detail::ResultOfCurrentException();
-    }
+    });
   }
 
   std::atomic<std::uint32_t> m_refs{1};
   yzo::CriticalSection m_lock;
   VarnelObject m_object;
   std::uint32_t m_policy;
-  VarnelObject m_legacy = nullptr;
+  varnel::unique_message_receiver m_legacy;
   std::map<std::uint32_t, std::shared_ptr<Signal>> m_classes;
   std::shared_ptr<StopState> m_stop;
 };

@@ -14,23 +14,22 @@ constexpr DWORD kTokenAccess = TOKEN_DUPLICATE | TOKEN_IMPERSONATE | TOKEN_QUERY
 // UnloadUserProfile lives in userenv.dll, which only a held profile needs; no operation of the
 // module loads one, so the library is not linked but looked up when a profile is released.
 void UnloadProfile(HANDLE token, HANDLE profile) noexcept {
-  HMODULE userenv = ::LoadLibraryW(L"userenv.dll");
+  const yzo::unique_hmodule userenv(::LoadLibraryW(L"userenv.dll"));
   if (!userenv) return;
   using UnloadUserProfileFunction = BOOL(WINAPI*)(HANDLE, HANDLE);
-  if (const auto unload = GetProcAddressAs<UnloadUserProfileFunction>(userenv, "UnloadUserProfile"))
+  if (const auto unload = GetProcAddressAs<UnloadUserProfileFunction>(userenv.get(), "UnloadUserProfile"))
     unload(token, profile);
-  ::FreeLibrary(userenv);
 }
 
 }  // namespace
 
 SecurityContext::SecurityContext(SecurityContext&& other) noexcept
-    : m_token(std::exchange(other.m_token, nullptr)), m_profile(std::exchange(other.m_profile, nullptr)) {}
+    : m_token(std::move(other.m_token)), m_profile(std::exchange(other.m_profile, nullptr)) {}
 
 SecurityContext& SecurityContext::operator=(SecurityContext&& other) noexcept {
   if (this != &other) {
     Reset();
-    m_token = std::exchange(other.m_token, nullptr);
+    m_token = std::move(other.m_token);
     m_profile = std::exchange(other.m_profile, nullptr);
   }
   return *this;
@@ -39,29 +38,27 @@ SecurityContext& SecurityContext::operator=(SecurityContext&& other) noexcept {
 SecurityContext::~SecurityContext() { Reset(); }
 
 void SecurityContext::Reset() noexcept {
+  // The profile goes first: unloading it needs the token.
   if (m_profile) {
-    UnloadProfile(m_token, m_profile);
+    UnloadProfile(m_token.get(), m_profile);
     m_profile = nullptr;
   }
-  if (m_token) {
-    ::CloseHandle(m_token);
-    m_token = nullptr;
-  }
+  m_token.reset();
 }
 
 yzo::result_t SecurityContext::OpenCurrentThreadToken() noexcept {
-  HANDLE token = nullptr;
-  if (!::OpenThreadToken(::GetCurrentThread(), kTokenAccess, TRUE, &token)) {
+  yzo::unique_token token;
+  if (!::OpenThreadToken(::GetCurrentThread(), kTokenAccess, TRUE, token.put())) {
     const DWORD error = ::GetLastError();
     return error == ERROR_NO_TOKEN ? yzo::eNotFound : windows_helpers::Win32FailureToResult(error);
   }
   Reset();
-  m_token = token;
+  m_token = std::move(token);
   return yzo::eOk;
 }
 
 yzo::result_t SecurityContext::Impersonate() const noexcept {
-  return ::ImpersonateLoggedOnUser(m_token) ? yzo::eOk : windows_helpers::LastErrorFailureResult();
+  return ::ImpersonateLoggedOnUser(m_token.get()) ? yzo::eOk : windows_helpers::LastErrorFailureResult();
 }
 
 SecurityContext SecurityContext::GetThreadContext() {

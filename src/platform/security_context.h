@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "yzo/result.h"
+#include "yzo/unique_any.h"
 
 // The impersonation token of a thread (and a user profile loaded for it), or nothing.
 class SecurityContext {
@@ -28,13 +29,13 @@ class SecurityContext {
   // line 314) with that result.
   static SecurityContext GetThreadContext();
 
-  HANDLE GetToken() const noexcept { return m_token; }
-  bool HasToken() const noexcept { return m_token != nullptr; }
+  HANDLE GetToken() const noexcept { return m_token.get(); }
+  bool HasToken() const noexcept { return m_token.is_valid(); }
 
  private:
   void Reset() noexcept;
 
-  HANDLE m_token = nullptr;
+  yzo::unique_token m_token;
   HANDLE m_profile = nullptr;
 };
 

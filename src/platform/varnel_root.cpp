@@ -76,4 +76,10 @@ result_t CopySerializable(cSerializable** holder, const cSerializable* source) n
   return RootOps().CopySerializable(g_root, holder, source);
 }
 
+void CloseMessageReceiver(VarnelObject receiver) noexcept {
+  const CommonTable& ops = CommonOps(receiver);
+  ops.PropSetPtr(Common(receiver), kPropClientContext, nullptr);
+  ops.ObjectClose(Common(receiver));
+}
+
 }  // namespace varnel

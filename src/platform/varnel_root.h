@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "contracts/varnel_abi.h"
+#include "yzo/unique_any.h"
 
 // The legacy root: null until the host's root provider writes it; never reset by the module.
 extern VarnelObject g_root;
@@ -54,5 +55,10 @@ result_t FindSerDescriptor(std::uint32_t serId, const SerDescriptor** out) noexc
 result_t CreateSerializable(std::uint32_t serId, cSerializable** out) noexcept;
 void DestroySerializable(cSerializable* record) noexcept;
 result_t CopySerializable(cSerializable** holder, const cSerializable* source) noexcept;
+
+// Unbinds a message receiver from its client (a message that arrives late finds none), then
+// closes it.
+void CloseMessageReceiver(VarnelObject receiver) noexcept;
+using unique_message_receiver = yzo::unique_any<VarnelObject, &CloseMessageReceiver>;
 
 }  // namespace varnel

@@ -21,8 +21,8 @@ std::uint32_t YzoResultToVarnelError(yzo::result_t result) noexcept {
 
 void VarnelStringToYzoString(yzo::types::basic_string_t<char16_t>& out, const cWideStr& text) {
   out = yzo::types::basic_string_t<char16_t>();
-  const yzo::result_t r = yzo::text::detail::CopyUtf16Range(text.view(), out);
-  if (yzo::Failed(r)) yzo::text::detail::ThrowConversionFailure(r);
+  const yzo::result_t r = yzo::text::CopyUtf16Range(text.view(), out);
+  if (yzo::Failed(r)) yzo::text::ThrowConversionFailure(r);
 }
 
 void VarnelStringToStdString(yzo::types::basic_string_t<char>& out, const cWideStr& text) {

@@ -25,12 +25,7 @@ std::string GetInitiatorPid() {
   attributes.Flags = kQueryClientPid;
   const RPC_STATUS result = ::RpcServerInqCallAttributesA(nullptr, &attributes);
   if (result == kNoCallActive) return std::to_string(::GetCurrentProcessId());
-  if (result != 0) {
-    windows_helpers::WindowsErrorException e(static_cast<std::uint32_t>(result), "result");
-    yzo::detail::SetThrowFile(e, kSource);
-    yzo::detail::SetThrowLine(e, 23);
-    throw e;
-  }
+  YZO_CHECK_STATUS_AT(kSource, 23, result, "result");
   return std::to_string(reinterpret_cast<std::uintptr_t>(attributes.ClientPID));
 }
 

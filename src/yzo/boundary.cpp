@@ -53,6 +53,8 @@ result_t CurrentExceptionToResultTraced(ITracer* tracer, const char* context, st
 
 }  // namespace detail
 
+result_t CurrentExceptionToResult() noexcept { return detail::Classify(nullptr, nullptr, 0); }
+
 result_t ExceptionToResultTraced(ITracer* tracer, std::uint32_t level, const char* context) noexcept {
   return detail::Classify(tracer, context, level);
 }
@@ -69,7 +71,7 @@ result_t ExceptionToResultWithLocator(IServiceLocator* locator, const char* cont
     t->Release();
     return r;
   }
-  return detail::CurrentExceptionToResult();
+  return CurrentExceptionToResult();
 }
 
 }  // namespace yzo

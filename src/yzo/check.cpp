@@ -4,20 +4,27 @@
 
 namespace yzo::detail {
 
-void ThrowCheckResultFailed(const char* file, std::uint32_t line, result_t result) {
-  throw CheckResultFailedException(file, line, result);
+void ThrowCheckResultFailed(const char* file, std::uint32_t line, result_t result, const char* message) {
+  CheckResultFailedException e(file, line, result);
+  if (message) e << message;
+  throw e;
 }
 
 void ThrowCheckFailed(const char* file, std::uint32_t line, const char* condition) {
   throw CheckFailedException(file, line) << condition;
 }
 
-void ThrowLastWindowsError(const char* file, std::uint32_t line, const char* expression) {
-  const DWORD error = ::GetLastError();
-  windows_helpers::WindowsErrorException e(error, expression);
+void ThrowWindowsStatus(const char* file, std::uint32_t line, std::uint32_t status, const char* expression,
+                        const char* message) {
+  windows_helpers::WindowsErrorException e(status, expression);
   if (Succeeded(e.GetResult())) e.SetResult(ePlatformUnspecified);
+  if (message) e << message;
   SetThrowSite(e, ThrowInfoRef{file, line});
   throw e;
+}
+
+void ThrowLastWindowsError(const char* file, std::uint32_t line, const char* expression) {
+  ThrowWindowsStatus(file, line, ::GetLastError(), expression, nullptr);
 }
 
 void TraceFailedCheck(ITracer* tracer, const CheckSite& site, result_t result) noexcept {

@@ -48,14 +48,10 @@ DWORD ToCreationDisposition(std::uint32_t openMode) noexcept {
 
 result_t FileHandle::Create(const wchar_t* name, DWORD access, DWORD shareMode, SECURITY_ATTRIBUTES* security,
                             DWORD disposition, DWORD flagsAndAttributes) noexcept {
+  // Closed first: the old handle's sharing must not refuse the new one.
   Close();
-  m_handle = ::CreateFileW(name, access, shareMode, security, disposition, flagsAndAttributes, nullptr);
+  m_handle.reset(::CreateFileW(name, access, shareMode, security, disposition, flagsAndAttributes, nullptr));
   return IsValid() ? eOk : windows_helpers::LastErrorFailureResult();
-}
-
-void FileHandle::Close() noexcept {
-  if (IsValid()) ::CloseHandle(m_handle);
-  m_handle = INVALID_HANDLE_VALUE;
 }
 
 result_t FileHandle::Seek(std::uint32_t origin, std::int64_t offset, std::uint64_t* newPosition) noexcept {
@@ -67,7 +63,7 @@ result_t FileHandle::Seek(std::uint32_t origin, std::int64_t offset, std::uint64
     default: return eInvalidArgument;
   }
   LARGE_INTEGER position;
-  if (!::SetFilePointerEx(m_handle, ToLargeInteger(offset), &position, method)) return windows_helpers::LastErrorFailureResult();
+  if (!::SetFilePointerEx(Get(), ToLargeInteger(offset), &position, method)) return windows_helpers::LastErrorFailureResult();
   if (newPosition) *newPosition = static_cast<std::uint64_t>(position.QuadPart);
   return eOk;
 }
@@ -82,7 +78,7 @@ result_t FileHandle::SetSize(std::uint64_t size) noexcept {
   if (!setInformation) return SetEndOfFileAt(size);
   FILE_END_OF_FILE_INFO info;
   info.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
-  if (!setInformation(m_handle, FileEndOfFileInfo, &info, sizeof(info))) return windows_helpers::LastErrorFailureResult();
+  if (!setInformation(Get(), FileEndOfFileInfo, &info, sizeof(info))) return windows_helpers::LastErrorFailureResult();
   return eOk;
 }
 
@@ -92,7 +88,7 @@ result_t FileHandle::SetEndOfFileAt(std::uint64_t size) noexcept {
   if (Failed(r)) return r;
   r = Seek(IIO::eSeekBegin, static_cast<std::int64_t>(size), nullptr);
   if (Failed(r)) return r;
-  r = ::SetEndOfFile(m_handle) ? eOk : windows_helpers::LastErrorFailureResult();
+  r = ::SetEndOfFile(Get()) ? eOk : windows_helpers::LastErrorFailureResult();
   // The position goes back even when the end could not be moved.
   const result_t restored = Seek(IIO::eSeekBegin, static_cast<std::int64_t>(saved), nullptr);
   return Failed(r) ? r : restored;

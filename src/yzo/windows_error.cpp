@@ -2,15 +2,11 @@
 
 #include <windows.h>
 
-#include <memory>
+#include "yzo/unique_any.h"
 
 namespace windows_helpers {
 
 namespace {
-
-struct LocalFreeDeleter {
-  void operator()(wchar_t* p) const noexcept { ::LocalFree(p); }
-};
 
 struct CodeMap {
   std::uint32_t code;
@@ -50,13 +46,12 @@ yzo::result_t SystemCodeToResult(std::uint32_t systemCode) noexcept {
 }
 
 yzo::message_t FormatSystemErrorText(std::uint32_t systemCode, const char* expression) {
-  wchar_t* raw = nullptr;
+  yzo::unique_hlocal_ptr<wchar_t> buffer;
   const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      systemCode, kEnglishUs, reinterpret_cast<wchar_t*>(&raw), 0, nullptr);
-  const std::unique_ptr<wchar_t, LocalFreeDeleter> buffer(raw);
+      systemCode, kEnglishUs, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
   std::u16string_view message;
-  if (length && raw) message = std::u16string_view(reinterpret_cast<const char16_t*>(raw), length);
+  if (length && buffer) message = std::u16string_view(reinterpret_cast<const char16_t*>(buffer.get()), length);
   while (!message.empty() && (message.back() == u'\r' || message.back() == u'\n' || message.back() == u'.'))
     message.remove_suffix(1);
 

@@ -96,7 +96,7 @@ TEST(ContainerRecords, OperationsCopyMoveAndDestroyMemberwise) {
   ASSERT_NE(created, nullptr);
   ExpectSameRecord(*static_cast<ContainerData*>(created), sample);
   ops.Destroy(created);
-  yzo::detail::ProcessHeapFree(created);
+  yzo::abi_v1_allocator().deallocate(created);
 }
 
 TEST(ContainerRecords, ByteVectorHelper) {

@@ -44,7 +44,7 @@ class Source : public yzo::SimpleObjectBase<yzo::EventDispatcher2<ICounterSubscr
 // A tracer with every level off: the cost of asking it is the host's share.
 class SilentTracer : public yzo::SimpleObjectBase<yzo::ITracer> {
  public:
-  __attribute__((noinline)) yzo::result_t BeginRecord(std::uint32_t, yzo::detail::TraceRecord*, std::uint32_t) override {
+  __attribute__((noinline)) yzo::result_t BeginRecord(std::uint32_t, yzo::TraceRecord*, std::uint32_t) override {
     return 0;
   }
   yzo::result_t SubmitRecord(char*, std::uint32_t) override { return 0; }

@@ -102,7 +102,7 @@ void DescribeDeviceTemporaryAccessEvent(text_t& out, ILocalizerCache& cache,
   // Plain digits: the row's template words the unit.
   text_t duration;
   if (record.accessDuration != 0)
-    yzo::detail::WriteIntegerField(duration, yzo::detail::FormatSpec{}, record.accessDuration, 10, nullptr);
+    yzo::WriteInteger(duration, yzo::DecimalArg(record.accessDuration));
 
   AddDeviceRows(description, head, record);
   AddUserInfoRow(description, record.userName, origin);

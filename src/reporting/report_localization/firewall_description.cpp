@@ -30,7 +30,7 @@ namespace {
 // Unsigned decimal digits after prefix; zero is the digit 0.
 text_t Numbered(std::u16string_view prefix, std::uint32_t number) {
   text_t text(prefix);
-  yzo::detail::WriteIntegerField(text, yzo::detail::FormatSpec{}, number, 10, nullptr);
+  yzo::WriteInteger(text, yzo::DecimalArg(number));
   return text;
 }
 

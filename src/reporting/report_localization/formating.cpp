@@ -138,7 +138,7 @@ void AppendNarrowToWide(text_t& out, std::string_view text) {
     return;
   }
   const yzo::result_t r = yzo::text::MultibyteToUtf16(text, out, out.size());
-  if (yzo::Failed(r)) yzo::text::detail::ThrowConversionFailure(r);
+  if (yzo::Failed(r)) yzo::text::ThrowConversionFailure(r);
 }
 
 text_t NarrowToWide(const std::string& text) {

@@ -18,7 +18,7 @@ void AppendPart(std::u16string& request, std::u16string_view part) {
 }
 
 std::uint32_t HashOfRequest(std::u16string_view request) noexcept {
-  return yzo::detail::MurmurHash2(request.data(), static_cast<std::uint32_t>(request.size() * sizeof(char16_t)));
+  return yzo::MurmurHash2(request.data(), static_cast<std::uint32_t>(request.size() * sizeof(char16_t)));
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ MapLocalizer::MapLocalizer(ILocalizationFactory* factory, const text_t& section,
   m_table = yzo::intrusive_ptr<ILocalizationTable>::attach(table);
   YZO_CHECK_RESULT_AT(kSource, 32, r);
   // A factory that answers success without a table has not made one.
-  if (!m_table) yzo::detail::ThrowCheckResultFailed(kSource, 32, yzo::eNoInterface);
+  if (!m_table) throw yzo::CheckResultFailedException(kSource, 32, yzo::eNoInterface);
 }
 
 void MapLocalizer::Localize(text_t& out, const text_t& key, const LocalizationParams& params) {

@@ -30,10 +30,6 @@ static_assert(sizeof(MacSpoofingEventDetails) == 128 && offsetof(MacSpoofingEven
 
 namespace {
 
-void AppendDigits(text_t& text, std::uint64_t value, std::uint32_t radix) {
-  yzo::detail::WriteIntegerField(text, yzo::detail::FormatSpec{}, value, radix, nullptr);
-}
-
 text_t ProtocolText(ILocalizerCache& cache, const NetworkAttackFields& record) {
   return FormatProtocol(*GetLocalizer(cache, u"report\\protocol"), record.ipProtocol, record.ethernetProtocol);
 }
@@ -43,7 +39,7 @@ text_t FormatMacAddress(const MacSpoofingEntry& entry) {
   const std::size_t length = std::min<std::size_t>(entry.macLength, sizeof(entry.mac));
   for (std::size_t i = 0; i < length; ++i) {
     if (i) text.push_back(u'-');
-    AppendDigits(text, entry.mac[i], 16);
+    yzo::WriteInteger(text, yzo::HexArg(entry.mac[i]));
   }
   return text;
 }
@@ -53,7 +49,7 @@ text_t FormatMacAddress(const MacSpoofingEntry& entry) {
 void DescribeNetworkAttackEvent(text_t& out, ILocalizerCache& cache, const NetworkAttackEventDetails& record) {
   DescriptionLocalizer description = OpenDescriptionRows(cache);
   text_t localPort;
-  AppendDigits(localPort, record.localPort, 10);
+  yzo::WriteInteger(localPort, yzo::DecimalArg(record.localPort));
   const LocalizationParams attackParams{
       MakeParam(u"Protocol", ProtocolText(cache, record)), MakeParam(u"AttackerIp", FormatIpAddress(record.attackerIp)),
       MakeParam(u"AttackedIp", FormatIpAddress(record.attackedIp)), MakeParam(u"LocalPort", localPort)};

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "yzo/exception.h"
+#include "yzo/unique_any.h"
 #include "yzo/windows_error.h"
-#include "yzo/check.h"
-#include "yzo/sync.h"
 
 namespace registry_monitor::detail {
 
@@ -14,7 +14,7 @@ namespace registry_monitor::detail {
 // mapped last error.
 inline yzo::unique_handle CreateMonitorEvent(bool manualReset, const char* source, std::uint32_t line) {
   yzo::unique_handle event(::CreateEventA(nullptr, manualReset ? TRUE : FALSE, FALSE, nullptr));
-  if (!event) yzo::detail::ThrowCheckResultFailed(source, line, windows_helpers::LastErrorFailureResult());
+  if (!event) throw yzo::CheckResultFailedException(source, line, windows_helpers::LastErrorFailureResult());
   return event;
 }
 

@@ -36,7 +36,7 @@ constexpr char kCreateName[] = "regmon\t[registry_monitor::RegistryMonitorFactor
 struct Hex {
   std::uint32_t value;
 };
-yzo::detail::TraceStream& operator<<(yzo::detail::TraceStream& s, Hex h) noexcept {
+yzo::TraceStream& operator<<(yzo::TraceStream& s, Hex h) noexcept {
   return s << "0x" << yzo::trace::hex(h.value);
 }
 
@@ -123,7 +123,7 @@ void MonitorState::Start(const std::shared_ptr<MonitorState>& state) {
   if (!thread) {
     const yzo::result_t result = windows_helpers::LastErrorFailureResult();
     delete runnable;
-    yzo::detail::ThrowCheckResultFailed(kSource, 49, result);
+    throw yzo::CheckResultFailedException(kSource, 49, result);
   }
   state->m_thread.reset(reinterpret_cast<HANDLE>(thread));
   state->m_threadId.store(threadId);
@@ -136,7 +136,8 @@ unsigned __stdcall MonitorState::ThreadRoutine(void* runnable) {
 }
 
 void MonitorState::MonitoringRoutine() noexcept {
-  try {
+  // The thread's end is its only outcome: a failure is traced and ends the loop.
+  static_cast<void>(yzo::CallWithBoundary(m_tracer.get(), kRoutineName, [&] {
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kRoutineName << "The monitoring thread started successfully";
     while (!IsShutdownSet()) {
       UpdateEventsList();
@@ -144,9 +145,7 @@ void MonitorState::MonitoringRoutine() noexcept {
       if (entry.observer) InvokeRegistryObserverCallback(entry.observer);
     }
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kRoutineName << "The monitoring thread stopped successfully";
-  } catch (...) {
-    yzo::ExceptionToResultWithTracer(m_tracer.get(), kRoutineName);
-  }
+  }));
 }
 
 void MonitorState::UpdateEventsList() {
@@ -160,7 +159,7 @@ void MonitorState::UpdateEventsList() {
     }
     if (!observer.IsArmed()) {
       try {
-        YZO_CHECK_RESULT_AT(kSource, __LINE__, observer.Arm());
+        YZO_CHECK_RESULT_AT(kSource, 163, observer.Arm());
       } catch (...) {
         // Left unarmed: the next pass tries again.
         TraceCurrentException(m_tracer.get(), kUpdateName, "Error was occurred on setting event for '",
@@ -188,7 +187,7 @@ MonitorState::WaitEntry MonitorState::DispatchEvent() {
   YZO_CHECK_WIN32_AT(kSource, 180, result != WAIT_FAILED,
                      "::WaitForMultipleObjects(count, m_waitHandles.data(), FALSE, INFINITE)");
   const DWORD index = result - WAIT_OBJECT_0;
-  YZO_CHECK_AT(kSource, __LINE__, index < count);
+  YZO_CHECK_AT(kSource, 191, index < count);
   return m_waitEntries[index];
 }
 
@@ -209,7 +208,7 @@ void MonitorState::InvokeRegistryObserverCallback(const std::shared_ptr<Registry
   }
   // Registered again before the callback runs, so that a change made meanwhile is not lost.
   try {
-    YZO_CHECK_RESULT_AT(kSource, __LINE__, observer->Arm());
+    YZO_CHECK_RESULT_AT(kSource, 212, observer->Arm());
   } catch (...) {
     // The observer stays marked armed: the key is not watched any more.
     TraceCurrentException(m_tracer.get(), kInvokeName, "Error was occurred on setting event for '",
@@ -240,7 +239,7 @@ yzo::result_t MonitorState::Shutdown() {
   }
   if (IsShutdownSet()) return yzo::eOk;
   SetShutdown();
-  YZO_CHECK_WIN32_AT(kSource, __LINE__, ::WaitForSingleObject(m_thread.get(), INFINITE) != WAIT_FAILED,
+  YZO_CHECK_WIN32_AT(kSource, 243, ::WaitForSingleObject(m_thread.get(), INFINITE) != WAIT_FAILED,
                      "::WaitForSingleObject(m_thread.get(), INFINITE)");
   return yzo::eOk;
 }
@@ -292,7 +291,7 @@ yzo::result_t MonitorState::DeleteObserverAndWait(std::uint32_t id) {
   // The worker's end also ends the wait: nobody else would ever set the done event.
   const HANDLE handles[] = {observer->GetDoneEvent(), m_thread.get()};
   const DWORD result = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-  YZO_CHECK_WIN32_AT(kSource, __LINE__, result == WAIT_OBJECT_0 || result == WAIT_OBJECT_0 + 1,
+  YZO_CHECK_WIN32_AT(kSource, 295, result == WAIT_OBJECT_0 || result == WAIT_OBJECT_0 + 1,
                      "::WaitForMultipleObjects(2, handles, FALSE, INFINITE)");
   if (result == WAIT_OBJECT_0 + 1) {
     // No thread waits on the observer's handles any more, so it can leave the table here.
@@ -337,7 +336,7 @@ yzo::result_t RegistryMonitor::DeleteObserverAndWait(std::uint32_t id) {
 }
 
 RegistryMonitorFactoryImpl::RegistryMonitorFactoryImpl(yzo::IServiceLocator* locator)
-    : m_tracer(yzo::GetInterface<yzo::ITracer>(locator)), m_locator(locator) {}
+    : ServiceComposite(locator) {}
 
 yzo::result_t RegistryMonitorFactoryImpl::CreateRegistryMonitor(IRegistryMonitor** monitor) {
   if (!monitor) return yzo::eInvalidArgument;

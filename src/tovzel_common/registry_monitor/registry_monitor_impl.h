@@ -42,7 +42,8 @@ class RegistryMonitor final : public yzo::SimpleObjectBase<IRegistryMonitor> {
   std::shared_ptr<detail::MonitorState> m_state;
 };
 
-class RegistryMonitorFactoryImpl : public yzo::object::Ifaces<IRegistryMonitorFactory> {
+class RegistryMonitorFactoryImpl : public yzo::object::Ifaces<IRegistryMonitorFactory>,
+                                   private yzo::ServiceComposite<yzo::TracerProvider, yzo::ServiceLocatorProvider> {
  public:
   // Takes the locator's tracer and keeps the locator for the monitors it makes.
   explicit RegistryMonitorFactoryImpl(yzo::IServiceLocator* locator);
@@ -51,10 +52,6 @@ class RegistryMonitorFactoryImpl : public yzo::object::Ifaces<IRegistryMonitorFa
 
  protected:
   ~RegistryMonitorFactoryImpl() = default;
-
- private:
-  yzo::intrusive_ptr<yzo::ITracer> m_tracer;
-  yzo::intrusive_ptr<yzo::IServiceLocator> m_locator;
 };
 
 inline constexpr char kFactoryConstructionContext[] = "Exception during object construction: ";

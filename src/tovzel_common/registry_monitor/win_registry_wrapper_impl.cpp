@@ -2,24 +2,13 @@
 
 #include <new>
 
-#include "yzo/windows_error.h"
 #include "yzo/boundary.h"
 #include "yzo/check.h"
-#include "yzo/windows_error.h"
 
 namespace registry_monitor::detail {
 namespace {
 
 constexpr char kSource[] = "win_registry_wrapper_impl";
-
-// Registry functions return their error instead of setting the thread's last error.
-void CheckStatus(LSTATUS status, std::uint32_t line, const char* expression) {
-  if (status == ERROR_SUCCESS) return;
-  windows_helpers::WindowsErrorException e(static_cast<std::uint32_t>(status), expression);
-  if (yzo::Succeeded(e.GetResult())) e.SetResult(windows_helpers::Win32FailureToResult(static_cast<std::uint32_t>(status)));
-  yzo::detail::SetThrowSite(e, yzo::detail::ThrowInfoRef{kSource, line});
-  throw e;
-}
 
 }  // namespace
 
@@ -29,34 +18,34 @@ WinRegistryWrapperImpl::WinRegistryWrapperImpl(yzo::intrusive_ptr<yzo::ITracer> 
 yzo::result_t WinRegistryWrapperImpl::OpenKey(HKEY root, const char* subKey, HKEY* key) {
   return yzo::CallWithBoundary(m_tracer.get(), "regmon\t[registry_monitor::detail::WinRegistryWrapperImpl::OpenKey] ",
                                [&] {
-                                 CheckStatus(::RegOpenKeyExA(root, subKey, 0, KEY_NOTIFY, key), 36,
-                                             "::RegOpenKeyExA(root, subKey, 0, KEY_NOTIFY, key)");
+                                 YZO_CHECK_STATUS_AT(kSource, 36, ::RegOpenKeyExA(root, subKey, 0, KEY_NOTIFY, key),
+                                                     "::RegOpenKeyExA(root, subKey, 0, KEY_NOTIFY, key)");
                                });
 }
 
 yzo::result_t WinRegistryWrapperImpl::CreateKey(HKEY root, const char* subKey, HKEY* key) {
   return yzo::CallWithBoundary(
       m_tracer.get(), "regmon\t[registry_monitor::detail::WinRegistryWrapperImpl::CreateKey] ", [&] {
-        CheckStatus(::RegCreateKeyExA(root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_NOTIFY, nullptr, key,
-                                      nullptr),
-                    49,
-                    "::RegCreateKeyExA(root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_NOTIFY, nullptr, key, "
-                    "nullptr)");
+        YZO_CHECK_STATUS_AT(kSource, 49,
+                            ::RegCreateKeyExA(root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_NOTIFY, nullptr,
+                                              key, nullptr),
+                            "::RegCreateKeyExA(root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_NOTIFY, nullptr, "
+                            "key, nullptr)");
       });
 }
 
 yzo::result_t WinRegistryWrapperImpl::NotifyChange(HKEY key, bool watchSubtree, std::uint32_t filter, HANDLE event) {
   return yzo::CallWithBoundary(
       m_tracer.get(), "regmon\t[registry_monitor::detail::WinRegistryWrapperImpl::NotifyChange] ", [&] {
-        CheckStatus(::RegNotifyChangeKeyValue(key, watchSubtree ? TRUE : FALSE, filter, event, TRUE), 62,
-                    "::RegNotifyChangeKeyValue(key, watchSubtree, filter, event, TRUE)");
+        YZO_CHECK_STATUS_AT(kSource, 62, ::RegNotifyChangeKeyValue(key, watchSubtree ? TRUE : FALSE, filter, event, TRUE),
+                            "::RegNotifyChangeKeyValue(key, watchSubtree, filter, event, TRUE)");
       });
 }
 
 yzo::result_t WinRegistryWrapperImpl::CloseKey(HKEY key) {
   return yzo::CallWithBoundary(m_tracer.get(),
                                "regmon\t[registry_monitor::detail::WinRegistryWrapperImpl::CloseKey] ",
-                               [&] { CheckStatus(::RegCloseKey(key), 75, "::RegCloseKey(key)"); });
+                               [&] { YZO_CHECK_STATUS_AT(kSource, 75, ::RegCloseKey(key), "::RegCloseKey(key)"); });
 }
 
 yzo::result_t CreateWinRegistryWrapper(yzo::IServiceLocator* locator, IWinRegistryWrapper** out) noexcept {

@@ -14,17 +14,6 @@ constexpr const char* kSource = "varnel_msg_subscriber_impl";
 constexpr const char* kTag = "vnmsgsub\t";
 constexpr std::uint32_t kTraceNotice = 200;
 
-[[noreturn]] void ThrowFailed(std::uint32_t line, yzo::result_t result, const char* text) {
-  yzo::CheckResultFailedException e(kSource, line, result);
-  if (text) e << text;
-  throw e;
-}
-
-void Check(std::uint32_t line, varnel::result_t legacy, const char* text = nullptr) {
-  const yzo::result_t r = vn_yzo::VarnelErrorToYzoResult(legacy);
-  if (yzo::Failed(r)) ThrowFailed(line, r, text);
-}
-
 VarnelObject RootFrom(yzo::IServiceLocator* locator) {
   try {
     VarnelObject root = nullptr;
@@ -39,20 +28,9 @@ VarnelObject RootFrom(yzo::IServiceLocator* locator) {
 
 }  // namespace
 
-VarnelMsgSubscriber::Receiver::~Receiver() {
-  if (!m_handle) return;
-  const varnel::CommonTable& ops = varnel::CommonOps(m_handle);
-  ops.PropSetPtr(varnel::Common(m_handle), varnel::kPropClientContext, nullptr);
-  ops.ObjectClose(varnel::Common(m_handle));
-  m_handle = nullptr;
-}
-
 VarnelMsgSubscriber::VarnelMsgSubscriber(yzo::IServiceLocator* locator, const std::vector<MsgHandlerRecord>& records,
                                          IMsgErrorSink* errorSink)
-    : m_allocator(yzo::GetInterface<yzo::IAllocator>(locator)),
-      m_tracer(yzo::GetInterface<yzo::ITracer>(locator)),
-      m_locator(locator),
-      m_errorSink(errorSink) {
+    : yzo::ComponentServices(locator), m_errorSink(errorSink) {
   for (const MsgHandlerRecord& record : records) {
     std::shared_ptr<Signal>& signal =
         m_handlers[{record.msgClass, reinterpret_cast<std::uintptr_t>(record.receivePoint)}];
@@ -73,13 +51,14 @@ VarnelMsgSubscriber::~VarnelMsgSubscriber() = default;
 
 void VarnelMsgSubscriber::CreateReceiver(VarnelObject root) {
   const varnel::CommonTable& ops = varnel::CommonOps(root);
-  Check(119, ops.ObjectCreate(varnel::Common(root), m_receiver.put(), varnel::kReceiverIid, 0, 0),
-        "can't create msg receiver");
+  YZO_CHECK_LEGACY_AT(kSource, 119, ops.ObjectCreate(varnel::Common(root), m_receiver.put(), varnel::kReceiverIid, 0, 0),
+                      "can't create msg receiver");
   varnel::CommonPart* receiver = varnel::Common(m_receiver.get());
-  Check(120, ops.PropSetPtr(receiver, varnel::kPropReceiveProc, reinterpret_cast<void*>(&ReceiveProc)),
-        "failed to set receive procedure");
-  Check(121, ops.PropSetPtr(receiver, varnel::kPropClientContext, this));
-  Check(122, ops.ObjectCreateDone(receiver));
+  YZO_CHECK_LEGACY_AT(kSource, 120,
+                      ops.PropSetPtr(receiver, varnel::kPropReceiveProc, reinterpret_cast<void*>(&ReceiveProc)),
+                      "failed to set receive procedure");
+  YZO_CHECK_LEGACY_AT(kSource, 121, ops.PropSetPtr(receiver, varnel::kPropClientContext, this));
+  YZO_CHECK_LEGACY_AT(kSource, 122, ops.ObjectCreateDone(receiver));
 }
 
 void VarnelMsgSubscriber::RegisterHandler(const MsgHandlerRecord& record) {
@@ -91,7 +70,7 @@ void VarnelMsgSubscriber::RegisterHandler(const MsgHandlerRecord& record) {
     const yzo::result_t r = vn_yzo::VarnelErrorToYzoResult(legacy);
     if (yzo::Failed(r))
       throw yzo::CheckResultFailedException(kSource, 135, r)
-          << "failed to register message receiver handler: " << "0x" << yzo::detail::HexArg(record.msgClass, 8, U'0');
+          << "failed to register message receiver handler: " << "0x" << yzo::HexArg(record.msgClass, 8, U'0');
   }
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kTag << "Msg handler(Class=" << yzo::trace::hex32(record.msgClass)
                                        << "\tflags=" << yzo::trace::hex32(record.flags) << "\tTreeTop=0x"

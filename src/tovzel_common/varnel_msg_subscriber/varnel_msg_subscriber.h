@@ -12,6 +12,7 @@
 #include <boost/signals2.hpp>
 
 #include "contracts/varnel_abi.h"
+#include "platform/varnel_root.h"
 #include "yzo/object.h"
 
 namespace varnel_helpers::varnel_msg_subscriber {
@@ -49,7 +50,8 @@ struct IVarnelMsgSubscriber : yzo::IObject {
   virtual VarnelObject GetMsgReceiver() = 0;
 };
 
-class VarnelMsgSubscriber final : public yzo::SimpleObjectBase<IVarnelMsgSubscriber> {
+class VarnelMsgSubscriber final : public yzo::SimpleObjectBase<IVarnelMsgSubscriber>,
+                                  private yzo::ComponentServices {
  public:
   // Creates the receiver under the legacy root and registers every record; failures throw the
   // framework's exceptions.
@@ -70,29 +72,12 @@ class VarnelMsgSubscriber final : public yzo::SimpleObjectBase<IVarnelMsgSubscri
   using Signal = boost::signals2::signal<int(const MsgData&), boost::signals2::optional_last_value<int>>;
   using Key = std::pair<std::uint32_t, std::uintptr_t>;
 
-  // The legacy receiver, closed at the end of its holder's life.
-  class Receiver {
-   public:
-    Receiver() noexcept = default;
-    Receiver(const Receiver&) = delete;
-    Receiver& operator=(const Receiver&) = delete;
-    ~Receiver();
-    VarnelObject get() const noexcept { return m_handle; }
-    VarnelObject* put() noexcept { return &m_handle; }
-
-   private:
-    VarnelObject m_handle = nullptr;
-  };
-
   void CreateReceiver(VarnelObject root);
   void RegisterHandler(const MsgHandlerRecord& record);
 
-  yzo::intrusive_ptr<yzo::IAllocator> m_allocator;
-  yzo::intrusive_ptr<yzo::ITracer> m_tracer;
-  yzo::intrusive_ptr<yzo::IServiceLocator> m_locator;
   IMsgErrorSink* m_errorSink;
   std::map<Key, std::shared_ptr<Signal>> m_handlers;
-  Receiver m_receiver;
+  varnel::unique_message_receiver m_receiver;
 };
 
 }  // namespace varnel_helpers::varnel_msg_subscriber

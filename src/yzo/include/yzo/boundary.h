@@ -1,9 +1,11 @@
 #pragma once
 // The interface boundary: inside a catch-all, the exception in flight becomes a result code and,
-// in the traced forms, one trace line made of a context text and the exception's text.
+// in the traced forms, one level-300 trace line made of a context text and the exception's text.
+// A method is one call that takes its context once:
 //
-//   result_t Impl::GetState(std::uint32_t* out) {
-//     return yzo::CallWithBoundary(m_tracer.get(), "[ns::Impl::GetState]: ", [&] { ... return yzo::eOk; });
+//   result_t TrayStateImpl::GetState(std::uint32_t* state) {
+//     return yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), "[product::facade::tray::TrayStateImpl::GetState]: ",
+//                                                    [&] { ... return yzo::eOk; });
 //   }
 #include <cstdint>
 #include <type_traits>
@@ -11,6 +13,7 @@
 
 #include "yzo/interfaces.h"
 #include "yzo/result.h"
+#include "yzo/trace.h"
 
 namespace yzo {
 
@@ -27,6 +30,9 @@ result_t CurrentExceptionToResultTraced(ITracer* tracer, const char* context, st
 
 }  // namespace detail
 
+// The untraced form (detail::CurrentExceptionToResult): the exception in flight as its result.
+result_t CurrentExceptionToResult() noexcept;
+
 result_t ExceptionToResultTraced(ITracer* tracer, std::uint32_t level, const char* context) noexcept;
 // The traced form at level 300.
 result_t ExceptionToResultWithTracer(ITracer* tracer, const char* context) noexcept;
@@ -34,11 +40,17 @@ result_t ExceptionToResultWithTracer(ITracer* tracer, const char* context) noexc
 // gives no tracer.
 result_t ExceptionToResultWithLocator(IServiceLocator* locator, const char* context) noexcept;
 
-// Runs body (returning a result_t, or nothing for 0); an exception becomes its result through
-// ExceptionToResultWithTracer(tracer, context).
-template <class F>
-result_t CallWithBoundary(ITracer* tracer, const char* context, F&& body) noexcept {
+namespace detail {
+
+// A method without begin and end lines.
+struct NoTraceScope {
+  NoTraceScope(ITracer*, const char*) noexcept {}
+};
+
+template <class Scope, class F>
+result_t RunInBoundary(ITracer* tracer, const char* context, F& body) noexcept {
   try {
+    const Scope scope(tracer, context);
     if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
       body();
       return eOk;
@@ -48,6 +60,22 @@ result_t CallWithBoundary(ITracer* tracer, const char* context, F&& body) noexce
   } catch (...) {
     return ExceptionToResultWithTracer(tracer, context);
   }
+}
+
+}  // namespace detail
+
+// Runs body (returning a result_t, or nothing for 0); an exception becomes its result through
+// ExceptionToResultWithTracer(tracer, context). With a null tracer nothing is traced.
+template <class F>
+result_t CallWithBoundary(ITracer* tracer, const char* context, F&& body) noexcept {
+  return detail::RunInBoundary<detail::NoTraceScope>(tracer, context, body);
+}
+
+// The same inside a trace scope at ScopeLevel (700 or 800) named context: "<context> begin"
+// before the body, "<context> end" when it is left, before the level-300 line of an exception.
+template <std::uint32_t ScopeLevel, class F>
+result_t CallWithBoundary(ITracer* tracer, const char* context, F&& body) noexcept {
+  return detail::RunInBoundary<TraceScope<ScopeLevel>>(tracer, context, body);
 }
 
 }  // namespace yzo

@@ -7,6 +7,7 @@
 
 #include "yzo/io.h"
 #include "yzo/object.h"
+#include "yzo/unique_any.h"
 
 namespace yzo {
 
@@ -34,19 +35,15 @@ namespace detail {
 // The CreateFileW disposition of an open mode; any other value is passed on unchanged.
 DWORD ToCreationDisposition(std::uint32_t openMode) noexcept;
 
-// Owns one Win32 file handle (INVALID_HANDLE_VALUE when closed); closing ignores failures.
+// One Win32 file handle (INVALID_HANDLE_VALUE when closed) and the operations on it; closing
+// ignores failures.
 class FileHandle {
  public:
-  FileHandle() noexcept = default;
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() { Close(); }
-
   // CreateFileW with these arguments and no template. A handle already held is closed first; the
   // new one is kept even when invalid.
   result_t Create(const wchar_t* name, DWORD access, DWORD shareMode, SECURITY_ATTRIBUTES* security,
                   DWORD disposition, DWORD flagsAndAttributes) noexcept;
-  void Close() noexcept;
+  void Close() noexcept { m_handle.reset(); }
 
   // origin 0 from the start, 1 from the current position, 2 from the end; others 0x80000046.
   result_t Seek(std::uint32_t origin, std::int64_t offset, std::uint64_t* newPosition) noexcept;
@@ -57,11 +54,11 @@ class FileHandle {
   // Moves the end of file to size with SetEndOfFile; the file position is where it was afterwards.
   result_t SetEndOfFileAt(std::uint64_t size) noexcept;
 
-  HANDLE Get() const noexcept { return m_handle; }
-  bool IsValid() const noexcept { return m_handle != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const noexcept { return m_handle.get(); }
+  bool IsValid() const noexcept { return m_handle.is_valid(); }
 
  private:
-  HANDLE m_handle = INVALID_HANDLE_VALUE;
+  unique_hfile m_handle;
 };
 
 // The file object; made closed by SimpleObjectFactory::CreateInstance<FileIO> and opened through Handle().

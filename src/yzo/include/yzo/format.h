@@ -208,3 +208,12 @@ class StringWriter {
 };
 
 }  // namespace yzo::detail
+
+namespace yzo {
+// The integer fields and the writers that components use.
+using detail::DecimalArg;
+using detail::HexArg;
+using detail::IntegerArg;
+using detail::StringWriter;
+using detail::WriteInteger;
+}  // namespace yzo

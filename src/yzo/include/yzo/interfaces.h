@@ -44,6 +44,8 @@ constexpr iid_t kWeakReferenceIid = 0x093b54f2;
 namespace detail {
 struct TraceRecord;
 }
+// The record a tracer lends (trace.h).
+using TraceRecord = detail::TraceRecord;
 
 struct ITracer : IObject {
   static constexpr iid_t iid = 0x6ef3329b;
@@ -51,7 +53,7 @@ struct ITracer : IObject {
   static constexpr std::uint32_t kEnlarge = 1000;
   // Starts a record at a level (buffer left null when the level is off) or, with kEnlarge,
   // grows the lent record to size bytes keeping what was written.
-  virtual result_t BeginRecord(std::uint32_t level, detail::TraceRecord* record, std::uint32_t size) = 0;
+  virtual result_t BeginRecord(std::uint32_t level, TraceRecord* record, std::uint32_t size) = 0;
   // Hands a finished line back; the tracer takes the buffer.
   virtual result_t SubmitRecord(char* buffer, std::uint32_t count) = 0;
 };

@@ -343,6 +343,42 @@ class ServiceLocatorProvider {
   intrusive_ptr<IServiceLocator> m_locator;
 };
 
+namespace detail {
+template <class Strategy>
+inline constexpr int kStrategyRank = -1;
+template <>
+inline constexpr int kStrategyRank<AllocatorProvider> = 0;
+template <>
+inline constexpr int kStrategyRank<TracerProvider> = 1;
+template <>
+inline constexpr int kStrategyRank<ServiceLocatorProvider> = 2;
+
+template <class... Strategies>
+constexpr bool InStrategyOrder() noexcept {
+  constexpr int ranks[] = {kStrategyRank<Strategies>...};
+  for (std::size_t i = 0; i < sizeof...(Strategies); ++i)
+    if (ranks[i] < 0 || (i > 0 && ranks[i - 1] >= ranks[i])) return false;
+  return true;
+}
+}  // namespace detail
+
+// Several service strategies as one object: each is taken from the locator in the framework's
+// order (allocator, tracer, locator) and released in the reverse one. A failed lookup throws
+// GetInterfaceException and gives back what was taken before it.
+template <class... Strategies>
+class ServiceComposite : public Strategies... {
+  static_assert(sizeof...(Strategies) > 0 && detail::InStrategyOrder<Strategies...>(),
+                "strategies are listed once each, in the order allocator, tracer, locator");
+
+ public:
+  explicit ServiceComposite(IServiceLocator* locator) : Strategies(locator)... {}
+  ServiceComposite(const ServiceComposite&) = delete;
+  ServiceComposite& operator=(const ServiceComposite&) = delete;
+};
+
+// What most components keep from their locator.
+using ComponentServices = ServiceComposite<AllocatorProvider, TracerProvider, ServiceLocatorProvider>;
+
 // A fixed list of services taken from the locator at construction, released last first.
 template <class... Is>
 class ServiceProvider {

@@ -1,6 +1,9 @@
 #pragma once
-// A Windows critical section as an owned object, with its scoped guard.
+// A Windows critical section as an owned object, with its scoped guard; the handle owners of
+// unique_any.h come with it.
 #include <windows.h>
+
+#include "yzo/unique_any.h"
 
 namespace yzo {
 
@@ -27,34 +30,6 @@ class CriticalSectionGuard {
 
  private:
   CriticalSection& m_section;
-};
-
-// An owned Windows handle, closed at the end of its life.
-class unique_handle {
- public:
-  unique_handle() noexcept = default;
-  explicit unique_handle(HANDLE h) noexcept : m_handle(h) {}
-  unique_handle(unique_handle&& other) noexcept : m_handle(other.release()) {}
-  unique_handle& operator=(unique_handle&& other) noexcept {
-    reset(other.release());
-    return *this;
-  }
-  ~unique_handle() { reset(); }
-
-  HANDLE get() const noexcept { return m_handle; }
-  HANDLE release() noexcept {
-    HANDLE h = m_handle;
-    m_handle = nullptr;
-    return h;
-  }
-  void reset(HANDLE h = nullptr) noexcept {
-    if (m_handle && m_handle != INVALID_HANDLE_VALUE) ::CloseHandle(m_handle);
-    m_handle = h;
-  }
-  explicit operator bool() const noexcept { return m_handle && m_handle != INVALID_HANDLE_VALUE; }
-
- private:
-  HANDLE m_handle = nullptr;
 };
 
 }  // namespace yzo

@@ -77,6 +77,12 @@ result_t CStringToUtf16(const char* text, types::basic_string_t<char16_t>& targe
 
 }  // namespace detail
 
+// The pieces of the conversions that components use themselves.
+using detail::CopyUtf16Range;
+using detail::EncodeUtf8;
+using detail::NextCodePoint;
+using detail::ThrowConversionFailure;
+
 // Narrow text to UTF-16 written at target[offset..] (the target is resized to fit); 0,
 // 0x80000046 for invalid input, 0x80000041 when the target cannot be sized.
 result_t MultibyteToUtf16(std::string_view text, types::basic_string_t<char16_t>& target,

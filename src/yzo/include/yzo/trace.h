@@ -256,6 +256,14 @@ TraceStream& operator<<(TraceStream& s, E value) noexcept {
 
 }  // namespace yzo::detail
 
+namespace yzo {
+// The stream a trace statement writes to (the type an operator<< for a value of one's own takes)
+// and the method scope with its begin and end lines.
+using TraceStream = detail::TraceStream;
+template <std::uint32_t Level>
+using TraceScope = detail::TraceScope<Level>;
+}  // namespace yzo
+
 // Manipulators for trace streams.
 namespace yzo::trace {
 

@@ -316,6 +316,11 @@ namespace yzo::detail {
 std::uint32_t MurmurHash2(const void* data, std::uint32_t length) noexcept;
 }  // namespace yzo::detail
 
+namespace yzo {
+// The hash of the framework's strings, for tables keyed by other texts.
+using detail::MurmurHash2;
+}  // namespace yzo
+
 template <>
 struct std::hash<yzo::types::basic_string_t<char>> {
   std::size_t operator()(const yzo::types::basic_string_t<char>& s) const noexcept {
