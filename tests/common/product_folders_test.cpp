@@ -9,6 +9,7 @@
 #include "common/registry.h"
 #include "common/specialname.h"
 #include "yzo/exception.h"
+#include "yzo/unique_any.h"
 
 namespace {
 
@@ -50,27 +51,27 @@ class RegistryValues : public ::testing::Test {
  protected:
   static constexpr wchar_t kKey[] = L"Software\\OvaluneTests\\Values";
   void SetUp() override {
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr),
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, m_key.put(), nullptr),
               ERROR_SUCCESS);
   }
   void TearDown() override {
-    ::RegCloseKey(m_key);
+    m_key.reset();
     ::RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
   }
   void Set(const wchar_t* name, DWORD type, const void* data, DWORD size) {
-    ASSERT_EQ(::RegSetValueExW(m_key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetValueExW(m_key.get(), name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
   }
-  HKEY m_key = nullptr;
+  yzo::unique_hkey m_key;
 };
 
 TEST_F(RegistryValues, OddSizedValueFitsItsBuffer) {
   const BYTE fiveBytes[] = {'a', 0, 'b', 0, 'c'};
   Set(L"odd", REG_SZ, fiveBytes, sizeof(fiveBytes));
-  const auto value = win32_utils::QueryValue(m_key, u"odd");
+  const auto value = win32_utils::QueryValue(m_key.get(), u"odd");
   EXPECT_EQ(value.type, static_cast<std::uint32_t>(REG_SZ));
   ASSERT_EQ(value.units.size(), 3u);
   EXPECT_EQ(value.units[2], u'c');  // the fifth byte, with a high byte of 0
-  EXPECT_EQ(ToU16(win32_utils::QueryStringValue(m_key, u"odd")), u"abc");
+  EXPECT_EQ(ToU16(win32_utils::QueryStringValue(m_key.get(), u"odd")), u"abc");
 }
 
 TEST_F(RegistryValues, StringValues) {
@@ -88,20 +89,20 @@ TEST_F(RegistryValues, StringValues) {
   for (const auto& c : cases) {
     const DWORD size = c.data.empty() ? 0 : static_cast<DWORD>((c.data.size() + 1) * sizeof(wchar_t));
     Set(c.name, c.type, c.data.c_str(), size);
-    EXPECT_EQ(ToU16(win32_utils::QueryStringValue(m_key, reinterpret_cast<const char16_t*>(c.name))), c.expected);
+    EXPECT_EQ(ToU16(win32_utils::QueryStringValue(m_key.get(), reinterpret_cast<const char16_t*>(c.name))), c.expected);
   }
 }
 
 TEST_F(RegistryValues, FailuresCarryTheirSite) {
   const DWORD number = 7;
   Set(L"number", REG_DWORD, &number, sizeof(number));
-  const Thrown wrongType = Catch([&] { win32_utils::QueryStringValue(m_key, u"number"); });
+  const Thrown wrongType = Catch([&] { win32_utils::QueryStringValue(m_key.get(), u"number"); });
   EXPECT_EQ(wrongType.file, "registry");
   EXPECT_EQ(wrongType.line, 50u);
   EXPECT_EQ(wrongType.result, 0x8000005du);
   EXPECT_EQ(wrongType.message, u"win32_utils::QueryStringValue failed ");
 
-  const Thrown missing = Catch([&] { win32_utils::QueryStringValue(m_key, u"missing"); });
+  const Thrown missing = Catch([&] { win32_utils::QueryStringValue(m_key.get(), u"missing"); });
   EXPECT_EQ(missing.file, "registry");
   EXPECT_EQ(missing.line, 16u);
   EXPECT_EQ(missing.result, 0x80010102u);  // ERROR_FILE_NOT_FOUND
@@ -222,12 +223,11 @@ class TraceRootFolder : public ::testing::Test {
     ::RemoveDirectoryW(m_dataFolder.c_str());
   }
   void SetValue(const wchar_t* name, DWORD type, const void* data, DWORD size) {
-    HKEY key = nullptr;
+    yzo::unique_hkey key;
     ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kEnvironmentKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
-                                nullptr, &key, nullptr),
+                                nullptr, key.put(), nullptr),
               ERROR_SUCCESS);
-    ASSERT_EQ(::RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
-    ::RegCloseKey(key);
+    ASSERT_EQ(::RegSetValueExW(key.get(), name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
   }
   void SetText(const wchar_t* name, const std::wstring& text) {
     SetValue(name, REG_SZ, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));

@@ -33,23 +33,21 @@ constexpr wchar_t kCryptography[] = L"Software\\Microsoft\\Cryptography";
 
 ProviderKeyRemoved::ProviderKeyRemoved() {
   ::RegDeleteTreeW(HKEY_CURRENT_USER, kPrivateRoot);
-  HKEY root = nullptr, source = nullptr, target = nullptr;
-  m_ok = ::RegCreateKeyExW(HKEY_CURRENT_USER, kPrivateRoot, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &root, nullptr) ==
+  yzo::unique_hkey source, target;
+  m_ok = ::RegCreateKeyExW(HKEY_CURRENT_USER, kPrivateRoot, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, m_root.put(),
+                           nullptr) == ERROR_SUCCESS &&
+         ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCryptography, 0, KEY_READ, source.put()) == ERROR_SUCCESS &&
+         ::RegCreateKeyExW(m_root.get(), kCryptography, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, target.put(),
+                           nullptr) == ERROR_SUCCESS &&
+         ::RegCopyTreeW(source.get(), nullptr, target.get()) == ERROR_SUCCESS &&
+         ::RegDeleteTreeW(target.get(), L"Defaults\\Provider\\Microsoft Strong Cryptographic Provider") ==
              ERROR_SUCCESS &&
-         ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCryptography, 0, KEY_READ, &source) == ERROR_SUCCESS &&
-         ::RegCreateKeyExW(root, kCryptography, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target, nullptr) ==
-             ERROR_SUCCESS &&
-         ::RegCopyTreeW(source, nullptr, target) == ERROR_SUCCESS &&
-         ::RegDeleteTreeW(target, L"Defaults\\Provider\\Microsoft Strong Cryptographic Provider") == ERROR_SUCCESS &&
-         ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, root) == ERROR_SUCCESS;
-  m_root = root;
-  if (source) ::RegCloseKey(source);
-  if (target) ::RegCloseKey(target);
+         ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_root.get()) == ERROR_SUCCESS;
 }
 
 ProviderKeyRemoved::~ProviderKeyRemoved() {
   ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-  if (m_root) ::RegCloseKey(static_cast<HKEY>(m_root));
+  m_root.reset();
   ::RegDeleteTreeW(HKEY_CURRENT_USER, kPrivateRoot);
 }
 

@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "host/framework/serializer_services.h"
 #include "yzo/object.h"
+#include "yzo/unique_any.h"
 
 namespace container_test {
 
@@ -59,7 +60,7 @@ class ProviderKeyRemoved {
   bool ok() const noexcept { return m_ok; }
 
  private:
-  void* m_root = nullptr;  // HKEY
+  yzo::unique_hkey m_root;
   bool m_ok = false;
 };
 

@@ -142,10 +142,8 @@ TEST_F(DispatcherTest, HandlersRunWithoutTheCallersImpersonation) {
   runtime->ImpersonateDeliveries(true);
   std::atomic<int> inside{-1};
   Subscription s = Subscribe(0, [&](Message&) {
-    HANDLE token = nullptr;
-    const BOOL has = ::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, &token);
-    if (has) ::CloseHandle(token);
-    inside = has ? 1 : 0;
+    yzo::unique_token token;
+    inside = ::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, token.put()) ? 1 : 0;
     return 0;
   });
   Send(kClass);

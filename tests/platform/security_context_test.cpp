@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/security_context.h"
+#include "yzo/unique_any.h"
 
 namespace {
 
@@ -16,10 +17,8 @@ void OnOwnThread(F&& body) {
 }
 
 bool Impersonating() {
-  HANDLE token = nullptr;
-  if (!::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) return false;
-  ::CloseHandle(token);
-  return true;
+  yzo::unique_token token;
+  return ::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, token.put()) != FALSE;
 }
 
 bool IsOpenHandle(HANDLE handle) {

@@ -6,6 +6,7 @@
 
 #include "yzo/event_dispatcher.h"
 #include "yzo/event_subscriber.h"
+#include "yzo/unique_any.h"
 
 namespace {
 
@@ -114,27 +115,25 @@ TEST(EventDispatcher2, DoubleSubscriptionDeliversTwiceAndReleasesEverything) {
 TEST(EventDispatcher2, WaitingUnsubscribeWaitsForOtherThreadsDelivery) {
   auto owner = yzo::MakeSimpleObject<Owner>();
   auto sink = yzo::MakeSimpleObject<Sink>();
-  HANDLE entered = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE proceed = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const yzo::unique_handle entered(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const yzo::unique_handle proceed(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   std::atomic<bool> finished{false};
   sink->action = [&] {
-    ::SetEvent(entered);
-    ::WaitForSingleObject(proceed, INFINITE);
+    ::SetEvent(entered.get());
+    ::WaitForSingleObject(proceed.get(), INFINITE);
     finished = true;
   };
   owner->Subscribe(sink.get());
   std::thread delivery([&] { owner->Raise(1); });
-  ::WaitForSingleObject(entered, INFINITE);
+  ::WaitForSingleObject(entered.get(), INFINITE);
   std::thread release([&] {
     ::Sleep(50);
-    ::SetEvent(proceed);
+    ::SetEvent(proceed.get());
   });
   EXPECT_EQ(owner->UnsubscribeAndWait(sink.get()), 0u);
   EXPECT_TRUE(finished);  // returned only after the delivery left the subscriber
   delivery.join();
   release.join();
-  ::CloseHandle(entered);
-  ::CloseHandle(proceed);
 }
 
 TEST(EventDispatcher2, WaitingUnsubscribeFromInsideTheEventDoesNotWaitForItself) {

@@ -16,6 +16,7 @@
 #include "host/framework/tracer.h"
 #include "tovzel_common/registry_monitor/registry_monitor_impl.h"
 #include "tovzel_common/registry_monitor/win_registry_wrapper_impl.h"
+#include "yzo/unique_any.h"
 
 namespace {
 
@@ -31,27 +32,28 @@ class TestKey {
  public:
   TestKey() {
     ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestRoot);
-    EXPECT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kTestRoot, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, kTestRoot, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, m_key.put(), nullptr),
+        ERROR_SUCCESS);
   }
   ~TestKey() {
-    ::RegCloseKey(m_key);
+    m_key.reset();
     ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestRoot);
   }
   // Wine signals nothing when a value is rewritten with the same data: every write is new.
   void Write(const wchar_t* subKey = nullptr) {
     const DWORD value = ++m_counter;
-    ASSERT_EQ(::RegSetKeyValueW(m_key, subKey, L"value", REG_DWORD, &value, sizeof(value)), ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetKeyValueW(m_key.get(), subKey, L"value", REG_DWORD, &value, sizeof(value)), ERROR_SUCCESS);
   }
   void CreateSubKey(const wchar_t* name) {
-    HKEY sub = nullptr;
-    ASSERT_EQ(::RegCreateKeyExW(m_key, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr), ERROR_SUCCESS);
-    ::RegCloseKey(sub);
+    yzo::unique_hkey sub;
+    ASSERT_EQ(::RegCreateKeyExW(m_key.get(), name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, sub.put(), nullptr),
+              ERROR_SUCCESS);
   }
-  void DeleteSubKey(const wchar_t* name) { ASSERT_EQ(::RegDeleteTreeW(m_key, name), ERROR_SUCCESS); }
+  void DeleteSubKey(const wchar_t* name) { ASSERT_EQ(::RegDeleteTreeW(m_key.get(), name), ERROR_SUCCESS); }
 
  private:
-  HKEY m_key = nullptr;
+  yzo::unique_hkey m_key;
   DWORD m_counter = 0;
 };
 
@@ -68,20 +70,20 @@ class Probe {
       }
       m_changed.notify_all();
       if (m_holding.load()) {
-        ::SetEvent(m_entered);
-        ::WaitForSingleObject(m_release, INFINITE);
+        ::SetEvent(m_entered.get());
+        ::WaitForSingleObject(m_release.get(), INFINITE);
       }
     };
   }
   // The next callbacks wait inside until Release.
   void Hold() {
-    ::ResetEvent(m_release);
+    ::ResetEvent(m_release.get());
     m_holding = true;
   }
-  bool WaitEntered() { return ::WaitForSingleObject(m_entered, kTimeoutMs) == WAIT_OBJECT_0; }
+  bool WaitEntered() { return ::WaitForSingleObject(m_entered.get(), kTimeoutMs) == WAIT_OBJECT_0; }
   void Release() {
     m_holding = false;
-    ::SetEvent(m_release);
+    ::SetEvent(m_release.get());
   }
   bool WaitForCount(int n) {
     std::unique_lock lock(m_mutex);
@@ -100,11 +102,7 @@ class Probe {
     std::lock_guard lock(m_mutex);
     m_action = std::move(action);
   }
-  ~Probe() {
-    Release();
-    ::CloseHandle(m_entered);
-    ::CloseHandle(m_release);
-  }
+  ~Probe() { Release(); }
 
  private:
   std::mutex m_mutex;
@@ -113,8 +111,8 @@ class Probe {
   DWORD m_threadId = 0;
   std::function<void()> m_action;
   std::atomic<bool> m_holding{false};
-  HANDLE m_entered = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  HANDLE m_release = ::CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  yzo::unique_handle m_entered{::CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+  yzo::unique_handle m_release{::CreateEventW(nullptr, TRUE, TRUE, nullptr)};
 };
 
 std::string Hex(std::uint32_t value) {
@@ -323,10 +321,10 @@ TEST_F(RegistryMonitorTest, ObserverSettingsAreChecked) {
       EXPECT_TRUE(m_tracer->Contains("regmon\t[registry_monitor::RegistryMonitor::AddObserver] ")) << c.path;
     }
   }
-  HKEY created = nullptr;
-  EXPECT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\OvaluneTests\\RegistryMonitor\\created", 0, KEY_READ, &created),
+  yzo::unique_hkey created;
+  EXPECT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\OvaluneTests\\RegistryMonitor\\created", 0, KEY_READ,
+                            created.put()),
             ERROR_SUCCESS);
-  ::RegCloseKey(created);
   EXPECT_EQ(m_monitor->AddObserver(Settings([] {}), nullptr), yzo::eOk);  // the id is optional
 }
 
@@ -335,11 +333,11 @@ TEST_F(RegistryMonitorTest, ObserverSettingsAreChecked) {
 TEST_F(RegistryMonitorTest, RootNameAloneWatchesTheRootKey) {
   Probe probe;
   Add(Settings(probe.Callback(), registry_monitor::kWatchNameChanges, "HKCU"));
-  HKEY probeKey = nullptr;
+  yzo::unique_hkey probeKey;
   ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, L"OvaluneRegistryMonitorProbe", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &probeKey, nullptr),
+                              probeKey.put(), nullptr),
             ERROR_SUCCESS);
-  ::RegCloseKey(probeKey);
+  probeKey.reset();
   EXPECT_TRUE(probe.WaitForCount(1));
   ::RegDeleteKeyW(HKEY_CURRENT_USER, L"OvaluneRegistryMonitorProbe");
 }

@@ -29,10 +29,8 @@ constexpr std::uint32_t kProduct = 0x2937151d;
 std::string Hex(const void* p) { return ToHexString(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p))); }
 
 bool ThreadImpersonates() {
-  HANDLE token = nullptr;
-  if (!::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) return false;
-  ::CloseHandle(token);
-  return true;
+  yzo::unique_token token;
+  return ::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, token.put()) != FALSE;
 }
 
 class SubscriberTest : public LegacyTest {
