@@ -61,11 +61,7 @@ void VarnelGRootInitialization(yzo::IServiceLocator* locator) noexcept {
   if (g_rootSetUp.load(std::memory_order_acquire)) return;
   const std::lock_guard<std::mutex> lock(g_rootSetupLock);
   if (g_root) return;
-  try {
-    SetUpRoot(locator);
-  } catch (...) {
-    yzo::ExceptionToResultWithLocator(locator, "ovalune");
-  }
+  static_cast<void>(yzo::CallWithLocatorBoundary(locator, "ovalune", [&] { SetUpRoot(locator); }));
   if (g_root) g_rootSetUp.store(true, std::memory_order_release);
 }
 

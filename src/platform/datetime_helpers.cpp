@@ -3,30 +3,23 @@
 #include <new>
 
 #include "yzo/check.h"
+#include "yzo/datetime.h"
 
 namespace {
 
 constexpr char kSource[] = "datetime_helpers";
 
-yzo::detail::wide_buffer_ptr ZeroedBuffer(int units) {
-  yzo::detail::wide_buffer_ptr buffer(yzo::detail::AllocZeroedWideBuffer(static_cast<std::size_t>(units)));
+yzo::wide_buffer_ptr ZeroedBuffer(int units) {
+  yzo::wide_buffer_ptr buffer(yzo::AllocZeroedWideBuffer(static_cast<std::size_t>(units)));
   if (!buffer) throw std::bad_alloc();
   return buffer;
 }
 
-wchar_t* AsWide(const yzo::detail::wide_buffer_ptr& buffer) noexcept {
+wchar_t* AsWide(const yzo::wide_buffer_ptr& buffer) noexcept {
   return reinterpret_cast<wchar_t*>(buffer.get());
 }
 
 }  // namespace
-
-namespace yzo::detail {
-
-char16_t* AllocZeroedWideBuffer(std::size_t n) noexcept {
-  return static_cast<char16_t*>(std::calloc(n, sizeof(char16_t)));
-}
-
-}  // namespace yzo::detail
 
 std::u16string FormatDateTime(const SYSTEMTIME& dateTime) {
   const LCID localeId = LOCALE_USER_DEFAULT;

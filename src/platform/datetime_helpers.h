@@ -3,8 +3,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -45,19 +43,6 @@ class FileTimeValue {
   std::uint32_t m_high = 0;
 };
 static_assert(sizeof(FileTimeValue) == sizeof(FILETIME));
-
-namespace yzo::detail {
-
-struct CrtFree {
-  void operator()(void* block) const noexcept { std::free(block); }
-};
-using wide_buffer_ptr = std::unique_ptr<char16_t[], CrtFree>;
-
-// n zeroed UTF-16 units from the C run-time heap; null when they cannot be had (an overflowing
-// byte size included).
-char16_t* AllocZeroedWideBuffer(std::size_t n) noexcept;
-
-}  // namespace yzo::detail
 
 // The date, one blank and the time, each in the user's default format. A failing Windows call
 // throws windows_helpers::WindowsErrorException.

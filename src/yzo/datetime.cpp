@@ -14,3 +14,11 @@ FILETIME UtcTimeToFileTime(utc_time_t time) {
 }
 
 }  // namespace yzo::datetime
+
+namespace yzo::detail {
+
+char16_t* AllocZeroedWideBuffer(std::size_t n) noexcept {
+  return static_cast<char16_t*>(std::calloc(n, sizeof(char16_t)));
+}
+
+}  // namespace yzo::detail

@@ -7,6 +7,8 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/framework/service_locator.h"
 #include "host/framework/tracer.h"
@@ -236,6 +238,7 @@ TEST_F(BoundaryTest, UntracedAndLocatorForms) {
   try {
     throw std::bad_alloc();
   } catch (...) {
+    EXPECT_EQ(yzo::CurrentExceptionToResult(), yzo::eOutOfMemory);
     EXPECT_EQ(yzo::detail::CurrentExceptionToResult(), yzo::eOutOfMemory);
     EXPECT_EQ(yzo::detail::ResultOfCurrentException(), yzo::eOutOfMemory);
     EXPECT_EQ(yzo::ExceptionToResultWithLocator(nullptr, "ctx"), yzo::eOutOfMemory);
@@ -276,6 +279,42 @@ TEST_F(BoundaryTest, CallWithBoundaryRunsTheBody) {
                                   []() -> yzo::result_t { throw yzo::RuntimeError("r.cpp", 4, u"no"); }),
             yzo::eUnknownException);
   EXPECT_EQ(m_tracer->Texts(), std::vector<std::string>{"[ns::Impl::Get]: RuntimeError - no. At r.cpp(4) "});
+}
+
+TEST_F(BoundaryTest, ScopedMethodEndsItsScopeBeforeTheFailureLine) {
+  EXPECT_EQ(yzo::CallWithBoundary<yzo::eTraceDebug>(m_tracer.get(), "[ns::Impl::Get]: ", [] { return yzo::eFalse; }),
+            yzo::eFalse);
+  EXPECT_EQ(yzo::CallWithBoundary<yzo::eTraceInfo>(m_tracer.get(), "[ns::Impl::Set]: ",
+                                                   [] { throw yzo::ResultCodeException(yzo::eNotFound); }),
+            yzo::eNotFound);
+  const std::vector<refhost::Tracer::Line> lines = m_tracer->Lines();
+  ASSERT_EQ(lines.size(), 5u);
+  const std::pair<std::uint32_t, std::string> expected[] = {
+      {800, "[ns::Impl::Get]:  begin"},
+      {800, "[ns::Impl::Get]:  end"},
+      {700, "[ns::Impl::Set]:  begin"},
+      {700, "[ns::Impl::Set]:  end"},
+      {300, "[ns::Impl::Set]: ResultCodeException - 0x8000004c (Not found). At (0) "},
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].level, expected[i].first) << i;
+    EXPECT_EQ(lines[i].text, expected[i].second) << i;
+  }
+  // With no tracer the conversion stays untraced.
+  EXPECT_EQ(yzo::CallWithBoundary(nullptr, nullptr, [] { throw std::bad_alloc(); }), yzo::eOutOfMemory);
+}
+
+TEST_F(BoundaryTest, LocatorBoundaryTracesThroughTheLocatorsTracer) {
+  auto locator = refhost::Make<refhost::ServiceLocator>();
+  EXPECT_EQ(yzo::CallWithLocatorBoundary(locator.get(), "f:", [] { return yzo::eFalse; }), yzo::eFalse);
+  EXPECT_EQ(yzo::CallWithLocatorBoundary(locator.get(), "f:", [] { throw std::length_error("long"); }),
+            yzo::eOutOfMemory);
+  EXPECT_TRUE(m_tracer->Lines().empty());
+  locator->Register(yzo::ITracer::iid, m_tracer.get());
+  EXPECT_EQ(yzo::CallWithLocatorBoundary(locator.get(), "f:", [] { throw std::runtime_error("broke"); }),
+            yzo::eUnknownException);
+  EXPECT_EQ(m_tracer->Texts(), std::vector<std::string>{"f:broke"});
+  locator->Clear();
 }
 
 TEST(CheckTest, ChecksThrowWithTheirSite) {
@@ -325,6 +364,73 @@ TEST(CheckTest, Win32CheckTakesTheLastError) {
     EXPECT_EQ(e.GetSystemCode(), 0u);
     EXPECT_EQ(e.GetResult(), yzo::ePlatformUnspecified);
     EXPECT_NE(Narrow(e.Message().view()).find("Expression: '::GetLastError() == 1'"), std::string::npos);
+  }
+}
+
+TEST(CheckTest, StatusCheckThrowsTheReturnedCode) {
+  int evaluations = 0;
+  auto status = [&](LSTATUS code) {
+    ++evaluations;
+    return code;
+  };
+  EXPECT_NO_THROW(YZO_CHECK_STATUS_AT("win_registry_wrapper_impl", 36, status(ERROR_SUCCESS), "RegOpenKeyExA"));
+  struct Case {
+    std::uint32_t status;
+    const char* message;  // appended when not null
+    yzo::result_t result;
+  };
+  const Case cases[] = {
+      {ERROR_FILE_NOT_FOUND, nullptr, 0x80010102},
+      {RPC_S_SERVER_UNAVAILABLE, " failed to create UUID", 0x800706ba},
+      // A status that maps to success still fails.
+      {0x00010000, nullptr, yzo::ePlatformUnspecified},
+  };
+  for (const Case& c : cases) {
+    evaluations = 0;
+    try {
+      if (c.message)
+        YZO_CHECK_STATUS_AT("helpers", 15, status(static_cast<LSTATUS>(c.status)), "result", c.message);
+      else
+        YZO_CHECK_STATUS_AT("helpers", 15, status(static_cast<LSTATUS>(c.status)), "result");
+      ADD_FAILURE() << c.status;
+    } catch (const windows_helpers::WindowsErrorException& e) {
+      EXPECT_EQ(evaluations, 1);
+      EXPECT_EQ(e.GetSystemCode(), c.status);
+      EXPECT_EQ(e.GetResult(), c.result) << c.status;
+      EXPECT_STREQ(e.GetFile(), "helpers");
+      EXPECT_EQ(e.GetLine(), 15u);
+      const std::string message = Narrow(e.Message().view());
+      const std::string tail = std::string("Expression: 'result'") + (c.message ? c.message : "");
+      EXPECT_EQ(message.substr(message.size() - tail.size()), tail) << message;
+    }
+  }
+}
+
+TEST(CheckTest, LegacyCheckThrowsTheConvertedResult) {
+  // 1 and 2 convert to 0, 3 to 1: neither fails.
+  for (const std::uint32_t legacy : {0u, 1u, 2u, 3u})
+    EXPECT_NO_THROW(YZO_CHECK_LEGACY_AT("varnel_msg_subscriber_impl", 119, legacy)) << legacy;
+  int evaluations = 0;
+  auto notFound = [&] {
+    ++evaluations;
+    return std::uint32_t{0x800000c5};
+  };
+  try {
+    YZO_CHECK_LEGACY_AT("varnel_msg_subscriber_impl", 119, notFound(), "can't create msg receiver");
+    FAIL();
+  } catch (const yzo::CheckResultFailedException& e) {
+    EXPECT_EQ(evaluations, 1);
+    EXPECT_EQ(e.GetResult(), yzo::eNotFound);
+    EXPECT_STREQ(e.GetFile(), "varnel_msg_subscriber_impl");
+    EXPECT_EQ(e.GetLine(), 119u);
+    EXPECT_EQ(e.Message(), u"can't create msg receiver");
+  }
+  try {
+    YZO_CHECK_LEGACY_AT("obj_factory", 32, std::uint32_t{0x8000d002});
+    FAIL();
+  } catch (const yzo::CheckResultFailedException& e) {
+    EXPECT_EQ(e.GetResult(), yzo::eNotFound);
+    EXPECT_TRUE(e.Message().empty());
   }
 }
 

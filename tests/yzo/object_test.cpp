@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/framework/allocator.h"
 #include "host/framework/service_locator.h"
 #include "host/framework/tracer.h"
@@ -201,6 +203,33 @@ TEST_F(ObjectModel, WeakReferenceFollowsTheServiceLife) {
   EXPECT_TRUE(weak.TryLock());
   tracer->MarkGone();
   EXPECT_FALSE(weak.TryLock());
+}
+
+TEST_F(ObjectModel, ServiceCompositeTakesAllocatorThenTracerAndGivesBackOnFailure) {
+  const auto tracerRefs = m_tracer->RefCount();
+  const auto allocatorRefs = m_allocator->RefCount();
+  const auto locatorRefs = m_locator->RefCount();
+  {
+    const yzo::ComponentServices services(m_locator.get());
+    EXPECT_EQ(m_locator->Calls(), (std::vector<yzo::iid_t>{yzo::IAllocator::iid, yzo::ITracer::iid}));
+    EXPECT_EQ(services.GetAllocator(), m_allocator.get());
+    EXPECT_EQ(services.GetTracer(), m_tracer.get());
+    EXPECT_EQ(services.GetLocator(), m_locator.get());
+    EXPECT_EQ(m_locator->RefCount(), locatorRefs + 1);
+  }
+  EXPECT_EQ(m_tracer->RefCount(), tracerRefs);
+  EXPECT_EQ(m_allocator->RefCount(), allocatorRefs);
+  EXPECT_EQ(m_locator->RefCount(), locatorRefs);
+
+  m_locator->Absent(yzo::ITracer::iid);
+  try {
+    const yzo::ComponentServices services(m_locator.get());
+    FAIL();
+  } catch (const yzo::GetInterfaceException& e) {
+    EXPECT_EQ(e.GetIid(), yzo::ITracer::iid);
+  }
+  EXPECT_EQ(m_allocator->RefCount(), allocatorRefs);
+  EXPECT_EQ(m_locator->RefCount(), locatorRefs);
 }
 
 TEST_F(ObjectModel, ServiceProviderReleasesWhatItTook) {

@@ -41,14 +41,26 @@ yzo::TraceStream& operator<<(yzo::TraceStream& s, Hex h) noexcept {
 }
 
 // Traces the exception in flight after a context made of the method's name and a text.
-void TraceCurrentException(yzo::ITracer* tracer, const char* name, std::string_view text,
-                           std::string_view path = {}, std::string_view tail = {}) noexcept {
+void TraceCurrentException(yzo::ITracer* tracer, const char* name, std::string_view text, std::string_view path,
+                           std::string_view tail) noexcept {
   try {
     std::string context(name);
     context.append(text).append(path).append(tail).append(": ");
     yzo::ExceptionToResultWithTracer(tracer, context.c_str());
   } catch (...) {
     yzo::ExceptionToResultWithTracer(tracer, name);
+  }
+}
+
+// Runs a step of the worker whose failure is traced and goes no further; the context is only
+// composed when there is something to trace.
+template <class F>
+void RunStep(yzo::ITracer* tracer, const char* name, std::string_view text, std::string_view path,
+             std::string_view tail, F&& step) noexcept {
+  try {
+    step();
+  } catch (...) {
+    TraceCurrentException(tracer, name, text, path, tail);
   }
 }
 
@@ -158,13 +170,9 @@ void MonitorState::UpdateEventsList() {
       continue;
     }
     if (!observer.IsArmed()) {
-      try {
-        YZO_CHECK_RESULT_AT(kSource, 163, observer.Arm());
-      } catch (...) {
-        // Left unarmed: the next pass tries again.
-        TraceCurrentException(m_tracer.get(), kUpdateName, "Error was occurred on setting event for '",
-                              observer.GetPath().view(), "', this key isn't initialized properly");
-      }
+      // Left unarmed on failure: the next pass tries again.
+      RunStep(m_tracer.get(), kUpdateName, "Error was occurred on setting event for '", observer.GetPath().view(),
+              "', this key isn't initialized properly", [&] { YZO_CHECK_RESULT_AT(kSource, 163, observer.Arm()); });
     }
     ++it;
   }
@@ -206,22 +214,14 @@ void MonitorState::InvokeRegistryObserverCallback(const std::shared_ptr<Registry
                                             << Hex{id};
     return;
   }
-  // Registered again before the callback runs, so that a change made meanwhile is not lost.
-  try {
-    YZO_CHECK_RESULT_AT(kSource, 212, observer->Arm());
-  } catch (...) {
-    // The observer stays marked armed: the key is not watched any more.
-    TraceCurrentException(m_tracer.get(), kInvokeName, "Error was occurred on setting event for '",
-                          observer->GetPath().view(), "', this key is not being monitored anymore");
-  }
+  // Registered again before the callback runs, so that a change made meanwhile is not lost. On
+  // failure the observer stays marked armed: the key is not watched any more.
+  RunStep(m_tracer.get(), kInvokeName, "Error was occurred on setting event for '", observer->GetPath().view(),
+          "', this key is not being monitored anymore", [&] { YZO_CHECK_RESULT_AT(kSource, 212, observer->Arm()); });
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kInvokeName << "Data in the registry '" << observer->GetPath()
                                        << "' has been modified. Try to execute a callback.";
-  try {
-    observer->InvokeCallback();
-  } catch (...) {
-    TraceCurrentException(m_tracer.get(), kInvokeName, "Exception was occurred in a callback for ",
-                          observer->GetPath().view());
-  }
+  RunStep(m_tracer.get(), kInvokeName, "Exception was occurred in a callback for ", observer->GetPath().view(), {},
+          [&] { observer->InvokeCallback(); });
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kInvokeName << "Callback (id: " << Hex{id}
                                        << ") has been successfully processed";
 }

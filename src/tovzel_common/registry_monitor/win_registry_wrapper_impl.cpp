@@ -50,15 +50,12 @@ yzo::result_t WinRegistryWrapperImpl::CloseKey(HKEY key) {
 
 yzo::result_t CreateWinRegistryWrapper(yzo::IServiceLocator* locator, IWinRegistryWrapper** out) noexcept {
   if (!out) return yzo::eInvalidArgument;
-  try {
+  return yzo::CallWithLocatorBoundary(locator, "regmon\t[registry_monitor::detail::CreateWinRegistryWrapper] ", [&] {
     auto tracer = yzo::GetInterface<yzo::ITracer>(locator);
     yzo::intrusive_ptr<WinRegistryWrapperImpl> wrapper(new (std::nothrow) WinRegistryWrapperImpl(std::move(tracer)));
     YZO_CHECK_AT(kSource, 22, wrapper);
     *out = wrapper.detach();
-    return yzo::eOk;
-  } catch (...) {
-    return yzo::ExceptionToResultWithLocator(locator, "regmon\t[registry_monitor::detail::CreateWinRegistryWrapper] ");
-  }
+  });
 }
 
 }  // namespace registry_monitor::detail

@@ -3,6 +3,7 @@
 #include "platform/security_context.h"
 #include "platform/varnel_root.h"
 #include "platform/vn_yzo.h"
+#include "yzo/boundary.h"
 #include "yzo/check.h"
 #include "yzo/trace.h"
 
@@ -14,16 +15,15 @@ constexpr const char* kSource = "varnel_msg_subscriber_impl";
 constexpr const char* kTag = "vnmsgsub\t";
 constexpr std::uint32_t kTraceNotice = 200;
 
-VarnelObject RootFrom(yzo::IServiceLocator* locator) {
-  try {
-    VarnelObject root = nullptr;
+VarnelObject RootFrom(yzo::IServiceLocator* locator) noexcept {
+  VarnelObject root = nullptr;
+  static_cast<void>(yzo::CallWithLocatorBoundary(locator, kTag, [&] {
+    VarnelObject given = nullptr;
     const auto provider = yzo::GetInterface<yzo::IGRootProvider>(locator);
-    YZO_CHECK_RESULT_AT(kSource, 49, provider->GetRoot(&root));
-    return root;
-  } catch (...) {
-    yzo::ExceptionToResultWithLocator(locator, kTag);
-    return nullptr;
-  }
+    YZO_CHECK_RESULT_AT(kSource, 49, provider->GetRoot(&given));
+    root = given;
+  }));
+  return root;
 }
 
 }  // namespace
@@ -98,7 +98,8 @@ varnel::result_t __cdecl VarnelMsgSubscriber::ReceiveProc(VarnelObject receiver,
 }
 
 varnel::result_t VarnelMsgSubscriber::RecvMsg(const MsgData& data) noexcept {
-  try {
+  varnel::result_t handled = 0;
+  const yzo::result_t r = yzo::CallWithBoundary(m_tracer.get(), "", [&] {
     // The handlers run with the process identity; the caller's token comes back at the end.
     const ScopedRevertToSelf scope(SecurityContext::GetThreadContext());
     const auto it = m_handlers.find({data.msgClass, reinterpret_cast<std::uintptr_t>(data.receivePoint)});
@@ -107,15 +108,15 @@ varnel::result_t VarnelMsgSubscriber::RecvMsg(const MsgData& data) noexcept {
           << kTag << "varnel_helpers::varnel_msg_subscriber::VarnelMsgSubscriber::RecvMsg: Message("
           << "Class=" << yzo::trace::hex32(data.msgClass) << "\tReceivePoint=0x"
           << yzo::trace::hex(reinterpret_cast<std::uintptr_t>(data.receivePoint)) << ") has not a point of processing.";
-      return 0;
+      return;
     }
     const boost::optional<int> result = (*it->second)(data);
-    return result ? static_cast<varnel::result_t>(*result) : 0;
-  } catch (...) {
-    const yzo::result_t r = yzo::ExceptionToResultWithTracer(m_tracer.get(), "");
-    if (m_errorSink) m_errorSink->OnError(r);
-    return vn_yzo::YzoResultToVarnelError(r);
-  }
+    if (result) handled = static_cast<varnel::result_t>(*result);
+  });
+  // An exception never converts to success.
+  if (yzo::Succeeded(r)) return handled;
+  if (m_errorSink) m_errorSink->OnError(r);
+  return vn_yzo::YzoResultToVarnelError(r);
 }
 
 }  // namespace varnel_helpers::varnel_msg_subscriber

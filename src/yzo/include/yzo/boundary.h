@@ -47,16 +47,22 @@ struct NoTraceScope {
   NoTraceScope(ITracer*, const char*) noexcept {}
 };
 
+// body's result, or 0 for a body that returns nothing.
+template <class F>
+result_t RunBody(F& body) {
+  if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+    body();
+    return eOk;
+  } else {
+    return static_cast<result_t>(body());
+  }
+}
+
 template <class Scope, class F>
 result_t RunInBoundary(ITracer* tracer, const char* context, F& body) noexcept {
   try {
     const Scope scope(tracer, context);
-    if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
-      body();
-      return eOk;
-    } else {
-      return static_cast<result_t>(body());
-    }
+    return RunBody(body);
   } catch (...) {
     return ExceptionToResultWithTracer(tracer, context);
   }
@@ -76,6 +82,17 @@ result_t CallWithBoundary(ITracer* tracer, const char* context, F&& body) noexce
 template <std::uint32_t ScopeLevel, class F>
 result_t CallWithBoundary(ITracer* tracer, const char* context, F&& body) noexcept {
   return detail::RunInBoundary<TraceScope<ScopeLevel>>(tracer, context, body);
+}
+
+// For entries that keep no tracer (factories, the module entry): an exception becomes its result
+// through ExceptionToResultWithLocator(locator, context).
+template <class F>
+result_t CallWithLocatorBoundary(IServiceLocator* locator, const char* context, F&& body) noexcept {
+  try {
+    return detail::RunBody(body);
+  } catch (...) {
+    return ExceptionToResultWithLocator(locator, context);
+  }
 }
 
 }  // namespace yzo

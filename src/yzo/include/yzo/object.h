@@ -265,14 +265,12 @@ template <class X>
 class GenericObject2Factory final : public detail::FactoryBase<GenericObject2Factory<X>, X> {
  public:
   result_t CreateInstance(IServiceLocator* locator, iid_t iid, void** out) override {
-    try {
+    return CallWithLocatorBoundary(locator, "Object2Factory", [&] {
       auto* object = new detail::ObjectImpl<X>(locator);
       const result_t r = object->QueryInterface(iid, out);
       object->Release();
       return r;
-    } catch (...) {
-      return ExceptionToResultWithLocator(locator, "Object2Factory");
-    }
+    });
   }
 
  private:
@@ -514,12 +512,8 @@ template <class X>
 result_t SimpleObjectFactory::CreateInstance(IServiceLocator* locator, Object<X, SimpleObjectFactory>** out) noexcept {
   if (!out) return eInvalidArgument;
   *out = nullptr;
-  try {
-    *out = Object<X, SimpleObjectFactory>::Create(locator);
-    return eOk;
-  } catch (...) {
-    return ExceptionToResultWithLocator(locator, kSimpleObjectConstructionContext);
-  }
+  return CallWithLocatorBoundary(locator, kSimpleObjectConstructionContext,
+                                 [&] { *out = Object<X, SimpleObjectFactory>::Create(locator); });
 }
 
 namespace detail {
@@ -537,7 +531,7 @@ template <class X, class Policy = LocatorObjectFactory, const char* Context = kO
 class GenericObjectFactory final : public detail::FactoryBase<GenericObjectFactory<X, Policy, Context>, X> {
  public:
   result_t CreateInstance(IServiceLocator* locator, iid_t iid, void** out) override {
-    try {
+    return CallWithLocatorBoundary(locator, Context, [&] {
       auto* object = Object<X, Policy>::Create(locator);
       if constexpr (detail::HasInitialize<X>) {
         const result_t r = object->Initialize();
@@ -549,9 +543,7 @@ class GenericObjectFactory final : public detail::FactoryBase<GenericObjectFacto
       const result_t r = object->QueryInterface(iid, out);
       object->Release();
       return r;
-    } catch (...) {
-      return ExceptionToResultWithLocator(locator, Context);
-    }
+    });
   }
 
  private:
