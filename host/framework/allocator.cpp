@@ -12,13 +12,6 @@ Allocator::~Allocator() {
   for (const auto& block : m_blocks) ::HeapFree(::GetProcessHeap(), 0, block.first);
 }
 
-bool Allocator::TakeFailure() {
-  ++m_allocations;
-  if (m_failAll) return true;
-  if (m_failCountdown == 0) return false;
-  return --m_failCountdown == 0;
-}
-
 void Allocator::ReportForeign(const char* operation, void* block) {
   ++m_foreignFrees;
   std::fprintf(stderr, "refhost::Allocator: %s of a block it did not hand out: %p\n", operation, block);
@@ -26,7 +19,7 @@ void Allocator::ReportForeign(const char* operation, void* block) {
 
 void* Allocator::Alloc(std::uint32_t size) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (TakeFailure()) return nullptr;
+  if (m_failures.Check()) return nullptr;
   void* block = ::HeapAlloc(::GetProcessHeap(), 0, size ? size : 1);
   if (!block) return nullptr;
   try {
@@ -51,7 +44,7 @@ void* Allocator::Realloc(void* block, std::uint32_t size) {
     ReportForeign("Realloc", block);
     return nullptr;
   }
-  if (TakeFailure()) return nullptr;
+  if (m_failures.Check()) return nullptr;
   void* moved = ::HeapReAlloc(::GetProcessHeap(), 0, block, size);
   if (!moved) return nullptr;
   m_liveBytes = m_liveBytes - it->second + size;
@@ -91,31 +84,9 @@ std::size_t Allocator::LiveBytes() const {
   return m_liveBytes;
 }
 
-std::uint32_t Allocator::Allocations() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_allocations;
-}
-
 std::uint32_t Allocator::ForeignFrees() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_foreignFrees;
-}
-
-void Allocator::FailNth(std::uint32_t n) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_failAll = false;
-  m_failCountdown = n;
-}
-
-void Allocator::FailAll() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_failAll = true;
-}
-
-void Allocator::StopFailing() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_failAll = false;
-  m_failCountdown = 0;
 }
 
 }  // namespace refhost

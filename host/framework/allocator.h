@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "host/framework/failure_injection.h"
 #include "host/framework/host_object.h"
 
 namespace refhost {
@@ -21,30 +22,22 @@ class Allocator final : public HostObject<yzo::IAllocator> {
 
   std::size_t LiveBlocks() const;
   std::size_t LiveBytes() const;
-  // Alloc and Realloc calls that asked for memory, failed ones included.
-  std::uint32_t Allocations() const;
   // Frees and reallocations of blocks that this allocator did not hand out (or freed already).
   std::uint32_t ForeignFrees() const;
 
-  // The nth allocation from now fails (1: the next one); the ones after it succeed again.
-  void FailNth(std::uint32_t n);
-  // Every allocation fails until StopFailing.
-  void FailAll();
-  void StopFailing();
+  // The Alloc and Realloc calls that ask for memory (its Calls count them); a failing one
+  // answers null.
+  FailurePoint& failures() noexcept { return m_failures; }
 
  private:
   ~Allocator() override;
-  // Counts the request and answers whether it is to fail; called with m_mutex held.
-  bool TakeFailure();
   void ReportForeign(const char* operation, void* block);
 
   mutable std::mutex m_mutex;
   std::unordered_map<void*, std::uint32_t> m_blocks;
   std::size_t m_liveBytes = 0;
-  std::uint32_t m_allocations = 0;
   std::uint32_t m_foreignFrees = 0;
-  std::uint32_t m_failCountdown = 0;
-  bool m_failAll = false;
+  FailurePoint m_failures;
 };
 
 }  // namespace refhost

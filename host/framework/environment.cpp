@@ -24,18 +24,6 @@ void Environment::Remove(std::u16string_view name) {
   m_variables.erase(Key(name));
 }
 
-void Environment::FailWith(yzo::result_t code) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_failure = code;
-}
-
-void Environment::StopFailing() { FailWith(yzo::eOk); }
-
-std::uint32_t Environment::ExpandCalls() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_expandCalls;
-}
-
 std::u16string Environment::ExpandText(std::u16string_view text) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   std::u16string result;
@@ -61,11 +49,7 @@ std::u16string Environment::ExpandText(std::u16string_view text) const {
 }
 
 yzo::result_t Environment::Expand(const char16_t* text, yzo::types::basic_string_t<char16_t>* out) {
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ++m_expandCalls;
-    if (m_failure != yzo::eOk) return m_failure;
-  }
+  if (const yzo::result_t failure = m_failures.Check()) return failure;
   if (!text || !out) return yzo::eInvalidArgument;
   try {
     const std::u16string expanded = ExpandText(text);

@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/framework/host_object.h"
 #include "contracts/environment_service.h"
+#include "host/framework/failure_injection.h"
+#include "host/framework/host_object.h"
 
 namespace refhost {
 
@@ -18,10 +19,8 @@ class Environment final : public HostObject<IEnvironmentService> {
   // name is given without its percent signs.
   void Set(std::u16string_view name, std::u16string_view value);
   void Remove(std::u16string_view name);
-  // Expand answers code and writes nothing until StopFailing.
-  void FailWith(yzo::result_t code);
-  void StopFailing();
-  std::uint32_t ExpandCalls() const;
+  // Expand: a failing call answers the code and writes nothing.
+  FailurePoint& failures() noexcept { return m_failures; }
 
   // The expansion of text alone, without the service's failure mode (for the host's own use).
   std::u16string ExpandText(std::u16string_view text) const;
@@ -36,8 +35,7 @@ class Environment final : public HostObject<IEnvironmentService> {
 
   mutable std::mutex m_mutex;
   std::map<std::u16string, std::u16string> m_variables;
-  yzo::result_t m_failure = yzo::eOk;
-  std::uint32_t m_expandCalls = 0;
+  FailurePoint m_failures;
 };
 
 }  // namespace refhost

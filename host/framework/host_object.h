@@ -1,7 +1,10 @@
 #pragma once
 // Reference counting and QueryInterface of the reference host's objects: a class lists its
-// interfaces once. QueryInterface answers 0 (the first interface), each listed interface's id,
-// and the framework's weak-reference id with a weak reference to the object.
+// interfaces once and QueryInterface answers from the runtime's interface table (0 and each
+// listed interface's id), and the framework's weak-reference id with a weak reference to the
+// object. Unlike the module's objects these hold no module lock: the test programs link the
+// runtime, and with it g_moduleLockCount, into themselves, and the host's services must not
+// count as live objects of the module there.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -24,7 +27,7 @@ std::shared_ptr<WeakControl> NewWeakControl(yzo::IObject* target, std::atomic<st
 void ClearWeakControl(WeakControl& control) noexcept;
 
 template <class First, class... Rest>
-class HostObject : public First, public Rest... {
+class HostObject : public yzo::object::Ifaces<First, Rest...> {
  public:
   HostObject(const HostObject&) = delete;
   HostObject& operator=(const HostObject&) = delete;
@@ -37,22 +40,13 @@ class HostObject : public First, public Rest... {
   }
   yzo::result_t QueryInterface(yzo::iid_t iid, void** out) override {
     if (!out) return yzo::eInvalidArgument;
-    void* found = nullptr;
     if (iid == yzo::kWeakReferenceIid) {
       *out = NewWeakReference(m_weak);
       return *out ? yzo::eOk : yzo::eOutOfMemory;
     }
-    if (iid == 0 || iid == First::iid)
-      found = static_cast<First*>(this);
-    else if constexpr (sizeof...(Rest) > 0)
-      (void)((iid == Rest::iid && (found = static_cast<Rest*>(this))) || ...);
-    if (!found) {
-      *out = nullptr;
-      return yzo::eNoInterface;
-    }
-    AddRef();
-    *out = found;
-    return yzo::eOk;
+    const yzo::result_t r = yzo::detail::QueryFromTable(this, iid, out);
+    if (yzo::Failed(r)) *out = nullptr;
+    return r;
   }
 
   // References held on the object now (tests check that callers gave theirs back).

@@ -606,7 +606,7 @@ class XmlReader {
 
 result_t Serializer::ToBytes(const void* record, const SerObjDescriptor* descriptor,
                              std::vector<std::uint8_t>& out) const {
-  if (const result_t r = Failure(Step::kToBytes); yzo::Failed(r)) return r;
+  if (const result_t failure = m_failures[Step::kToBytes].Check()) return failure;
   if (!record || !descriptor) return yzo::eInvalidArgument;
   return Guarded([&] {
     std::vector<std::uint8_t> bytes;
@@ -619,7 +619,7 @@ result_t Serializer::ToBytes(const void* record, const SerObjDescriptor* descrip
 
 result_t Serializer::FromBytes(const void* data, std::size_t size, void* record,
                                const SerObjDescriptor* descriptor) const {
-  if (const result_t r = Failure(Step::kFromBytes); yzo::Failed(r)) return r;
+  if (const result_t failure = m_failures[Step::kFromBytes].Check()) return failure;
   if ((!data && size) || !record || !descriptor) return yzo::eInvalidArgument;
   return Guarded([&] {
     ByteReader reader(static_cast<const std::uint8_t*>(data), size);
@@ -632,7 +632,7 @@ result_t Serializer::FromBytes(const void* data, std::size_t size, void* record,
 }
 
 result_t Serializer::ToXml(const void* record, const SerObjDescriptor* descriptor, std::u16string& out) const {
-  if (const result_t r = Failure(Step::kToXml); yzo::Failed(r)) return r;
+  if (const result_t failure = m_failures[Step::kToXml].Check()) return failure;
   if (!record || !descriptor) return yzo::eInvalidArgument;
   return Guarded([&] {
     RequireXmlName(descriptor->name);
@@ -646,7 +646,7 @@ result_t Serializer::ToXml(const void* record, const SerObjDescriptor* descripto
 }
 
 result_t Serializer::FromXml(std::u16string_view xml, void* record, const SerObjDescriptor* descriptor) const {
-  if (const result_t r = Failure(Step::kFromXml); yzo::Failed(r)) return r;
+  if (const result_t failure = m_failures[Step::kFromXml].Check()) return failure;
   if (!record || !descriptor) return yzo::eInvalidArgument;
   return Guarded([&] {
     RequireXmlName(descriptor->name);
@@ -656,22 +656,6 @@ result_t Serializer::FromXml(std::u16string_view xml, void* record, const SerObj
     XmlReader().Record(*descriptor, root, fresh.get(), 0);
     fresh.MoveInto(record);
   });
-}
-
-void Serializer::FailWith(Step step, result_t code) {
-  const std::lock_guard<std::mutex> lock(m_mutex);
-  m_failures[step] = code;
-}
-
-void Serializer::StopFailing() {
-  const std::lock_guard<std::mutex> lock(m_mutex);
-  m_failures.clear();
-}
-
-result_t Serializer::Failure(Step step) const {
-  const std::lock_guard<std::mutex> lock(m_mutex);
-  const auto found = m_failures.find(step);
-  return found == m_failures.end() ? yzo::eOk : found->second;
 }
 
 }  // namespace refhost

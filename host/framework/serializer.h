@@ -30,12 +30,11 @@
 // code of a failing vector helper as it is.
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/framework/failure_injection.h"
 #include "yzo/serialization.h"
 
 namespace refhost {
@@ -53,15 +52,12 @@ class Serializer {
   yzo::result_t ToXml(const void* record, const yzo::SerObjDescriptor* descriptor, std::u16string& out) const;
   yzo::result_t FromXml(std::u16string_view xml, void* record, const yzo::SerObjDescriptor* descriptor) const;
 
-  // The step answers code, touching nothing, until StopFailing.
-  void FailWith(Step step, yzo::result_t code);
-  void StopFailing();
+  // A failing step answers the code and touches nothing.
+  FailurePoints<Step>& failures() noexcept { return m_failures; }
 
  private:
-  yzo::result_t Failure(Step step) const;
-
-  mutable std::mutex m_mutex;
-  std::map<Step, yzo::result_t> m_failures;
+  // Counting a step's calls leaves the serializer what it was.
+  mutable FailurePoints<Step> m_failures;
 };
 
 }  // namespace refhost

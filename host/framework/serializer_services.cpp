@@ -43,7 +43,8 @@ class XmlStorage final : public HostObject<IXmlStorage> {
   // A read storage has nothing to write.
   yzo::result_t Flush() override {
     if (!Writing()) return yzo::eInvalidState;
-    if (const yzo::result_t failure = m_services->FlushFailure(); yzo::Failed(failure)) return failure;
+    if (const yzo::result_t failure = m_services->failures()[SerializerServices::Operation::kFlush].Check())
+      return failure;
     try {
       m_text->assign(m_content.data(), static_cast<std::uint32_t>(m_content.size()));
       return yzo::eOk;
@@ -72,33 +73,9 @@ XmlStorage* OwnStorage(IXmlStorage* storage, const SerializerServices* services)
 
 SerializerServices::~SerializerServices() = default;
 
-void SerializerServices::FailCreateStorage(yzo::result_t code) {
-  std::lock_guard lock(m_mutex);
-  m_createFailure = code;
-}
-
-void SerializerServices::FailFlush(yzo::result_t code) {
-  std::lock_guard lock(m_mutex);
-  m_flushFailure = code;
-}
-
-void SerializerServices::StopFailing() {
-  {
-    std::lock_guard lock(m_mutex);
-    m_createFailure = yzo::eOk;
-    m_flushFailure = yzo::eOk;
-  }
-  m_serializer.StopFailing();
-}
-
 std::uint32_t SerializerServices::LastStorageMode() const {
   std::lock_guard lock(m_mutex);
   return m_lastMode;
-}
-
-yzo::result_t SerializerServices::FlushFailure() const {
-  std::lock_guard lock(m_mutex);
-  return m_flushFailure;
 }
 
 yzo::result_t SerializerServices::Reserved1() { return yzo::eNotImplemented; }
@@ -130,9 +107,9 @@ yzo::result_t SerializerServices::Deserialize(const void* data, std::uint32_t si
 yzo::result_t SerializerServices::CreateStorage(yzo::types::basic_string_t<char16_t>* text, std::uint32_t mode,
                                                 IXmlStorage** storage) {
   if (!text || !storage || (mode != eXmlStorageWrite && mode != eXmlStorageRead)) return yzo::eInvalidArgument;
+  if (const yzo::result_t failure = m_failures[Operation::kCreateStorage].Check()) return failure;
   {
     std::lock_guard lock(m_mutex);
-    if (yzo::Failed(m_createFailure)) return m_createFailure;
     m_lastMode = mode;
   }
   try {

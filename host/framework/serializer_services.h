@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "contracts/serializers.h"
+#include "host/framework/failure_injection.h"
 #include "host/framework/host_object.h"
 #include "host/framework/serializer.h"
 
@@ -22,14 +23,12 @@ class SerializerServices final
     : public HostObject<emergency_container::IBinarySerializer, emergency_container::IXmlStorageFactory,
                         emergency_container::IXmlSerializer> {
  public:
-  // The serializer's own steps fail through serializer().FailWith.
+  enum class Operation { kCreateStorage, kFlush };
+
+  // The serializer's own steps fail through serializer().failures().
   Serializer& serializer() noexcept { return m_serializer; }
-  // CreateStorage answers code, making nothing, until StopFailing.
-  void FailCreateStorage(yzo::result_t code);
-  // Flush answers code, writing nothing, until StopFailing.
-  void FailFlush(yzo::result_t code);
-  // Every failure mode off, the serializer's included.
-  void StopFailing();
+  // A failing CreateStorage makes nothing; a failing storage Flush writes nothing.
+  FailurePoints<Operation>& failures() noexcept { return m_failures; }
 
   // Storages made and not released yet.
   std::size_t LiveStorages() const noexcept { return m_liveStorages.load(); }
@@ -58,16 +57,12 @@ class SerializerServices final
   yzo::result_t Deserialize(emergency_container::IXmlStorage* storage, void** record,
                             const yzo::SerObjDescriptor* descriptor) override;
 
-  // Flush's failure, 0 while it succeeds (asked by the storages).
-  yzo::result_t FlushFailure() const;
-
  private:
   ~SerializerServices() override;
 
   Serializer m_serializer;
+  FailurePoints<Operation> m_failures;
   mutable std::mutex m_mutex;
-  yzo::result_t m_createFailure = yzo::eOk;
-  yzo::result_t m_flushFailure = yzo::eOk;
   std::uint32_t m_lastMode = 0;
   std::atomic<std::size_t> m_liveStorages{0};
 };

@@ -12,8 +12,9 @@ void ServiceLocator::Register(yzo::iid_t iid, yzo::IObject* object) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_services[iid].swap(held);
-    m_answers.erase(iid);
+    m_modes.erase(iid);
   }
+  m_failures[iid].Stop();
   // held now owns the earlier registration and releases it outside the lock.
 }
 
@@ -29,24 +30,22 @@ void ServiceLocator::Unregister(yzo::iid_t iid) {
   // Released outside the lock: a service's destructor may call the locator.
 }
 
-void ServiceLocator::Absent(yzo::iid_t iid, yzo::result_t code) {
+void ServiceLocator::Absent(yzo::iid_t iid) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_answers[iid] = {Mode::kAbsent, code};
-}
-
-void ServiceLocator::Fail(yzo::iid_t iid, yzo::result_t code) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_answers[iid] = {Mode::kFail, code};
+  m_modes[iid] = Mode::kAbsent;
 }
 
 void ServiceLocator::SucceedWithNull(yzo::iid_t iid) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_answers[iid] = {Mode::kSucceedWithNull, yzo::eOk};
+  m_modes[iid] = Mode::kSucceedWithNull;
 }
 
 void ServiceLocator::Normal(yzo::iid_t iid) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_answers.erase(iid);
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_modes.erase(iid);
+  }
+  m_failures[iid].Stop();
 }
 
 void ServiceLocator::Clear() {
@@ -54,8 +53,9 @@ void ServiceLocator::Clear() {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     services.swap(m_services);
-    m_answers.clear();
+    m_modes.clear();
   }
+  m_failures.Stop();
   // Released outside the lock: a service's destructor may call the locator.
 }
 
@@ -84,20 +84,11 @@ yzo::result_t ServiceLocator::GetInterface(yzo::iid_t iid, std::uint32_t reserve
       *out = nullptr;
       return yzo::eInvalidArgument;
     }
-    const auto answer = m_answers.find(iid);
-    if (answer != m_answers.end()) {
-      switch (answer->second.mode) {
-        case Mode::kAbsent:
-          *out = nullptr;
-          return answer->second.code;
-        case Mode::kFail:
-          return answer->second.code;
-        case Mode::kSucceedWithNull:
-          *out = nullptr;
-          return yzo::eOk;
-        case Mode::kNormal:
-          break;
-      }
+    if (const yzo::result_t failure = m_failures[iid].Check()) return failure;
+    const auto mode = m_modes.find(iid);
+    if (mode != m_modes.end()) {
+      *out = nullptr;
+      return mode->second == Mode::kAbsent ? kNotRegistered : yzo::eOk;
     }
     const auto it = m_services.find(iid);
     if (it == m_services.end()) {

@@ -18,26 +18,6 @@ void SessionService::SetConsoleSession(std::uint32_t session) {
   m_consoleSet = true;
 }
 
-void SessionService::Fail(Operation operation, yzo::result_t code) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_failures[static_cast<int>(operation)] = code;
-}
-
-void SessionService::StopFailing() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  for (yzo::result_t& failure : m_failures) failure = yzo::eOk;
-}
-
-std::uint32_t SessionService::Calls(Operation operation) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_calls[static_cast<int>(operation)];
-}
-
-yzo::result_t SessionService::Enter(Operation operation) {
-  ++m_calls[static_cast<int>(operation)];
-  return m_failures[static_cast<int>(operation)];
-}
-
 const SessionService::Session* SessionService::Find(std::uint32_t id) const {
   for (const Session& session : m_sessions)
     if (session.id == id) return &session;
@@ -47,7 +27,7 @@ const SessionService::Session* SessionService::Find(std::uint32_t id) const {
 yzo::result_t SessionService::EnumerateSessions(std::uint32_t flags, std::uint32_t reserved,
                                                  yzo::types::vector_t<std::uint32_t>* sessions) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (const yzo::result_t failure = Enter(Operation::kEnumerate)) return failure;
+  if (const yzo::result_t failure = m_failures[Operation::kEnumerate].Check()) return failure;
   if (flags != 0 || reserved != 0 || !sessions) return yzo::eInvalidArgument;
   try {
     sessions->clear();
@@ -62,7 +42,7 @@ yzo::result_t SessionService::EnumerateSessions(std::uint32_t flags, std::uint32
 
 yzo::result_t SessionService::GetConsoleSession(std::uint32_t* session) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (const yzo::result_t failure = Enter(Operation::kConsole)) return failure;
+  if (const yzo::result_t failure = m_failures[Operation::kConsole].Check()) return failure;
   if (!session) return yzo::eInvalidArgument;
   if (!m_consoleSet && m_sessions.empty()) return yzo::eNotFound;
   *session = m_consoleSet ? m_console : m_sessions.front().id;
@@ -71,7 +51,7 @@ yzo::result_t SessionService::GetConsoleSession(std::uint32_t* session) {
 
 yzo::result_t SessionService::GetSessionUserName(std::uint32_t session, yzo::types::basic_string_t<char16_t>* name) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (const yzo::result_t failure = Enter(Operation::kUserName)) return failure;
+  if (const yzo::result_t failure = m_failures[Operation::kUserName].Check()) return failure;
   if (!name) return yzo::eInvalidArgument;
   const Session* found = Find(session);
   if (!found) return yzo::eNotFound;
@@ -87,7 +67,7 @@ yzo::result_t SessionService::GetSessionUserName(std::uint32_t session, yzo::typ
 
 yzo::result_t SessionService::IsSessionInteractive(std::uint32_t session, bool* interactive) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (const yzo::result_t failure = Enter(Operation::kInteractive)) return failure;
+  if (const yzo::result_t failure = m_failures[Operation::kInteractive].Check()) return failure;
   if (!interactive) return yzo::eInvalidArgument;
   const Session* found = Find(session);
   if (!found) return yzo::eNotFound;

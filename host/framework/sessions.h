@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/framework/host_object.h"
 #include "contracts/session_service.h"
+#include "host/framework/failure_injection.h"
+#include "host/framework/host_object.h"
 
 namespace refhost {
 
@@ -23,10 +24,8 @@ class SessionService final : public HostObject<ISessionService> {
   // The sessions in the order EnumerateSessions lists them; the console is the first one.
   void SetSessions(std::vector<Session> sessions);
   void SetConsoleSession(std::uint32_t session);
-  // The operation answers code, writing nothing, until StopFailing.
-  void Fail(Operation operation, yzo::result_t code);
-  void StopFailing();
-  std::uint32_t Calls(Operation operation) const;
+  // A failing operation answers the code and writes nothing.
+  FailurePoints<Operation>& failures() noexcept { return m_failures; }
 
   // flags and reserved other than 0, or a null out argument, answer 0x80000046; a session the
   // list does not hold answers 0x8000004c; an allocation failure 0x80000041.
@@ -38,17 +37,13 @@ class SessionService final : public HostObject<ISessionService> {
 
  private:
   ~SessionService() override;
-  // Counts the call and gives the failure to answer, or 0; called with m_mutex held.
-  yzo::result_t Enter(Operation operation);
   const Session* Find(std::uint32_t id) const;
 
-  static constexpr int kOperations = 4;
   mutable std::mutex m_mutex;
   std::vector<Session> m_sessions;
   std::uint32_t m_console = 0;
   bool m_consoleSet = false;
-  yzo::result_t m_failures[kOperations] = {};
-  std::uint32_t m_calls[kOperations] = {};
+  FailurePoints<Operation> m_failures;
 };
 
 }  // namespace refhost

@@ -20,7 +20,7 @@ yzo::result_t Tracer::BeginRecord(std::uint32_t level, yzo::TraceRecord* record,
     m_enlargeRequests.push_back(size);
     const auto it = m_open.find(record->buffer);
     if (it == m_open.end()) return yzo::eInvalidArgument;
-    if (m_failEnlarge) return yzo::eOutOfMemory;
+    if (const yzo::result_t failure = m_failures.Check()) return failure;
     void* grown = ::HeapReAlloc(::GetProcessHeap(), 0, record->buffer, size);
     if (!grown) return yzo::eOutOfMemory;
     const std::uint32_t lineLevel = it->second;
@@ -67,11 +67,6 @@ void Tracer::EnableLevel(std::uint32_t level, bool enabled) {
     m_disabled.erase(level);
   else
     m_disabled.insert(level);
-}
-
-void Tracer::FailEnlarge(bool fail) {
-  std::lock_guard lock(m_mutex);
-  m_failEnlarge = fail;
 }
 
 void Tracer::SetEcho(bool echo) {

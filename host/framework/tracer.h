@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/framework/failure_injection.h"
 #include "host/framework/host_object.h"
 #include "yzo/interfaces.h"
 
@@ -31,8 +32,8 @@ class Tracer final : public HostObject<yzo::ITracer> {
 
   // Every level is traced until switched off.
   void EnableLevel(std::uint32_t level, bool enabled);
-  // Enlarging a record fails from now on (the lent block stays as it was).
-  void FailEnlarge(bool fail);
+  // Enlarging a record: a failing one answers the code and leaves the lent block as it was.
+  FailurePoint& failures() noexcept { return m_failures; }
   // Also writes each line to stdout as "<level> <text>".
   void SetEcho(bool echo);
 
@@ -66,7 +67,7 @@ class Tracer final : public HostObject<yzo::ITracer> {
   std::vector<std::uint32_t> m_enlargeRequests;
   std::uint32_t m_beginCalls = 0;
   std::uint32_t m_foreignSubmits = 0;
-  bool m_failEnlarge = false;
+  FailurePoint m_failures;
   bool m_echo = false;
 };
 

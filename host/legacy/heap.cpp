@@ -14,15 +14,9 @@ Heap& Heap::Process() {
   return *heap;
 }
 
-bool Heap::TakeFailure() {
-  if (m_failAll) return true;
-  if (m_failCountdown == 0) return false;
-  return --m_failCountdown == 0;
-}
-
 void* Heap::Alloc(std::uint32_t size) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (TakeFailure()) return nullptr;
+  if (m_failures.Check()) return nullptr;
   void* block = std::malloc(size ? size : 1);
   if (!block) return nullptr;
   std::memset(block, kFreshByte, size);
@@ -38,7 +32,7 @@ void* Heap::Realloc(void* old, std::uint32_t size) {
     ++m_foreignFrees;
     return nullptr;
   }
-  if (TakeFailure()) return nullptr;
+  if (m_failures.Check()) return nullptr;
   void* block = std::malloc(size ? size : 1);
   if (!block) return nullptr;
   const std::uint32_t kept = it->second < size ? it->second : size;
@@ -80,22 +74,6 @@ std::size_t Heap::LiveBlocks() const {
 std::uint32_t Heap::ForeignFrees() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_foreignFrees;
-}
-
-void Heap::FailNth(std::uint32_t n) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_failCountdown = n;
-}
-
-void Heap::FailAll() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_failAll = true;
-}
-
-void Heap::StopFailing() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_failAll = false;
-  m_failCountdown = 0;
 }
 
 }  // namespace refhost::legacy

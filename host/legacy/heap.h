@@ -8,6 +8,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "host/framework/failure_injection.h"
+
 namespace refhost::legacy {
 
 class Heap {
@@ -26,20 +28,16 @@ class Heap {
 
   std::size_t LiveBlocks() const;
   std::uint32_t ForeignFrees() const;
-  // The nth allocation from now fails (1: the next one).
-  void FailNth(std::uint32_t n);
-  void FailAll();
-  void StopFailing();
+  // The Alloc and Realloc calls that ask for memory; a failing one answers null.
+  FailurePoint& failures() noexcept { return m_failures; }
 
  private:
   Heap() = default;
-  bool TakeFailure();
 
   mutable std::mutex m_mutex;
   std::unordered_map<void*, std::uint32_t> m_blocks;
   std::uint32_t m_foreignFrees = 0;
-  std::uint32_t m_failCountdown = 0;
-  bool m_failAll = false;
+  FailurePoint m_failures;
 };
 
 }  // namespace refhost::legacy

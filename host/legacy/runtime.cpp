@@ -298,8 +298,7 @@ result_t __cdecl RootResolveImportTable(VarnelObject root, std::uint32_t, const 
                                         std::uint32_t) {
   LEGACY_ROOT(root);
   if (!table) return varnel::kInvalidArgument;
-  result_t failure = 0;
-  if (runtime->TakeFailure(Operation::kResolveImportTable, failure)) return failure;
+  if (const result_t failure = runtime->failures()[Operation::kResolveImportTable].Check()) return failure;
   for (const varnel::ImportRow* row = table; row->target; ++row) *row->target = FindExport(row->group, row->functionId);
   return 0;
 }
@@ -416,29 +415,9 @@ Object* Runtime::Resolve(VarnelObject handle) const {
   return m_objects.count(object) && !object->closed ? object : nullptr;
 }
 
-bool Runtime::TakeFailure(Operation operation, result_t& code) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  const auto it = m_failures.find(operation);
-  if (it == m_failures.end()) return false;
-  code = it->second.first;
-  if (it->second.second != 0xFFFFFFFF && --it->second.second == 0) m_failures.erase(it);
-  return true;
-}
-
-void Runtime::FailNext(Operation operation, result_t code, std::uint32_t count) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_failures[operation] = {code, count};
-}
-
-void Runtime::StopFailing() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_failures.clear();
-}
-
 result_t Runtime::ObjectCreate(Object* parent, VarnelObject* out, std::uint32_t iid) {
   if (!out) return varnel::kInvalidArgument;
-  result_t failure = 0;
-  if (TakeFailure(Operation::kObjectCreate, failure)) return failure;
+  if (const result_t failure = m_failures[Operation::kObjectCreate].Check()) return failure;
   if (iid != varnel::kReceiverIid) return kNotImplemented;
   auto* receiver = new Object{{nullptr, {&kCommonTable}}, ObjectKind::kReceiver, parent};
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -448,8 +427,7 @@ result_t Runtime::ObjectCreate(Object* parent, VarnelObject* out, std::uint32_t 
 }
 
 result_t Runtime::ObjectCreateDone(Object* object) {
-  result_t failure = 0;
-  if (TakeFailure(Operation::kObjectCreateDone, failure)) return failure;
+  if (const result_t failure = m_failures[Operation::kObjectCreateDone].Check()) return failure;
   std::lock_guard<std::mutex> lock(m_mutex);
   if (object->kind != ObjectKind::kReceiver || object->done) return varnel::kInvalidArgument;
   // A receiver without a receive procedure could never get a message.
@@ -487,8 +465,7 @@ result_t Runtime::ObjectClose(Object* object) {
 
 result_t Runtime::ObjectCreateQuick(Object* parent, VarnelObject* out, std::uint32_t type) {
   if (!out) return varnel::kInvalidArgument;
-  result_t failure = 0;
-  if (TakeFailure(Operation::kObjectCreateQuick, failure)) return failure;
+  if (const result_t failure = m_failures[Operation::kObjectCreateQuick].Check()) return failure;
   if (type != varnel::kStringObjectType) return kNotImplemented;
   auto* string = new Object{{&kStringObjectTable, {&kCommonTable}}, ObjectKind::kString, parent};
   string->done = true;
@@ -502,8 +479,7 @@ result_t Runtime::RegisterMsgHandler(Object* receiver, std::uint32_t msgClass, s
                                      VarnelObject receivePoint) {
   // A null receive point is the top of every tree.
   if (receivePoint && !Resolve(receivePoint)) return varnel::kInvalidArgument;
-  result_t failure = 0;
-  if (TakeFailure(Operation::kRegisterMsgHandler, failure)) return failure;
+  if (const result_t failure = m_failures[Operation::kRegisterMsgHandler].Check()) return failure;
   std::lock_guard<std::mutex> lock(m_mutex);
   if (receiver->kind != ObjectKind::kReceiver || !receiver->done) return varnel::kInvalidArgument;
   for (const Registration& r : m_registrations)
@@ -530,8 +506,7 @@ void* Runtime::PropGetPtr(Object* object, std::uint32_t property) {
 }
 
 result_t Runtime::PropSetPtr(Object* object, std::uint32_t property, void* value) {
-  result_t failure = 0;
-  if (TakeFailure(Operation::kPropSetPtr, failure)) return failure;
+  if (const result_t failure = m_failures[Operation::kPropSetPtr].Check()) return failure;
   std::lock_guard<std::mutex> lock(m_mutex);
   object->pointers[property] = value;
   return 0;
@@ -545,8 +520,7 @@ result_t Runtime::PropSetDWord(Object* object, std::uint32_t property, std::uint
 
 result_t Runtime::ImportText(Object* object, std::uint32_t position, const void* text, std::uint32_t bytes,
                              varnel::codepage_t cp) {
-  result_t failure = 0;
-  if (TakeFailure(Operation::kImportText, failure)) return failure;
+  if (const result_t failure = m_failures[Operation::kImportText].Check()) return failure;
   std::u16string imported;
   if (bytes && !Decode(text, bytes / UnitSize(cp), cp, imported)) return varnel::kInvalidArgument;
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -558,8 +532,8 @@ result_t Runtime::ImportText(Object* object, std::uint32_t position, const void*
 
 result_t Runtime::ExportText(Object* object, std::uint32_t* outBytes, std::uint32_t count, void* buffer,
                              std::uint32_t bufferBytes, varnel::codepage_t cp, bool lengthOnly) {
-  result_t failure = 0;
-  if (TakeFailure(lengthOnly ? Operation::kGetLength : Operation::kExportText, failure)) return failure;
+  const Operation operation = lengthOnly ? Operation::kGetLength : Operation::kExportText;
+  if (const result_t failure = m_failures[operation].Check()) return failure;
   std::string bytes;
   {
     std::lock_guard<std::mutex> lock(m_mutex);

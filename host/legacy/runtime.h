@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "host/framework/failure_injection.h"
 #include "host/legacy/heap.h"
 #include "host/legacy/records.h"
 #include "contracts/varnel_abi.h"
@@ -53,7 +54,7 @@ struct Object {
   VarnelObject handle() noexcept { return &header; }
 };
 
-// Operations whose next calls can be made to fail.
+// Operations that can be made to fail.
 enum class Operation {
   kObjectCreate,
   kObjectCreateDone,
@@ -125,9 +126,8 @@ class Runtime {
   // long as the runtime and cannot be closed.
   VarnelObject CreateServiceObject(const void* ownTable);
   std::u16string TextOf(VarnelObject stringObject) const;
-  // The next count calls of operation answer code (count 0xFFFFFFFF: until StopFailing).
-  void FailNext(Operation operation, varnel::result_t code, std::uint32_t count = 1);
-  void StopFailing();
+  // A failing operation answers the code and does nothing else.
+  FailurePoints<Operation>& failures() noexcept { return m_failures; }
 
   // The operations of the tables (called with a validated object).
   varnel::result_t ObjectCreate(Object* parent, VarnelObject* out, std::uint32_t iid);
@@ -145,7 +145,6 @@ class Runtime {
   varnel::result_t ExportText(Object* object, std::uint32_t* outBytes, std::uint32_t count, void* buffer,
                               std::uint32_t bufferBytes, varnel::codepage_t cp, bool lengthOnly);
   varnel::result_t SetText(Object* object, std::u16string text);
-  bool TakeFailure(Operation operation, varnel::result_t& code);
   // The object behind a handle or a common part; null for a handle the runtime does not know.
   Object* Resolve(VarnelObject handle) const;
 
@@ -159,7 +158,7 @@ class Runtime {
   std::set<Object*> m_objects;  // receivers and string objects
   std::vector<Registration> m_registrations;
   std::vector<Delivery> m_deliveries;
-  std::map<Operation, std::pair<varnel::result_t, std::uint32_t>> m_failures;
+  FailurePoints<Operation> m_failures;
   bool m_impersonate = false;
   std::uint32_t m_waitingCloses = 0;  // ObjectClose calls held up by deliveries
   std::unique_ptr<TaskManager> m_taskManager;

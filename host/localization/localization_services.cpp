@@ -30,7 +30,7 @@ yzo::result_t LocalizationSource::Describe(const yzo::types::basic_string_t<char
                                            LocalizationDescriptor& descriptor) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_folders.emplace_back(folder.view());
-  if (yzo::Failed(m_failure)) return m_failure;
+  if (const yzo::result_t failure = m_failures.Check()) return failure;
   std::filesystem::path location(m_folders.back());
   if (location.is_relative()) location = m_root / location;
   std::error_code error;
@@ -41,13 +41,6 @@ yzo::result_t LocalizationSource::Describe(const yzo::types::basic_string_t<char
   descriptor.second.assign(language.data(), static_cast<std::uint32_t>(language.size()));
   return yzo::eOk;
 }
-
-void LocalizationSource::FailWith(yzo::result_t code) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_failure = code;
-}
-
-void LocalizationSource::StopFailing() { FailWith(yzo::eOk); }
 
 std::vector<std::string> LocalizationSource::Folders() const {
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -175,15 +168,10 @@ yzo::result_t LocalizationFactory::CreateLocalizer(const yzo::types::basic_strin
                                                    localization_manager::IParamResolver* resolver,
                                                    ILocalizationTable** table) {
   if (!table) return yzo::eInvalidArgument;
+  if (const yzo::result_t failure = m_failures[std::u16string(section.view())].Check()) return failure;
   std::shared_ptr<Section> state;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    ++m_createCalls[std::u16string(section.view())];
-    if (const auto failure = m_failures.find(section.view()); failure != m_failures.end()) {
-      const yzo::result_t code = failure->second.code;
-      if (failure->second.once) m_failures.erase(failure);
-      return code;
-    }
     state = SectionOf(section.view());
   }
   const std::string folder(descriptor.first.view());
@@ -229,34 +217,6 @@ void LocalizationFactory::RemoveKey(std::u16string_view section, std::u16string_
   }
   std::lock_guard<std::mutex> lock(state->mutex);
   state->edits[std::u16string(key)] = std::nullopt;
-}
-
-void LocalizationFactory::FailSection(std::u16string_view section, yzo::result_t code, bool once) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_failures[std::u16string(section)] = {code, once};
-}
-
-void LocalizationFactory::Normal(std::u16string_view section) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (const auto found = m_failures.find(section); found != m_failures.end()) m_failures.erase(found);
-}
-
-std::uint32_t LocalizationFactory::CreateCalls(std::u16string_view section) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  const auto found = m_createCalls.find(section);
-  return found == m_createCalls.end() ? 0 : found->second;
-}
-
-std::uint32_t LocalizationFactory::CreateCalls() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  std::uint32_t total = 0;
-  for (const auto& [section, calls] : m_createCalls) total += calls;
-  return total;
-}
-
-std::map<std::u16string, std::uint32_t> LocalizationFactory::CreateCallsBySection() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return {m_createCalls.begin(), m_createCalls.end()};
 }
 
 void LocalizationFactory::RecordRequests(bool record) { m_log->record.store(record); }

@@ -16,9 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "contracts/localization_manager.h"
+#include "host/framework/failure_injection.h"
 #include "host/framework/host_object.h"
 #include "host/localization/section_file.h"
-#include "contracts/localization_manager.h"
 
 namespace refhost::localization {
 
@@ -31,9 +32,8 @@ class LocalizationSource final : public HostObject<ILocalizationSource> {
 
   yzo::result_t Describe(const yzo::types::basic_string_t<char>& folder, LocalizationDescriptor& descriptor) override;
 
-  // Describe answers code and fills nothing until StopFailing.
-  void FailWith(yzo::result_t code);
-  void StopFailing();
+  // Describe: a failing call answers the code and fills nothing.
+  FailurePoint& failures() noexcept { return m_failures; }
   // The folders asked about, in order.
   std::vector<std::string> Folders() const;
 
@@ -41,8 +41,8 @@ class LocalizationSource final : public HostObject<ILocalizationSource> {
   ~LocalizationSource() override = default;
 
   const std::filesystem::path m_root;
+  FailurePoint m_failures;
   mutable std::mutex m_mutex;
-  yzo::result_t m_failure = yzo::eOk;
   std::vector<std::string> m_folders;
 };
 
@@ -71,15 +71,9 @@ class LocalizationFactory final : public HostObject<ILocalizationFactory> {
   // Changes one template of the section (a memory section, or the files' templates of that name).
   void SetTemplate(std::u16string_view section, std::u16string_view key, std::u16string_view text);
   void RemoveKey(std::u16string_view section, std::u16string_view key);
-  // CreateLocalizer of the section answers code, once or until Normal.
-  void FailSection(std::u16string_view section, yzo::result_t code, bool once);
-  void Normal(std::u16string_view section);
-
-  // CreateLocalizer calls for the section (exact, case-sensitive), failed ones included.
-  std::uint32_t CreateCalls(std::u16string_view section) const;
-  std::uint32_t CreateCalls() const;
-  // Every section's CreateLocalizer calls.
-  std::map<std::u16string, std::uint32_t> CreateCallsBySection() const;
+  // CreateLocalizer by section name (exact, case-sensitive): a failing call answers the code and
+  // makes nothing; failures().Calls() gives the calls of every section asked for.
+  FailurePoints<std::u16string>& failures() noexcept { return m_failures; }
 
   // Look-ups are recorded until switched off.
   void RecordRequests(bool record);
@@ -88,10 +82,6 @@ class LocalizationFactory final : public HostObject<ILocalizationFactory> {
 
  private:
   struct Section;
-  struct Failure {
-    yzo::result_t code;
-    bool once;
-  };
   class Table;
 
   ~LocalizationFactory() override;
@@ -100,8 +90,7 @@ class LocalizationFactory final : public HostObject<ILocalizationFactory> {
 
   mutable std::mutex m_mutex;
   std::map<std::u16string, std::shared_ptr<Section>, std::less<>> m_sections;
-  std::map<std::u16string, Failure, std::less<>> m_failures;
-  std::map<std::u16string, std::uint32_t, std::less<>> m_createCalls;
+  FailurePoints<std::u16string> m_failures;
   // Shared with the tables, which may outlive a look at the factory.
   struct Log;
   std::shared_ptr<Log> m_log;

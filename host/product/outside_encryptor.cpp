@@ -29,35 +29,14 @@ yzo::result_t Transform(const Encryptor::Bytes& in, std::uint32_t from, const st
 
 Encryptor::~Encryptor() = default;
 
-void Encryptor::FailWith(Operation operation, yzo::result_t code) {
-  std::lock_guard lock(m_mutex);
-  m_failures[static_cast<int>(operation)] = code;
-}
-
-void Encryptor::StopFailing() {
-  std::lock_guard lock(m_mutex);
-  m_failures[0] = m_failures[1] = yzo::eOk;
-}
-
-std::uint32_t Encryptor::Calls(Operation operation) const {
-  std::lock_guard lock(m_mutex);
-  return m_calls[static_cast<int>(operation)];
-}
-
-yzo::result_t Encryptor::Enter(Operation operation) {
-  std::lock_guard lock(m_mutex);
-  ++m_calls[static_cast<int>(operation)];
-  return m_failures[static_cast<int>(operation)];
-}
-
 yzo::result_t Encryptor::Encrypt(const Bytes* in, Bytes* out) {
-  if (const yzo::result_t failure = Enter(Operation::kEncrypt); yzo::Failed(failure)) return failure;
+  if (const yzo::result_t failure = m_failures[Operation::kEncrypt].Check()) return failure;
   if (!in || !out) return yzo::eInvalidArgument;
   return Transform(*in, 0, kMark, sizeof(kMark), *out);
 }
 
 yzo::result_t Encryptor::Decrypt(const Bytes* in, Bytes* out) {
-  if (const yzo::result_t failure = Enter(Operation::kDecrypt); yzo::Failed(failure)) return failure;
+  if (const yzo::result_t failure = m_failures[Operation::kDecrypt].Check()) return failure;
   if (!in || !out) return yzo::eInvalidArgument;
   if (in->size() < sizeof(kMark)) return yzo::eInvalidArgument;
   for (std::uint32_t i = 0; i < sizeof(kMark); ++i)

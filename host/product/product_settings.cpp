@@ -15,17 +15,10 @@ void ProductSettingsProvider::SetSelfProtectionEnabled(bool enabled) {
   m_selfProtection = enabled;
 }
 
-void ProductSettingsProvider::FailWith(yzo::result_t code) {
-  const std::lock_guard<std::mutex> lock(m_mutex);
-  m_failure = code;
-}
-
-void ProductSettingsProvider::StopFailing() { FailWith(yzo::eOk); }
-
 yzo::result_t ProductSettingsProvider::GetMachineId(yzo::types::basic_string_t<char16_t>* out) {
   if (!out) return yzo::eInvalidArgument;
+  if (const yzo::result_t failure = m_failures[Operation::kMachineId].Check()) return failure;
   const std::lock_guard<std::mutex> lock(m_mutex);
-  if (yzo::Failed(m_failure)) return m_failure;
   try {
     out->assign(m_machineId.data(), static_cast<std::uint32_t>(m_machineId.size()));
     return yzo::eOk;
@@ -40,8 +33,8 @@ yzo::result_t ProductSettingsProvider::Reserved2() { return yzo::eNotImplemented
 
 yzo::result_t ProductSettingsProvider::IsSelfProtectionEnabled(bool* out) {
   if (!out) return yzo::eInvalidArgument;
+  if (const yzo::result_t failure = m_failures[Operation::kSelfProtection].Check()) return failure;
   const std::lock_guard<std::mutex> lock(m_mutex);
-  if (yzo::Failed(m_failure)) return m_failure;
   *out = m_selfProtection;
   return yzo::eOk;
 }

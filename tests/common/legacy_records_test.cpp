@@ -117,15 +117,15 @@ TEST_F(RecordTest, AFailedMemberCopyIsReported) {
   SetText(source.m_s256, u"third");
   for (std::uint32_t n = 1; n <= 3; ++n) {
     cBLSettings target;
-    heap().FailNth(n);
+    heap().failures().FailNth(n);
     EXPECT_EQ(target.Assign(&source), varnel::kOutOfMemory) << "allocation " << n;
-    heap().StopFailing();
+    heap().failures().Stop();
   }
   cProfileEx parent;
   cSerObj<cProfileEx> child = Create<cProfileEx>();
   *parent.m_children.m_aList.Append() = std::move(child);
   cProfileEx copy;
-  heap().FailNth(1);  // the growth of the sub-profile list
+  heap().failures().FailNth(1);  // the growth of the sub-profile list
   EXPECT_EQ(copy.Assign(&parent), varnel::kOutOfMemory);
 }
 

@@ -37,15 +37,16 @@ TEST_F(MachineId, ComesFromTheProductSettingsProvider) {
 TEST_F(MachineId, FailuresNameTheirCause) {
   EXPECT_EQ(Failure(nullptr), "Exception occurred at productinfohelpers(21): The SL is invalid");
 
-  m_locator->Fail(IProductSettingsProvider::iid, 0x8000004c);
+  m_locator->failures()[IProductSettingsProvider::iid].FailAll(0x8000004c);
   EXPECT_EQ(Failure(m_locator.get()),
             "Exception occurred at productinfohelpers(27): Cant get product settings provider: 0x8000004c");
+  m_locator->failures()[IProductSettingsProvider::iid].Stop();
   m_locator->SucceedWithNull(IProductSettingsProvider::iid);
   EXPECT_EQ(Failure(m_locator.get()),
             "Exception occurred at productinfohelpers(27): Cant get product settings provider: 0x00000000");
 
   m_locator->Normal(IProductSettingsProvider::iid);
-  m_provider->FailWith(0x80000045);
+  m_provider->failures()[refhost::ProductSettingsProvider::Operation::kMachineId].FailAll(0x80000045);
   EXPECT_EQ(Failure(m_locator.get()), "Exception occurred at productinfohelpers(33): Cant get machine ID: 0x80000045");
   EXPECT_EQ(m_provider->RefCount(), 2u);
 }

@@ -19,6 +19,7 @@ using namespace container_test;
 using emergency_container::EmergencyContainerComposerImpl;
 using emergency_container::IEmergencyContainerComposer;
 using Operation = refhost::Encryptor::Operation;
+using StorageOperation = refhost::SerializerServices::Operation;
 using Step = refhost::Serializer::Step;
 
 constexpr char kTag[] = "em_cont\t[emergency_container::EmergencyContainerComposerImpl::";
@@ -162,7 +163,7 @@ TEST_F(Composer, UnknownAlgorithmIsRefusedWhateverTheTraceLevel) {
     ExpectSameRecord(read, ContainerData{});
   }
   tracer().EnableLevel(yzo::eTraceInfo, true);
-  EXPECT_EQ(m_encryptor->Calls(Operation::kDecrypt), 0u);
+  EXPECT_EQ(m_encryptor->failures()[Operation::kDecrypt].Calls(), 0u);
 }
 
 TEST_F(Composer, FailuresLeaveTheCallersOutputAlone) {
@@ -191,19 +192,20 @@ TEST_F(Composer, FailuresLeaveTheCallersOutputAlone) {
   const Case cases[] = {
       {"binary serializer missing", true, [&] { m_host.locator().Absent(emergency_container::IBinarySerializer::iid); },
        0x8000004c, "GetInterfaceException"},
-      {"binary serializer failing", true, [&] { m_serializers->serializer().FailWith(Step::kToBytes, 0x80000041); },
+      {"binary serializer failing", true,
+       [&] { m_serializers->serializer().failures()[Step::kToBytes].FailAll(0x80000041); },
        0x80000072, "em_cont\tException occurred at serializationhelpers(91): Cannot serialize object, error code = 0x80000041"},
       {"environment missing", true, [&] { m_host.locator().Absent(IEnvironmentService::iid); }, 0x8000004c,
        "At emergency_container_composer_impl(29)"},
-      {"encryptor failing", true, [&] { m_encryptor->FailWith(Operation::kEncrypt, 0x80000045); }, 0x80000045,
+      {"encryptor failing", true, [&] { m_encryptor->failures()[Operation::kEncrypt].FailAll(0x80000045); }, 0x80000045,
        "At emergency_container_composer_impl(53)"},
       {"crypto provider missing", true, removeProvider, noProvider, "At emergency_container_composer_impl(53)"},
-      {"flush failing", true, [&] { m_serializers->FailFlush(0x80000040); }, 0x80000072,
-       "Cannot write data to storage, error code = 0x80000040"},
+      {"flush failing", true, [&] { m_serializers->failures()[StorageOperation::kFlush].FailAll(0x80000040); },
+       0x80000072, "Cannot write data to storage, error code = 0x80000040"},
       {"bytes that are no container", false, [] {}, 0x80000072, "Cannot deserialize object, error code = 0x80000046",
        &garbage},
-      {"decryptor failing", false, [&] { m_encryptor->FailWith(Operation::kDecrypt, 0x80000045); }, 0x80000045,
-       "At emergency_container_composer_impl(75)"},
+      {"decryptor failing", false, [&] { m_encryptor->failures()[Operation::kDecrypt].FailAll(0x80000045); },
+       0x80000045, "At emergency_container_composer_impl(75)"},
       {"crypto provider missing", false, removeProvider, noProvider, "At emergency_container_composer_impl(75)"},
       {"data blob cut short", false, [] {}, 0x80000072, "serializationhelpers(188): Cannot deserialize object",
        &truncatedContainer},
@@ -233,8 +235,9 @@ TEST_F(Composer, FailuresLeaveTheCallersOutputAlone) {
     m_host.locator().Normal(emergency_container::IBinarySerializer::iid);
     m_host.locator().Normal(emergency_container::IXmlSerializer::iid);
     m_host.locator().Normal(IEnvironmentService::iid);
-    m_serializers->StopFailing();
-    m_encryptor->StopFailing();
+    m_serializers->failures().Stop();
+    m_serializers->serializer().failures().Stop();
+    m_encryptor->failures().Stop();
     providerRemoved.reset();
   }
 }

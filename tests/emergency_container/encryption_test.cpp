@@ -54,18 +54,19 @@ TEST_F(AlgorithmProvider, SchemeSettingChoosesTheAlgorithm) {
     EXPECT_EQ(algorithm, c.algorithm);
   }
   // A failing expansion is not looked at: what the service left decides.
-  m_host.environment().FailWith(0x80000040);
+  m_host.environment().failures().FailAll(0x80000040);
   std::uint32_t algorithm = 99;
   EXPECT_EQ(m_provider->GetAlgorithm(&algorithm), 0u);
   EXPECT_EQ(algorithm, kRc4);
-  m_host.environment().StopFailing();
+  m_host.environment().failures().Stop();
 }
 
 TEST_F(AlgorithmProvider, EnvironmentServiceMissing) {
   std::uint32_t algorithm = 99;
-  m_host.locator().Fail(IEnvironmentService::iid, 0x8000004c);
+  m_host.locator().failures()[IEnvironmentService::iid].FailAll(0x8000004c);
   EXPECT_EQ(m_provider->GetAlgorithm(&algorithm), 0x8000004cu);
   EXPECT_EQ(algorithm, 0u);
+  m_host.locator().failures()[IEnvironmentService::iid].Stop();
   m_host.locator().SucceedWithNull(IEnvironmentService::iid);
   EXPECT_EQ(m_provider->GetAlgorithm(&algorithm), 0x80000072u);
   const std::vector<std::string> lines = Lines(yzo::eTraceError);
@@ -178,7 +179,7 @@ TEST_F(PacketProcessor, UnknownAlgorithmIsRefusedAndTouchesNothing) {
     EXPECT_EQ(m_processor->Unpack(&packet, &algorithm, &data), 0x80000042u);
     EXPECT_EQ(ToText(data), "untouched");
   }
-  EXPECT_EQ(m_encryptor->Calls(Operation::kEncrypt) + m_encryptor->Calls(Operation::kDecrypt), 0u);
+  EXPECT_TRUE(m_encryptor->failures().Calls().empty());
   EXPECT_EQ(Lines(yzo::eTraceError).size(), 6u);
 }
 
@@ -200,7 +201,7 @@ TEST_F(PacketProcessor, EncryptorFailuresAreTheResult) {
     packet.version = c.algorithm;
     ASSERT_EQ(m_processor->Pack(&m_data, &c.algorithm, &packet), 0u);
     tracer().Clear();
-    m_encryptor->FailWith(c.operation, 0x80000045);
+    m_encryptor->failures()[c.operation].FailAll(0x80000045);
     ByteVector data;
     EXPECT_EQ(c.pack ? m_processor->Pack(&m_data, &c.algorithm, &packet) : m_processor->Unpack(&packet, &c.algorithm, &data),
               0x80000045u);
@@ -208,7 +209,7 @@ TEST_F(PacketProcessor, EncryptorFailuresAreTheResult) {
     const std::vector<std::string> lines = Lines(yzo::eTraceError);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(c.site), std::string::npos) << lines[0];
-    m_encryptor->StopFailing();
+    m_encryptor->failures().Stop();
   }
 }
 

@@ -131,10 +131,10 @@ TEST(ContainerRecords, ByteVectorHelper) {
 TEST(ContainerRecords, ByteVectorHelperResizeFailureIsItsResult) {
   refhost::Ref<refhost::Allocator> allocator = refhost::Make<refhost::Allocator>();
   ByteVector bytes{yzo::abi_v1_allocator(allocator.get())};
-  allocator->FailAll();
+  allocator->failures().FailAll();
   EXPECT_EQ(emergency_container::kContainerPacketDescriptor.fields[2].vectorHelper->Resize(&bytes, 10), 0x80000041u);
   EXPECT_TRUE(bytes.empty());
-  allocator->StopFailing();
+  allocator->failures().Stop();
 }
 
 TEST(ContainerRecords, ToString) {

@@ -12,6 +12,7 @@ namespace {
 using namespace container_test;
 using namespace emergency_container;
 using Step = refhost::Serializer::Step;
+using Operation = refhost::SerializerServices::Operation;
 
 // The what() of the GenericException that f throws; empty when it throws none.
 std::string GenericFailure(const std::function<void()>& f) {
@@ -82,19 +83,19 @@ TEST_F(SerializationHelpers, ServiceFailuresLeaveTheOutputAlone) {
     const char* what;
   };
   const Case cases[] = {
-      {kSerializeData, [](auto& s) { s.serializer().FailWith(Step::kToBytes, 0x80000041); },
+      {kSerializeData, [](auto& s) { s.serializer().failures()[Step::kToBytes].FailAll(0x80000041); },
        "Exception occurred at serializationhelpers(91): Cannot serialize object, error code = 0x80000041"},
-      {kWritePacket, [](auto& s) { s.FailCreateStorage(0x80000046); },
+      {kWritePacket, [](auto& s) { s.failures()[Operation::kCreateStorage].FailAll(0x80000046); },
        "Exception occurred at serializationhelpers(113): Cannot create XML storage, error code = 0x80000046"},
-      {kWritePacket, [](auto& s) { s.serializer().FailWith(Step::kToXml, 0x8000004c); },
+      {kWritePacket, [](auto& s) { s.serializer().failures()[Step::kToXml].FailAll(0x8000004c); },
        "Exception occurred at serializationhelpers(117): Cannot serialize object, error code = 0x8000004c"},
-      {kWritePacket, [](auto& s) { s.FailFlush(0x80000040); },
+      {kWritePacket, [](auto& s) { s.failures()[Operation::kFlush].FailAll(0x80000040); },
        "Exception occurred at serializationhelpers(121): Cannot write data to storage, error code = 0x80000040"},
-      {kDeserializeData, [](auto& s) { s.serializer().FailWith(Step::kFromBytes, 0x8000005d); },
+      {kDeserializeData, [](auto& s) { s.serializer().failures()[Step::kFromBytes].FailAll(0x8000005d); },
        "Exception occurred at serializationhelpers(188): Cannot deserialize object, error code = 0x8000005d"},
-      {kReadPacket, [](auto& s) { s.FailCreateStorage(0x80000042); },
+      {kReadPacket, [](auto& s) { s.failures()[Operation::kCreateStorage].FailAll(0x80000042); },
        "Exception occurred at serializationhelpers(143): Cannot create XML storage, error code = 0x80000042"},
-      {kReadPacket, [](auto& s) { s.serializer().FailWith(Step::kFromXml, 0x80000046); },
+      {kReadPacket, [](auto& s) { s.serializer().failures()[Step::kFromXml].FailAll(0x80000046); },
        "Exception occurred at serializationhelpers(149): Cannot deserialize object, error code = 0x80000046"},
   };
   const ContainerData sample = SampleRequest();
@@ -123,7 +124,8 @@ TEST_F(SerializationHelpers, ServiceFailuresLeaveTheOutputAlone) {
     ExpectSameRecord(data, ContainerData{});
     EXPECT_EQ(read.version, 0u);
     EXPECT_TRUE(read.dataBlob.empty());
-    m_serializers->StopFailing();
+    m_serializers->failures().Stop();
+    m_serializers->serializer().failures().Stop();
   }
 }
 

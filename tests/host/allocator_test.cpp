@@ -37,24 +37,24 @@ TEST_F(AllocatorTest, CountsLiveBlocksThroughAllocReallocAndFree) {
   allocator->Free(nullptr);
   EXPECT_EQ(allocator->LiveBlocks(), 0u);
   EXPECT_EQ(allocator->LiveBytes(), 0u);
-  EXPECT_EQ(allocator->Allocations(), 4u);
+  EXPECT_EQ(allocator->failures().Calls(), 4u);
   EXPECT_EQ(allocator->ForeignFrees(), 0u);
 }
 
 TEST_F(AllocatorTest, FailsOnDemand) {
-  allocator->FailNth(2);
+  allocator->failures().FailNth(2);
   void* first = allocator->Alloc(4);
   EXPECT_NE(first, nullptr);
   EXPECT_EQ(allocator->Alloc(4), nullptr);
   void* third = allocator->Alloc(4);
   EXPECT_NE(third, nullptr);
 
-  allocator->FailAll();
+  allocator->failures().FailAll();
   EXPECT_EQ(allocator->Alloc(4), nullptr);
   // A failed reallocation keeps the block as it was.
   EXPECT_EQ(allocator->Realloc(first, 64), nullptr);
   EXPECT_EQ(allocator->LiveBlocks(), 2u);
-  allocator->StopFailing();
+  allocator->failures().Stop();
   void* fourth = allocator->Alloc(4);
   EXPECT_NE(fourth, nullptr);
 
@@ -89,7 +89,7 @@ TEST_F(AllocatorTest, BacksFrameworkStrings) {
   EXPECT_EQ(allocator->LiveBlocks(), 0u);
   EXPECT_EQ(allocator->RefCount(), 1u);
 
-  allocator->FailAll();
+  allocator->failures().FailAll();
   yzo::types::basic_string_t<char> text{yzo::abi_v1_allocator(allocator.get())};
   EXPECT_THROW(text.append("more than fifteen characters", 28), std::bad_alloc);
 }

@@ -60,22 +60,22 @@ TEST_F(EnvironmentTest, WritesWithTheOutputStringsAllocator) {
     EXPECT_EQ(out.view(), u"C:\\Skins\\Default");
     EXPECT_EQ(allocator->LiveBlocks(), 1u);
 
-    allocator->FailAll();
+    allocator->failures().FailAll();
     EXPECT_EQ(environment->Expand(u"%Skin%\\and some more text", &out), yzo::eOutOfMemory);
-    allocator->StopFailing();
+    allocator->failures().Stop();
   }
   EXPECT_EQ(allocator->LiveBlocks(), 0u);
 }
 
 TEST_F(EnvironmentTest, FailsOnDemandAndRejectsNullArguments) {
   yzo::types::basic_string_t<char16_t> out(u"kept");
-  environment->FailWith(0x80000045);
+  environment->failures().FailAll(0x80000045);
   EXPECT_EQ(environment->Expand(u"%A%", &out), 0x80000045u);
   EXPECT_EQ(out.view(), u"kept");
-  environment->StopFailing();
+  environment->failures().Stop();
   EXPECT_EQ(environment->Expand(nullptr, &out), yzo::eInvalidArgument);
   EXPECT_EQ(environment->Expand(u"%A%", nullptr), yzo::eInvalidArgument);
-  EXPECT_EQ(environment->ExpandCalls(), 3u);
+  EXPECT_EQ(environment->failures().Calls(), 3u);
 }
 
 }  // namespace

@@ -20,20 +20,20 @@ TEST(SessionServiceTest, ListsTheConfiguredSessionsAndFailsOnDemand) {
     EXPECT_EQ(allocator->LiveBlocks(), 1u);
     EXPECT_EQ(service->EnumerateSessions(1, 0, &sessions), yzo::eInvalidArgument);
 
-    service->Fail(Operation::kEnumerate, 0x80000045);
+    service->failures()[Operation::kEnumerate].FailAll(0x80000045);
     EXPECT_EQ(service->EnumerateSessions(0, 0, &sessions), 0x80000045u);
     EXPECT_EQ(sessions.size(), 2u);
   }
   EXPECT_EQ(allocator->LiveBlocks(), 0u);
-  EXPECT_EQ(service->Calls(Operation::kEnumerate), 3u);
+  EXPECT_EQ(service->failures()[Operation::kEnumerate].Calls(), 3u);
 
   bool interactive = true;
   EXPECT_EQ(service->IsSessionInteractive(2, &interactive), yzo::eOk);
   EXPECT_FALSE(interactive);
   EXPECT_EQ(service->IsSessionInteractive(3, &interactive), yzo::eNotFound);
-  service->Fail(Operation::kInteractive, 0x8000004b);
+  service->failures()[Operation::kInteractive].FailAll(0x8000004b);
   EXPECT_EQ(service->IsSessionInteractive(1, &interactive), 0x8000004bu);
-  service->StopFailing();
+  service->failures().Stop();
 
   std::uint32_t console = 0;
   ASSERT_EQ(service->GetConsoleSession(&console), yzo::eOk);

@@ -228,15 +228,15 @@ TEST(HostSerializer, FailsOnDemand) {
   const Inner inner{3, String(u"x")};
   std::vector<std::uint8_t> bytes{1, 2};
   std::u16string xml = u"before";
-  serializer.FailWith(Serializer::Step::kToXml, 0x80000045);
-  serializer.FailWith(Serializer::Step::kFromBytes, 0x80000041);
+  serializer.failures()[Serializer::Step::kToXml].FailAll(0x80000045);
+  serializer.failures()[Serializer::Step::kFromBytes].FailAll(0x80000041);
   EXPECT_EQ(serializer.ToXml(&inner, &kInner, xml), 0x80000045u);
   EXPECT_EQ(xml, u"before");
   ASSERT_EQ(serializer.ToBytes(&inner, &kInner, bytes), yzo::eOk);
   Inner target;
   EXPECT_EQ(serializer.FromBytes(bytes.data(), bytes.size(), &target, &kInner), 0x80000041u);
   EXPECT_EQ(target.id, 0u);
-  serializer.StopFailing();
+  serializer.failures().Stop();
   EXPECT_EQ(serializer.FromBytes(bytes.data(), bytes.size(), &target, &kInner), yzo::eOk);
   EXPECT_EQ(target.id, 3u);
 }

@@ -70,9 +70,8 @@ TEST_F(ServiceLocatorTest, ModesOverrideTheRegistration) {
   };
   const Case cases[] = {
       {"absent", [](refhost::ServiceLocator& l) { l.Absent(IFirstService::iid); }, 0x8000004c, nullptr},
-      {"absent with code", [](refhost::ServiceLocator& l) { l.Absent(IFirstService::iid, 0x80000001); }, 0x80000001,
-       nullptr},
-      {"fail", [](refhost::ServiceLocator& l) { l.Fail(IFirstService::iid, 0x80000045); }, 0x80000045, untouched},
+      {"fail", [](refhost::ServiceLocator& l) { l.failures()[IFirstService::iid].FailAll(0x80000045); }, 0x80000045,
+       untouched},
       {"null", [](refhost::ServiceLocator& l) { l.SucceedWithNull(IFirstService::iid); }, 0, nullptr},
   };
   for (const Case& c : cases) {
@@ -88,7 +87,7 @@ TEST_F(ServiceLocatorTest, ModesOverrideTheRegistration) {
     static_cast<IFirstService*>(out)->Release();
   }
   // A mode applies to an id without any registration as well.
-  locator->Fail(kOther, 0x80000042);
+  locator->failures()[kOther].FailAll(0x80000042);
   void* out = nullptr;
   EXPECT_EQ(locator->GetInterface(kOther, 0, &out), 0x80000042u);
 }

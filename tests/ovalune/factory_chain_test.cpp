@@ -47,7 +47,7 @@ TEST_F(FactoryChain, CreationFailureLeavesNothingAlive) {
   void* out = nullptr;
   EXPECT_EQ(answer.factory->CreateInstance(&host.locator(), 0x12345678, &out), yzo::eNoInterface);
   EXPECT_EQ(out, nullptr);
-  host.locator().Absent(0x6dd4bcbb, 0x8000004c);
+  host.locator().Absent(0x6dd4bcbb);
   EXPECT_EQ(answer.factory->CreateInstance(&host.locator(), 0, &out), 0x8000004cu);
   EXPECT_TRUE(host.tracer().Contains("Object2FactoryGetInterfaceException - 0x8000004c (Not found): iid:6dd4bcbb"));
   answer.factory.reset();

@@ -11,7 +11,6 @@
 
 namespace {
 
-using refhost::legacy::ProviderMode;
 
 constexpr yzo::clsid_t kOwnClass = 0x2e5a24a3;  // the trace category filter
 constexpr char kGetProvider[] = "`anonymous-namespace'::VarnelGRootInitialization get yzo::IGRootProvider...";
@@ -38,14 +37,14 @@ class LegacyRootSetup : public ::testing::Test {
 
 TEST_F(LegacyRootSetup, TheFirstFactoryCallSetsTheRootUpOnce) {
   AskFactory();
-  EXPECT_EQ(host.rootProvider().Calls(), 1u);
+  EXPECT_EQ(host.rootProvider().failures().Calls(), 1u);
   EXPECT_EQ(Count(kGetProvider, 700), 1u);
   EXPECT_EQ(Count(kResolve, 700), 1u);
   EXPECT_EQ(Count(kDone, 700), 1u);
   host.locator().ClearCalls();
   AskFactory();
   AskFactory();
-  EXPECT_EQ(host.rootProvider().Calls(), 1u);
+  EXPECT_EQ(host.rootProvider().failures().Calls(), 1u);
   EXPECT_EQ(host.locator().CallCount(yzo::IGRootProvider::iid), 0u);
   EXPECT_EQ(host.locator().CallCount(yzo::ITracer::iid), 0u);
   EXPECT_EQ(Count(kDone, 700), 1u);
@@ -60,38 +59,39 @@ TEST_F(LegacyRootSetup, AFailingSetUpIsTracedAndTriedAgain) {
   EXPECT_EQ(Count(kDone, 700), 0u);
 
   host.locator().Normal(yzo::IGRootProvider::iid);
-  host.rootProvider().SetMode(ProviderMode::kFail, 0x80000042);
+  host.rootProvider().failures().FailAll(0x80000042);
   AskFactory();
   EXPECT_EQ(Count("obj_factory(30)", 300), 1u);
-  host.rootProvider().SetMode(ProviderMode::kSucceedWithNull);
+  host.rootProvider().failures().Stop();
+  host.rootProvider().SucceedWithNull(true);
   AskFactory();
   EXPECT_EQ(Count("obj_factory(30)", 300), 2u);
 
-  host.rootProvider().SetMode(ProviderMode::kNormal);
+  host.rootProvider().SucceedWithNull(false);
   AskFactory();
   AskFactory();
   EXPECT_EQ(Count(kDone, 700), 1u);
-  EXPECT_EQ(host.rootProvider().Calls(), 3u);
+  EXPECT_EQ(host.rootProvider().failures().Calls(), 3u);
 }
 
 TEST_F(LegacyRootSetup, WithoutATracerTheSetUpFailsSilentlyAndIsTriedAgain) {
   host.locator().Absent(yzo::ITracer::iid);
   AskFactory();
-  EXPECT_EQ(host.rootProvider().Calls(), 0u);
+  EXPECT_EQ(host.rootProvider().failures().Calls(), 0u);
   host.locator().Normal(yzo::ITracer::iid);
   AskFactory();
-  EXPECT_EQ(host.rootProvider().Calls(), 1u);
+  EXPECT_EQ(host.rootProvider().failures().Calls(), 1u);
   EXPECT_EQ(Count(kDone, 700), 1u);
 }
 
 TEST_F(LegacyRootSetup, AFailedImportResolutionIsNotTriedAgain) {
-  host.legacy().FailNext(refhost::legacy::Operation::kResolveImportTable, 0x80000042, 0xFFFFFFFF);
+  host.legacy().failures()[refhost::legacy::Operation::kResolveImportTable].FailAll(0x80000042);
   AskFactory();
   EXPECT_EQ(Count("obj_factory(32)", 300), 1u);
   AskFactory();
-  EXPECT_EQ(host.rootProvider().Calls(), 1u);
+  EXPECT_EQ(host.rootProvider().failures().Calls(), 1u);
   EXPECT_EQ(Count("obj_factory(32)", 300), 1u);
-  host.legacy().StopFailing();
+  host.legacy().failures().Stop();
 }
 
 TEST_F(LegacyRootSetup, TwoRacingFirstCallsSetTheRootUpOnce) {
@@ -105,7 +105,7 @@ TEST_F(LegacyRootSetup, TwoRacingFirstCallsSetTheRootUpOnce) {
   std::thread first(call), second(call);
   first.join();
   second.join();
-  EXPECT_EQ(host.rootProvider().Calls(), 1u);
+  EXPECT_EQ(host.rootProvider().failures().Calls(), 1u);
   EXPECT_EQ(Count(kGetProvider, 700), 1u);
   EXPECT_EQ(Count(kDone, 700), 1u);
 }

@@ -53,10 +53,10 @@ TEST_F(Environment, TracerCategoryFilter) {
   ASSERT_EQ(factory->CreateInstance(m_locator.get(), 0, filter.put()), 0u);
   EXPECT_TRUE(m_tracer->Contains("[product::facade::TracerCategoryFilter::TracerCategoryFilter]  tracing filter = 6"));
 
-  m_locator->Absent(IEnvironmentService::iid, 0x8000004c);
+  m_locator->Absent(IEnvironmentService::iid);
   EXPECT_EQ(factory->CreateInstance(m_locator.get(), 0, filter.put()), 0x8000004cu);
   m_locator->Normal(IEnvironmentService::iid);
-  m_env->FailWith(0x80000046);
+  m_env->failures().FailAll(0x80000046);
   EXPECT_EQ(factory->CreateInstance(m_locator.get(), 0, filter.put()), 0x80000046u);
 }
 

@@ -41,7 +41,7 @@ TEST_F(Environment, ExpansionAndItsFailures) {
   EXPECT_EQ(FailureLine([&] { ExpandEnvironmentStringTo(nullptr, u"x", out); }), 20u);
   EXPECT_EQ(FailureLine([&] { ExpandEnvironmentString(static_cast<yzo::IServiceLocator*>(nullptr), u"x"); }), 37u);
 
-  m_locator->Fail(IEnvironmentService::iid, 0x8000004c);
+  m_locator->failures()[IEnvironmentService::iid].FailAll(0x8000004c);
   try {
     ExpandEnvironmentString(m_locator.get(), u"%Localization%");
     FAIL();
@@ -50,7 +50,7 @@ TEST_F(Environment, ExpansionAndItsFailures) {
     EXPECT_EQ(e.GetResult(), 0x8000004cu);
   }
   m_locator->Normal(IEnvironmentService::iid);
-  m_env->FailWith(0x80000040);
+  m_env->failures().FailAll(0x80000040);
   EXPECT_EQ(FailureLine([&] { ExpandEnvironmentString(m_env.get(), u"%Localization%"); }), 21u);
 }
 
@@ -78,7 +78,7 @@ TEST_F(Environment, NumericVariable) {
                 "Incorrect value for variable %TracingFilterMask%. Variable was assigned by default.");
     }
   }
-  m_env->FailWith(0x80000041);
+  m_env->failures().FailAll(0x80000041);
   EXPECT_EQ(FailureLine([&] { ReadEnvironmentVariable(m_env.get(), m_tracer.get(), u"%TracingFilterMask%", 0); }),
             72u);
 }

@@ -217,7 +217,7 @@ TEST_F(DispatcherTest, DestroyingTheDispatcherFromItsOwnHandler) {
 }
 
 TEST_F(DispatcherTest, ReceiverCreationAndRegistrationFailures) {
-  runtime->FailNext(refhost::legacy::Operation::kObjectCreate, 0x80000041);
+  runtime->failures()[refhost::legacy::Operation::kObjectCreate].FailNth(1, 0x80000041);
   Subscription s;
   try {
     dispatcher->Subscribe(s, taskManager(), 0, 0, kClass, [](Message&) { return 0; }, {});
@@ -226,7 +226,7 @@ TEST_F(DispatcherTest, ReceiverCreationAndRegistrationFailures) {
     EXPECT_EQ(e.GetLine(), 144u);
     EXPECT_EQ(e.Message().view(), u"Failed to create message receiver");
   }
-  runtime->FailNext(refhost::legacy::Operation::kRegisterMsgHandler, 0x80000046);
+  runtime->failures()[refhost::legacy::Operation::kRegisterMsgHandler].FailNth(1, 0x80000046);
   try {
     dispatcher->Subscribe(s, g_root, 0, IMessageDispatcher::kKindBoth, kClass, [](Message&) { return 0; }, {});
     ADD_FAILURE();

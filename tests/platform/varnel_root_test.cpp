@@ -13,8 +13,6 @@
 
 namespace {
 
-using refhost::legacy::ProviderMode;
-
 using RootGlueTest = LegacyTest;
 
 TEST_F(RootGlueTest, ImportTableRowsAreResolvedOrLeftNull) {
@@ -29,7 +27,7 @@ TEST_F(RootGlueTest, ImportTableRowsAreResolvedOrLeftNull) {
   EXPECT_NE(varnel::ImportRemoveFile(), nullptr);
   EXPECT_NE(varnel::ImportConvertPath(), nullptr);
   EXPECT_EQ(varnel::ImportedFunction(1), nullptr);  // a function the runtime does not have
-  runtime->FailNext(refhost::legacy::Operation::kResolveImportTable, 0x80000042);
+  runtime->failures()[refhost::legacy::Operation::kResolveImportTable].FailNth(1, 0x80000042);
   EXPECT_EQ(varnel::RootOps().ResolveImportTable(g_root, 0, table, 0), 0x80000042u);
 }
 
@@ -75,7 +73,7 @@ TEST_F(RootGlueTest, TaskManagerHolder) {
     EXPECT_EQ(provider->RefCount(), 3u);  // ours, the locator's and the holder's
   }
   EXPECT_EQ(provider->RefCount(), 2u);
-  provider->SetMode(ProviderMode::kFail, 0x80000042);
+  provider->failures().FailAll(0x80000042);
   try {
     shared_utils::ScopedTmProvider holder(locator.get());
     ADD_FAILURE() << "a failing provider must throw";
@@ -84,7 +82,8 @@ TEST_F(RootGlueTest, TaskManagerHolder) {
     EXPECT_EQ(e.GetLine(), 229u);
     EXPECT_EQ(e.GetResult(), 0x80000042u);
   }
-  provider->SetMode(ProviderMode::kSucceedWithNull);
+  provider->failures().Stop();
+  provider->SucceedWithNull(true);
   EXPECT_THROW(shared_utils::ScopedTmProvider holder(locator.get()), yzo::CheckFailedException);
   EXPECT_EQ(provider->RefCount(), 2u);
   locator->Clear();

@@ -39,11 +39,11 @@ TEST_F(WideStrTest, ReserveRefusesSizesWhoseBlockWouldNotFit) {
 
 TEST_F(WideStrTest, FailedGrowthKeepsTheText) {
   cWideStr s = Make(u"abc");
-  heap().FailNth(1);
+  heap().failures().FailNth(1);
   EXPECT_EQ(s.Reserve(100), varnel::kOutOfMemory);
   EXPECT_EQ(Text(s), u"abc");
   const cWideStr longer = Make(u"a much longer text");
-  heap().FailNth(1);
+  heap().failures().FailNth(1);
   EXPECT_EQ(s.Assign(longer), varnel::kOutOfMemory);
   EXPECT_EQ(Text(s), u"abc");
 }
@@ -163,7 +163,7 @@ TEST_F(CharBuffTest, LongTextsMoveToOneHeapBlockOfTheReportedSize) {
 
 TEST_F(CharBuffTest, AFailedGrowthLeavesAnEmptyText) {
   const cWideStr text = Make(std::u16string(300, u'x').c_str());
-  heap().FailNth(1);
+  heap().failures().FailNth(1);
   const cCharBuff<256> buffer(text, varnel::kCodePageNarrow);
   EXPECT_STREQ(buffer.c_str(), "");
   EXPECT_EQ(buffer.used(), 0u);
@@ -192,7 +192,7 @@ TEST_F(CharBuffTest, MemChunkReservesAndResizesOnTheHeap) {
   ASSERT_NE(chunk.Resize(8, true), nullptr);
   EXPECT_EQ(chunk.allocated(), 8u);
   EXPECT_EQ(std::memcmp(chunk.data(), "01234567", 8), 0);
-  heap().FailNth(1);
+  heap().failures().FailNth(1);
   void* before = chunk.data();
   EXPECT_EQ(chunk.Reserve(64, true), nullptr);
   EXPECT_EQ(chunk.data(), before);  // a failed reallocation keeps the block and its size
@@ -255,7 +255,7 @@ TEST_F(ScopedStringObjectTest, AFailedExportLeavesTheTargetEmpty) {
   {
     ScopedStringObject object(&target);
     runtime->SetText(runtime->Resolve(object.Get()), u"a text longer than before");
-    runtime->FailNext(Operation::kExportText, 0x80000046);
+    runtime->failures()[Operation::kExportText].FailNth(1, 0x80000046);
   }
   // The block reserved for the export holds no text: nothing of it may become the target's.
   EXPECT_TRUE(target.empty());
@@ -265,7 +265,7 @@ TEST_F(ScopedStringObjectTest, AFailedExportLeavesTheTargetEmpty) {
 
 TEST_F(ScopedStringObjectTest, WithoutAnObjectTheTargetIsEmptied) {
   cWideStr target = Make(u"before");
-  runtime->FailNext(Operation::kObjectCreateQuick, 0x80000041);
+  runtime->failures()[Operation::kObjectCreateQuick].FailNth(1, 0x80000041);
   { ScopedStringObject object(&target); }
   EXPECT_TRUE(target.empty());
 }

@@ -261,7 +261,7 @@ TEST_F(BoundaryTest, UntracedAndLocatorForms) {
   EXPECT_EQ(m_tracer->RefCount(), references);
   EXPECT_TRUE(m_tracer->Contains("loc:ResultCodeException"));
 
-  locator->Fail(yzo::ITracer::iid, yzo::eNotFound);
+  locator->failures()[yzo::ITracer::iid].FailAll(yzo::eNotFound);
   m_tracer->Clear();
   try {
     throw yzo::ResultCodeException(yzo::eInvalidState);

@@ -131,13 +131,13 @@ TEST(MemoryIO, AFailedGrowthLeavesTheTextAsItWas) {
   auto* io = Create<MemoryIO<Narrow*>>();
   ASSERT_EQ(io->Init(&text), yzo::eOk);
   SeekTo(io, IIO::eSeekEnd, 0);
-  allocator->FailAll();
+  allocator->failures().FailAll();
   std::uint32_t written = 5;
   EXPECT_EQ(io->Write("0123456789abcdef", 16, &written), yzo::eOutOfMemory);
   EXPECT_EQ(written, 0u);
   EXPECT_EQ(text.view(), "abcd");
   EXPECT_EQ(Position(io), 4u);
-  allocator->StopFailing();
+  allocator->failures().Stop();
   io->Release();
 }
 

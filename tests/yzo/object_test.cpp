@@ -116,7 +116,7 @@ TEST_F(ObjectModel, CreateInstanceWithUnknownIidLeavesNothing) {
 
 TEST_F(ObjectModel, MissingServiceFailsCreationWithLocatorResult) {
   auto factory = Factory();
-  m_locator->Fail(yzo::ITracer::iid, 0x8000004c);
+  m_locator->failures()[yzo::ITracer::iid].FailAll(0x8000004c);
   void* out = nullptr;
   const std::uint32_t lockBefore = g_moduleLockCount.load();
   EXPECT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, &out), 0x8000004cu);
@@ -192,9 +192,9 @@ TEST_F(ObjectModel, OlderObjectsLiveInTheLocatorsAllocator) {
   EXPECT_EQ(m_allocator->LiveBlocks(), blocksBefore);
   Older::s_initResult = 0;
 
-  m_allocator->FailAll();
+  m_allocator->failures().FailAll();
   EXPECT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put()), yzo::eOutOfMemory);
-  m_allocator->StopFailing();
+  m_allocator->failures().Stop();
 }
 
 TEST_F(ObjectModel, WeakReferenceFollowsTheServiceLife) {

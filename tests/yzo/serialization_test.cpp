@@ -112,9 +112,9 @@ TEST(RecordVectorHelper, FailuresLeaveTheVectorAsItWas) {
     FileVector files{yzo::abi_v1_allocator(allocator.get())};
     ASSERT_EQ(helper.Resize(&files, 2), yzo::eOk);
     files[1].path = u"kept";
-    allocator->FailAll();
+    allocator->failures().FailAll();
     EXPECT_EQ(helper.Resize(&files, 5), yzo::eOutOfMemory);
-    allocator->StopFailing();
+    allocator->failures().Stop();
     EXPECT_EQ(files.size(), 2u);
     EXPECT_EQ(files[1].path, u"kept");
     // More elements than 32 bits of bytes can hold.
@@ -217,9 +217,9 @@ TEST(RecordOperations, CreateCopyAssignMoveDestroy) {
   allocator->Free(copy);
   EXPECT_EQ(allocator->LiveBlocks(), 0u);
 
-  allocator->FailAll();
+  allocator->failures().FailAll();
   EXPECT_EQ(ops.Create(nullptr, allocator.get()), nullptr);
-  allocator->StopFailing();
+  allocator->failures().Stop();
 
   alignas(8) unsigned char place[sizeof(UpdateInfo)];
   ops.Construct(place, nullptr);

@@ -210,20 +210,20 @@ TEST_F(StringTest, GrowthLimitsThrowLengthError) {
   expectLengthError([&] { n.append(n.data(), 0xfffffffeu - 3); }, "yzo::basic_string_t::reserve_extra()");
   EXPECT_EQ(w, u"abc");
   EXPECT_EQ(n, "abc");
-  EXPECT_EQ(allocator->Allocations(), 0u);
+  EXPECT_EQ(allocator->failures().Calls(), 0u);
 }
 
 TEST_F(StringTest, FailedAllocationThrowsBadAllocAndKeepsText) {
   wstring_t s(u"1234567", alloc);
-  allocator->FailNth(1);
+  allocator->failures().FailNth(1);
   EXPECT_THROW(s.push_back(u'8'), std::bad_alloc);
   EXPECT_EQ(s, u"1234567");
   EXPECT_EQ(s.capacity(), 7u);
-  allocator->FailNth(1);
+  allocator->failures().FailNth(1);
   EXPECT_THROW(s.insert(0, u'0'), std::bad_alloc);
   EXPECT_EQ(s, u"1234567");
   const wstring_t source(u"long enough for a heap block", otherAlloc);
-  other->FailNth(1);
+  other->failures().FailNth(1);
   EXPECT_THROW(s = source, std::bad_alloc);
   EXPECT_EQ(s, u"1234567");
   EXPECT_EQ(s.get_allocator(), alloc);

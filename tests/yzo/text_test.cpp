@@ -105,7 +105,7 @@ TEST(TextTest, MultibyteConversionsInADoubleByteCodePage) {
 
 TEST(TextTest, FailedSizingGivesOutOfMemory) {
   auto allocator = refhost::Make<refhost::Allocator>();
-  allocator->FailAll();
+  allocator->failures().FailAll();
   {
     basic_string_t<char16_t> wide{yzo::abi_v1_allocator(allocator.get())};
     EXPECT_EQ(yzo::text::MultibyteToUtf16("longer than the inline buffer", wide), yzo::eOutOfMemory);
@@ -113,7 +113,7 @@ TEST(TextTest, FailedSizingGivesOutOfMemory) {
     basic_string_t<char> narrow{yzo::abi_v1_allocator(allocator.get())};
     EXPECT_EQ(yzo::text::Utf16ToMultibyte(u"longer than the inline buffer", narrow), yzo::eOutOfMemory);
   }
-  allocator->StopFailing();
+  allocator->failures().Stop();
   EXPECT_THROW(td::ThrowConversionFailure(yzo::eOutOfMemory), std::bad_alloc);
   EXPECT_THROW(td::ThrowConversionFailure(yzo::eInvalidArgument), std::bad_cast);
 }

@@ -123,7 +123,7 @@ TEST_F(TraceTest, OneFieldLargerThanDoubleGetsExactlyItsSize) {
 }
 
 TEST_F(TraceTest, FailedEnlargeCutsTheLineAndStillHandsTheBufferBack) {
-  m_tracer->FailEnlarge(true);
+  m_tracer->failures().FailAll();
   YZO_TRACE(m_tracer.get(), yzo::eTraceInfo) << std::string(500, 'a') << std::string(100, 'b') << "tail";
   EXPECT_EQ(OnlyLine(), std::string(500, 'a'));
   EXPECT_EQ(m_tracer->EnlargeRequests().size(), 1u);

@@ -126,7 +126,7 @@ TEST_F(HolderTest, AnyptrFailedCloneKeepsTheOldRecord) {
   const anyptr source = MakeRecord(u"source", 1, other.get());
   anyptr target = MakeRecord(u"old", 2, allocator.get());
   void* old = target.get();
-  other->FailNth(1);
+  other->failures().FailNth(1);
   EXPECT_THROW(target.assign(source), std::bad_alloc);
   EXPECT_EQ(target.get(), old);
   EXPECT_EQ(target.get_allocator(), alloc);
@@ -216,9 +216,9 @@ TEST_F(HolderTest, VariantCopiesByTypeCode) {
 TEST_F(HolderTest, VariantFailedCopyOwnsNothing) {
   const variant_t wide(wstring_t(u"a wide text on the heap block", alloc));
   variant_t target = variant_t::scalar<std::uint8_t>(1, 1);
-  allocator->FailNth(1);
+  allocator->failures().FailNth(1);
   EXPECT_THROW(variant_t copy(wide), std::bad_alloc);
-  allocator->FailNth(1);
+  allocator->failures().FailNth(1);
   EXPECT_THROW(target = wide, std::bad_alloc);
   EXPECT_EQ(target.type(), 1u);  // assignment keeps the old value when the copy fails
   EXPECT_EQ(allocator->LiveBlocks(), 1u);

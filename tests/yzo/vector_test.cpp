@@ -87,11 +87,11 @@ TEST_F(VectorTest, ByteAppendBeyondAddressableThrowsAndKeepsBytes) {
 
 TEST_F(VectorTest, FailedAllocationThrowsBadAllocAndKeepsContents) {
   Bytes v = FullBytes(4, alloc);
-  allocator->FailNth(1);
+  allocator->failures().FailNth(1);
   EXPECT_THROW(v.append(1), std::bad_alloc);
   EXPECT_EQ(v.size(), 4u);
   EXPECT_EQ(v.capacity(), 4u);
-  allocator->FailNth(1);
+  allocator->failures().FailNth(1);
   EXPECT_THROW(Bytes copy(v), std::bad_alloc);
 }
 
@@ -126,11 +126,11 @@ TEST_F(VectorTest, CopySharesAllocatorAndAllocatesExactly) {
   EXPECT_EQ(copy.get_allocator(), alloc);
   EXPECT_EQ(std::memcmp(copy.data(), src.data(), 5), 0);
 
-  const std::uint32_t before = allocator->Allocations();
+  const std::uint32_t before = allocator->failures().Calls();
   Bytes empty(alloc);
   Bytes emptyCopy(empty);
   EXPECT_EQ(emptyCopy.data(), nullptr);
-  EXPECT_EQ(allocator->Allocations(), before);
+  EXPECT_EQ(allocator->failures().Calls(), before);
 }
 
 TEST_F(VectorTest, FailedElementCopyUndoesTheCopy) {
@@ -138,7 +138,7 @@ TEST_F(VectorTest, FailedElementCopyUndoesTheCopy) {
   for (int i = 0; i < 4; ++i) src.push_back(yzo::types::wstring_t(u"a string that needs a heap block", alloc));
   const std::size_t blocks = allocator->LiveBlocks();
   const std::uint32_t refs = RefCount(allocator.get());
-  allocator->FailNth(4);  // the vector's block, two strings, then the third string fails
+  allocator->failures().FailNth(4);  // the vector's block, two strings, then the third string fails
   EXPECT_THROW(WStrings copy(src), std::bad_alloc);
   EXPECT_EQ(allocator->LiveBlocks(), blocks);
   EXPECT_EQ(RefCount(allocator.get()), refs);
@@ -171,7 +171,7 @@ TEST_F(VectorTest, SwapExchangesStorageAndAllocators) {
   Bytes a(3, std::uint8_t(1), alloc), b(abi_v1_allocator(second.get()));
   const std::uint32_t refsA = RefCount(allocator.get()), refsB = RefCount(second.get());
   const std::uint8_t* data = a.data();
-  const std::uint32_t allocations = allocator->Allocations();
+  const std::uint32_t allocations = allocator->failures().Calls();
   swap(a, b);
   EXPECT_EQ(b.data(), data);
   EXPECT_EQ(b.size(), 3u);
@@ -180,7 +180,7 @@ TEST_F(VectorTest, SwapExchangesStorageAndAllocators) {
   EXPECT_EQ(a.get_allocator().get(), second.get());
   EXPECT_EQ(RefCount(allocator.get()), refsA);
   EXPECT_EQ(RefCount(second.get()), refsB);
-  EXPECT_EQ(allocator->Allocations(), allocations);
+  EXPECT_EQ(allocator->failures().Calls(), allocations);
 }
 
 // Records the order in which elements are destroyed; the copy of an element marked to fail throws.

@@ -105,7 +105,7 @@ int main() {
     hostSeconds = std::min(hostSeconds, Seconds(Clock::now() - start));
   }
   bool once = true;
-  for (const auto& [section, calls] : factory.CreateCallsBySection()) once = once && calls == 2;
+  for (const auto& [section, calls] : factory.failures().Calls()) once = once && calls == 2;
 
   const double ratio = moduleSeconds / hostSeconds;
   std::printf("detection description: %zu localizations over %zu sections\n", requests.size(), tables.size());

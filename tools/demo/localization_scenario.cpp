@@ -83,7 +83,7 @@ int RunLocalization(Context& context) {
   }
 
   std::printf("-- section localizers made, once each:\n");
-  for (const auto& [section, calls] : host.localizationFactory().CreateCallsBySection()) {
+  for (const auto& [section, calls] : host.localizationFactory().failures().Calls()) {
     std::printf("    %-36s %u\n", ToUtf8(section).c_str(), static_cast<unsigned>(calls));
     if (calls != 1) ++failures;
   }

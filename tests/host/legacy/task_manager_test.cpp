@@ -17,7 +17,6 @@
 
 namespace {
 
-using refhost::legacy::ProviderMode;
 using refhost::legacy::Runtime;
 namespace off = refhost::legacy::profile_offset;
 

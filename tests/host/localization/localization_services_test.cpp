@@ -105,7 +105,7 @@ TEST_F(HostLocalizationTest, RecordsWhatTheTablesWereAsked) {
   const std::vector<std::pair<std::u16string, std::u16string>> asked{{u"UserName", u"ann"},
                                                                      {u"UserOrigin", u"system account"}};
   EXPECT_EQ(requests[0].params, asked);
-  EXPECT_EQ(factory.CreateCallsBySection(),
+  EXPECT_EQ(factory.failures().Calls(),
             (std::map<std::u16string, std::uint32_t>{{u"report\\description_rows", 1}}));
 }
 

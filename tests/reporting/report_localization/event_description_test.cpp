@@ -189,7 +189,7 @@ TEST(ReportRecordTest, HoldersCopyAndFreeRecordsThroughTheirDescriptor) {
     EXPECT_EQ(yzo::anyptr_cast<DetectEventDetails>(copy).eventId, eNotify_AV_MalwareDetected);
   }
   EXPECT_EQ(allocator->LiveBlocks(), 0u);
-  allocator->FailNth(1);
+  allocator->failures().FailNth(1);
   EXPECT_THROW(MakeReportEvent(FullDetection(), allocator.get()), std::bad_alloc);
 }
 

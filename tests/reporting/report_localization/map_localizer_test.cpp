@@ -51,8 +51,8 @@ TEST_F(MapLocalizerTest, KeepsOneLocalizerPerExactSectionName) {
   EXPECT_EQ(Get(u"report\\common"), first);
   const auto other = Get(u"REPORT\\common");
   EXPECT_NE(other, first);
-  EXPECT_EQ(factory->CreateCalls(u"report\\common"), 1u);
-  EXPECT_EQ(factory->CreateCalls(u"REPORT\\common"), 1u);
+  EXPECT_EQ(factory->failures()[u"report\\common"].Calls(), 1u);
+  EXPECT_EQ(factory->failures()[u"REPORT\\common"].Calls(), 1u);
 
   text_t text;
   other->Localize(text, u"Yes");
@@ -60,14 +60,14 @@ TEST_F(MapLocalizerTest, KeepsOneLocalizerPerExactSectionName) {
 }
 
 TEST_F(MapLocalizerTest, ASectionThatCannotBeMadeThrowsAndIsAskedForAgain) {
-  factory->FailSection(u"report\\common", 0x80010102, true);
+  factory->failures()[u"report\\common"].FailNth(1, 0x80010102);
   const auto e = Thrown<yzo::CheckResultFailedException>([&] { Get(u"report\\common"); });
   EXPECT_EQ(e.GetResult(), 0x80010102u);
   EXPECT_STREQ(e.GetFile(), "map_localizer");
   EXPECT_EQ(e.GetLine(), 32u);
 
   EXPECT_NE(Get(u"report\\common"), nullptr);
-  EXPECT_EQ(factory->CreateCalls(u"report\\common"), 2u);
+  EXPECT_EQ(factory->failures()[u"report\\common"].Calls(), 2u);
   // A section that neither memory nor the folder holds fails the same way.
   EXPECT_EQ(Thrown<yzo::CheckResultFailedException>([&] { Get(u"report\\absent"); }).GetResult(), yzo::eNotFound);
 }
@@ -247,13 +247,13 @@ TEST_F(LocalizationDescriptorTest, FailsForMissingServicesAnUndefinedVariableAnd
   e = Thrown<yzo::InvalidArgumentException>([&] { GetLocalizationDescriptor(&host.environment(), nullptr); });
   EXPECT_EQ(e.GetLine(), 23u);
 
-  host.localizationSource().FailWith(0x80010102);
+  host.localizationSource().failures().FailAll(0x80010102);
   const auto failed = Thrown<yzo::CheckResultFailedException>(
       [&] { GetLocalizationDescriptor(&host.environment(), &host.localizationSource()); });
   EXPECT_EQ(failed.GetResult(), 0x80010102u);
   EXPECT_STREQ(failed.GetFile(), "localization_helpers");
   EXPECT_EQ(failed.GetLine(), 27u);
-  host.localizationSource().StopFailing();
+  host.localizationSource().failures().Stop();
 
   host.environment().Set(u"Localization", u"missing-language");
   EXPECT_EQ(Thrown<yzo::CheckResultFailedException>([&] {

@@ -149,10 +149,10 @@ TEST_F(ResolverTest, AsksTheCacheEveryTimeButMakesTheSectionOnce) {
   Section(u"report\\verdict", {{u"eDELETED", u"deleted"}});
   EXPECT_EQ(Text(ResolveVerdict(*cache, eDELETED)), u"deleted");
   EXPECT_EQ(Text(ResolveVerdict(*cache, eDELETED)), u"deleted");
-  EXPECT_EQ(factory->CreateCalls(u"report\\verdict"), 1u);
+  EXPECT_EQ(factory->failures()[u"report\\verdict"].Calls(), 1u);
   EXPECT_EQ(factory->Requests().size(), 2u);
 
-  factory->FailSection(u"report\\task_id", 0x80000041, false);
+  factory->failures()[u"report\\task_id"].FailAll(0x80000041);
   try {
     ResolveTaskId(*cache, eTASK_FAV);
     ADD_FAILURE();

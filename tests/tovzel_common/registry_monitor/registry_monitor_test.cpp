@@ -258,7 +258,7 @@ TEST_F(RegistryMonitorTest, FactoryWithoutHostServices) {
   EXPECT_TRUE(m_tracer->Contains("Exception during object construction: GetInterfaceException"));
   m_locator->Normal(yzo::IAllocator::iid);
 
-  m_allocator->FailNth(1);
+  m_allocator->failures().FailNth(1);
   EXPECT_EQ(objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put()),
             yzo::eOutOfMemory);
   EXPECT_FALSE(factory);

@@ -196,7 +196,7 @@ TEST_F(SubscriberTest, ConstructionFailuresCloseWhatWasCreated) {
       {Operation::kRegisterMsgHandler, 135, "failed to register message receiver handler: 0xc5f5a72e"},
   };
   for (const auto& c : cases) {
-    runtime->FailNext(c.operation, 0x80000046);
+    runtime->failures()[c.operation].FailNth(1, 0x80000046);
     try {
       Subscribe({{[](const MsgData&) { return 0; }, kProfiles, 0, taskManager()}});
       ADD_FAILURE() << "line " << c.line;
