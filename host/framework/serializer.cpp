@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "pugixml.hpp"
 #include "yzo/types/basic_string.h"
 
 namespace refhost {
@@ -21,7 +22,6 @@ constexpr result_t kInvalidType = 0x8000005d;
 // Deepest nesting of record vectors, and of XML elements, that the serializer follows.
 constexpr unsigned kMaxRecordDepth = 16;
 constexpr unsigned kMaxXmlDepth = 64;
-constexpr char16_t kXmlDeclaration[] = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
 constexpr char kItemName[] = "item";
 
 // Ends a walk with a result; the public operations turn it back into that result.
@@ -280,12 +280,16 @@ class ByteReader {
   const std::uint8_t* m_end;
 };
 
-// ---- XML ----
+// ---- XML, through pugixml ----
+
+// pugixml's text is wchar_t, which holds UTF-16 units on this target.
+static_assert(sizeof(pugi::char_t) == sizeof(char16_t));
+using XmlText = std::basic_string<pugi::char_t>;
 
 bool IsAsciiLetter(char32_t c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char32_t c) noexcept { return c >= '0' && c <= '9'; }
 bool IsNameChar(char32_t c) noexcept { return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '-' || c == '.'; }
-bool IsSpace(char16_t c) noexcept { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+bool IsSpace(char32_t c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Descriptor names become element names: a letter or '_', then letters, digits, '_', '-', '.'.
 void RequireXmlName(const char* name) {
@@ -293,21 +297,23 @@ void RequireXmlName(const char* name) {
   for (const char* c = name; *c; ++c) Require(IsNameChar(static_cast<unsigned char>(*c)));
 }
 
-bool NameIs(std::u16string_view element, const char* name) noexcept {
+bool NameIs(const pugi::char_t* element, const char* name) noexcept {
   std::size_t i = 0;
   for (; name[i]; ++i)
-    if (i >= element.size() || element[i] != static_cast<unsigned char>(name[i])) return false;
-  return i == element.size();
+    if (element[i] != static_cast<unsigned char>(name[i])) return false;
+  return element[i] == 0;
 }
 
-void AppendAscii(std::u16string& out, std::string_view text) {
-  for (char c : text) out += static_cast<char16_t>(static_cast<unsigned char>(c));
+XmlText Ascii(std::string_view text) {
+  XmlText wide;
+  for (char c : text) wide += static_cast<pugi::char_t>(static_cast<unsigned char>(c));
+  return wide;
 }
 
-int HexValue(char16_t c) noexcept {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+int HexValue(char32_t c) noexcept {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
   return -1;
 }
 
@@ -334,234 +340,251 @@ std::int64_t ParseSigned(std::u16string_view text) {
   return static_cast<std::int64_t>(ParseUnsigned(text, kMax));
 }
 
+// A string's element text: '&', '<' and '>' as entity references, units below 0x20 and
+// surrogates as &#xHHHH;. pugixml saves it as it is (format_no_escapes): its own escaping would
+// write control characters in decimal and surrogates bare.
+XmlText EscapedText(std::u16string_view text) {
+  XmlText out;
+  for (char16_t c : text) {
+    if (c == u'&') {
+      out += PUGIXML_TEXT("&amp;");
+    } else if (c == u'<') {
+      out += PUGIXML_TEXT("&lt;");
+    } else if (c == u'>') {
+      out += PUGIXML_TEXT("&gt;");
+    } else if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF)) {
+      out += PUGIXML_TEXT("&#x");
+      for (int shift = 12; shift >= 0; shift -= 4) out += static_cast<pugi::char_t>(kHexDigits[(c >> shift) & 0xF]);
+      out += PUGIXML_TEXT(';');
+    } else {
+      out += static_cast<pugi::char_t>(c);
+    }
+  }
+  return out;
+}
+
+pugi::xml_node AppendElement(pugi::xml_node parent, const char* name) {
+  const pugi::xml_node element = parent.append_child(Ascii(name).c_str());
+  if (!element) Fail(yzo::eOutOfMemory);
+  return element;
+}
+
+void SetText(pugi::xml_node element, const XmlText& text) {
+  if (text.empty()) return;
+  if (!element.append_child(pugi::node_pcdata).set_value(text.c_str())) Fail(yzo::eOutOfMemory);
+}
+
 class XmlWriter {
  public:
-  explicit XmlWriter(std::u16string& out) noexcept : m_out(out) {}
-
-  void Open(const char* name) {
-    m_out += u'<';
-    AppendAscii(m_out, name);
-    m_out += u'>';
-  }
-  void Close(const char* name) {
-    m_out += u"</";
-    AppendAscii(m_out, name);
-    m_out += u'>';
-  }
-
-  // The field elements of a record.
-  void Record(const SerObjDescriptor& descriptor, const std::uint8_t* record, unsigned depth) {
+  // The field elements of a record, below parent.
+  void Record(pugi::xml_node parent, const SerObjDescriptor& descriptor, const std::uint8_t* record,
+              unsigned depth) {
     Require(depth < kMaxRecordDepth);
     ForEachField(descriptor, [&](const SerFieldDescriptor& field) {
       RequireXmlName(field.name);
       const std::uint8_t* p = record + field.offset;
-      Open(field.name);
+      const pugi::xml_node element = AppendElement(parent, field.name);
       if (IsVector(field))
-        Vector(DescribeVector(field), p, depth);
+        Vector(element, DescribeVector(field), p, depth);
       else
-        Value(field.type, p);
-      Close(field.name);
+        SetText(element, Value(field.type, p));
     });
   }
 
  private:
-  void Vector(const VectorInfo& info, const std::uint8_t* vector, unsigned depth) {
+  void Vector(pugi::xml_node parent, const VectorInfo& info, const std::uint8_t* vector, unsigned depth) {
     const std::uint32_t count = VectorSize(info, vector);
     if (info.element) RequireXmlName(info.element->name);
+    XmlText hex;
     for (std::uint32_t i = 0; i < count; ++i) {
       const std::uint8_t* element = VectorElement(info, vector, i);
       if (info.element) {
-        Open(info.element->name);
-        Record(*info.element, element, depth + 1);
-        Close(info.element->name);
+        Record(AppendElement(parent, info.element->name), *info.element, element, depth + 1);
       } else if (info.code == yzo::eSerByte) {
-        m_out += static_cast<char16_t>(kHexDigits[*element >> 4]);
-        m_out += static_cast<char16_t>(kHexDigits[*element & 0xF]);
+        hex += static_cast<pugi::char_t>(kHexDigits[*element >> 4]);
+        hex += static_cast<pugi::char_t>(kHexDigits[*element & 0xF]);
       } else {
-        Open(kItemName);
-        Value(info.code, element);
-        Close(kItemName);
+        SetText(AppendElement(parent, kItemName), Value(info.code, element));
       }
     }
+    SetText(parent, hex);
   }
 
-  void Value(std::uint32_t code, const std::uint8_t* p) {
+  XmlText Value(std::uint32_t code, const std::uint8_t* p) {
     switch (code) {
-      case yzo::eSerByte: AppendAscii(m_out, std::to_string(*p)); break;
-      case yzo::eSerBool: AppendAscii(m_out, *p ? "true" : "false"); break;
-      case yzo::eSerUInt32: AppendAscii(m_out, std::to_string(Load<std::uint32_t>(p))); break;
-      case yzo::eSerUtcTime: AppendAscii(m_out, std::to_string(Load<std::int64_t>(p))); break;
-      case yzo::eSerUInt64: AppendAscii(m_out, std::to_string(Load<std::uint64_t>(p))); break;
-      case yzo::eSerWideString: Text(reinterpret_cast<const WideString*>(p)->view()); break;
+      case yzo::eSerByte: return Ascii(std::to_string(*p));
+      case yzo::eSerBool: return Ascii(*p ? "true" : "false");
+      case yzo::eSerUInt32: return Ascii(std::to_string(Load<std::uint32_t>(p)));
+      case yzo::eSerUtcTime: return Ascii(std::to_string(Load<std::int64_t>(p)));
+      case yzo::eSerUInt64: return Ascii(std::to_string(Load<std::uint64_t>(p)));
+      case yzo::eSerWideString: return EscapedText(reinterpret_cast<const WideString*>(p)->view());
       default: Fail(yzo::eNotSupported);
     }
   }
-
-  void Text(std::u16string_view text) {
-    for (char16_t c : text) {
-      if (c == u'&') {
-        m_out += u"&amp;";
-      } else if (c == u'<') {
-        m_out += u"&lt;";
-      } else if (c == u'>') {
-        m_out += u"&gt;";
-      } else if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF)) {
-        m_out += u"&#x";
-        for (int shift = 12; shift >= 0; shift -= 4) m_out += static_cast<char16_t>(kHexDigits[(c >> shift) & 0xF]);
-        m_out += u';';
-      } else {
-        m_out += c;
-      }
-    }
-  }
-
-  std::u16string& m_out;
 };
 
-struct XmlNode {
-  std::u16string name;
-  std::u16string text;  // the element's own character data, entities decoded
-  std::vector<XmlNode> children;
-};
-
-// Elements, character data, entity and character references, comments and the declaration;
-// attributes, CDATA and doctypes are refused.
-class XmlParser {
+// Collects what pugixml saves as UTF-16 (little-endian, as the target).
+class Utf16Sink final : public pugi::xml_writer {
  public:
-  explicit XmlParser(std::u16string_view text) noexcept : m_text(text) {}
-
-  XmlNode Document() {
-    SkipSpace();
-    if (Starts(u"<?")) SkipPast(u"?>");
-    SkipMisc();
-    XmlNode root = Element(0);
-    SkipMisc();
-    Require(m_pos == m_text.size());
-    return root;
+  explicit Utf16Sink(std::u16string& out) noexcept : m_out(out) {}
+  void write(const void* data, std::size_t size) override {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i + 1 < size; i += 2) m_out += static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
   }
 
  private:
-  bool Starts(std::u16string_view s) const noexcept { return m_text.substr(m_pos, s.size()) == s; }
-  void SkipSpace() noexcept {
-    while (m_pos < m_text.size() && IsSpace(m_text[m_pos])) ++m_pos;
-  }
-  void SkipPast(std::u16string_view end) {
-    const std::size_t found = m_text.find(end, m_pos);
-    Require(found != m_text.npos);
-    m_pos = found + end.size();
-  }
-  void SkipMisc() {
-    for (SkipSpace(); Starts(u"<!--"); SkipSpace()) SkipPast(u"-->");
-  }
-  void Expect(char16_t c) {
-    Require(m_pos < m_text.size() && m_text[m_pos] == c);
-    ++m_pos;
-  }
-  std::u16string_view Name() {
-    const std::size_t start = m_pos;
-    while (m_pos < m_text.size() && IsNameChar(m_text[m_pos])) ++m_pos;
-    Require(m_pos > start);
-    return m_text.substr(start, m_pos - start);
-  }
-
-  XmlNode Element(unsigned depth) {
-    Require(depth < kMaxXmlDepth);
-    XmlNode node;
-    Expect(u'<');
-    node.name = Name();
-    SkipSpace();
-    if (Starts(u"/>")) {
-      m_pos += 2;
-      return node;
-    }
-    Expect(u'>');
-    for (;;) {
-      Require(m_pos < m_text.size());
-      if (Starts(u"</")) {
-        m_pos += 2;
-        Require(Name() == node.name);
-        SkipSpace();
-        Expect(u'>');
-        return node;
-      }
-      if (Starts(u"<!--")) {
-        SkipPast(u"-->");
-      } else if (m_text[m_pos] == u'<') {
-        node.children.push_back(Element(depth + 1));
-      } else if (m_text[m_pos] == u'&') {
-        Reference(node.text);
-      } else {
-        node.text += m_text[m_pos++];
-      }
-    }
-  }
-
-  void Reference(std::u16string& out) {
-    const std::size_t end = m_text.find(u';', m_pos);
-    Require(end != m_text.npos && end - m_pos <= 10);
-    const std::u16string_view name = m_text.substr(m_pos + 1, end - m_pos - 1);
-    m_pos = end + 1;
-    if (name == u"amp") return out.push_back(u'&');
-    if (name == u"lt") return out.push_back(u'<');
-    if (name == u"gt") return out.push_back(u'>');
-    if (name == u"quot") return out.push_back(u'"');
-    if (name == u"apos") return out.push_back(u'\'');
-    Require(name.size() > 1 && name[0] == u'#');
-    char32_t cp = 0;
-    if (name[1] == u'x') {
-      Require(name.size() > 2);
-      for (char16_t c : name.substr(2)) {
-        const int digit = HexValue(c);
-        Require(digit >= 0);
-        cp = cp * 16 + static_cast<char32_t>(digit);
-      }
-    } else {
-      cp = static_cast<char32_t>(ParseUnsigned(name.substr(1), 0x10FFFF));
-    }
-    Require(cp <= 0x10FFFF);
-    if (cp < 0x10000) return out.push_back(static_cast<char16_t>(cp));
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  }
-
-  std::u16string_view m_text;
-  std::size_t m_pos = 0;
+  std::u16string& m_out;
 };
 
-const XmlNode* FindChild(const XmlNode& node, const char* name) noexcept {
-  for (const XmlNode& child : node.children)
-    if (NameIs(child.name, name)) return &child;
-  return nullptr;
+// Every construct lands in the tree, so that DocumentElement can refuse what the format does not
+// hold; references stay for DecodeText (pugixml keeps an unknown entity as text) and line ends
+// stay as they are.
+constexpr unsigned kParseOptions = pugi::parse_fragment | pugi::parse_ws_pcdata | pugi::parse_comments |
+                                   pugi::parse_declaration | pugi::parse_pi | pugi::parse_cdata | pugi::parse_doctype;
+
+bool IsPlainName(const pugi::char_t* name) noexcept {
+  if (!*name) return false;
+  for (; *name; ++name)
+    if (!IsNameChar(static_cast<char32_t>(*name))) return false;
+  return true;
 }
 
-std::vector<const XmlNode*> ChildrenNamed(const XmlNode& node, const char* name) {
-  std::vector<const XmlNode*> found;
-  for (const XmlNode& child : node.children)
-    if (NameIs(child.name, name)) found.push_back(&child);
-  return found;
+bool IsPlainElement(const pugi::xml_node& element) noexcept {
+  return !element.first_attribute() && IsPlainName(element.name());
+}
+
+bool IsSpaceOnly(const pugi::char_t* text) noexcept {
+  for (; *text; ++text)
+    if (!IsSpace(static_cast<char32_t>(*text))) return false;
+  return true;
+}
+
+// Hands each unit of raw character data to put, entity and character references decoded; false
+// for a reference the format does not know (put has then seen part of the text).
+template <class Put>
+bool DecodeText(const pugi::char_t* raw, Put&& put) {
+  for (; *raw; ++raw) {
+    if (*raw != PUGIXML_TEXT('&')) {
+      put(static_cast<char16_t>(*raw));
+      continue;
+    }
+    const pugi::char_t* const name = raw + 1;
+    std::size_t length = 0;
+    while (name[length] && name[length] != PUGIXML_TEXT(';') && length < 9) ++length;
+    if (name[length] != PUGIXML_TEXT(';')) return false;
+    raw = name + length;
+    const auto is = [&](std::string_view entity) {
+      if (entity.size() != length) return false;
+      for (std::size_t i = 0; i < length; ++i)
+        if (name[i] != static_cast<unsigned char>(entity[i])) return false;
+      return true;
+    };
+    if (is("amp")) {
+      put(u'&');
+    } else if (is("lt")) {
+      put(u'<');
+    } else if (is("gt")) {
+      put(u'>');
+    } else if (is("quot")) {
+      put(u'"');
+    } else if (is("apos")) {
+      put(u'\'');
+    } else {
+      if (length < 2 || name[0] != PUGIXML_TEXT('#')) return false;
+      const bool hex = name[1] == PUGIXML_TEXT('x');
+      if (hex && length < 3) return false;
+      char32_t cp = 0;
+      for (std::size_t i = hex ? 2 : 1; i < length; ++i) {
+        const int digit = hex ? HexValue(name[i]) : (IsDigit(name[i]) ? static_cast<int>(name[i] - '0') : -1);
+        if (digit < 0) return false;
+        cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+      }
+      if (cp > 0x10FFFF) return false;
+      if (cp < 0x10000) {
+        put(static_cast<char16_t>(cp));
+      } else {
+        cp -= 0x10000;
+        put(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+      }
+    }
+  }
+  return true;
+}
+
+// An element's own character data, references decoded; comments between its pieces drop out.
+std::u16string ElementText(const pugi::xml_node& element) {
+  std::u16string text;
+  for (const pugi::xml_node& child : element.children())
+    if (child.type() == pugi::node_pcdata) Require(DecodeText(child.value(), [&](char16_t unit) { text += unit; }));
+  return text;
+}
+
+// Below the document element: elements without attributes, no deeper than kMaxXmlDepth, with
+// character data (whose references must be known, read or not) and comments.
+class ContentCheck final : public pugi::xml_tree_walker {
+ public:
+  bool for_each(pugi::xml_node& node) override {
+    switch (node.type()) {
+      case pugi::node_element: return depth() + 1 < static_cast<int>(kMaxXmlDepth) && IsPlainElement(node);
+      case pugi::node_pcdata: return DecodeText(node.value(), [](char16_t) {});
+      case pugi::node_comment: return true;
+      default: return false;
+    }
+  }
+};
+
+// The one element of the document, when a declaration (or processing instruction) at most comes
+// first, only comments and whitespace stand around it, and its content passes ContentCheck.
+pugi::xml_node DocumentElement(pugi::xml_document& document) {
+  pugi::xml_node root;
+  bool first = true;
+  for (pugi::xml_node node : document.children()) {
+    switch (node.type()) {
+      case pugi::node_pcdata: Require(IsSpaceOnly(node.value())); continue;
+      case pugi::node_declaration:
+      case pugi::node_pi: Require(first); break;
+      case pugi::node_comment: break;
+      case pugi::node_element:
+        Require(!root && IsPlainElement(node));
+        root = node;
+        break;
+      default: Fail(yzo::eInvalidArgument);
+    }
+    first = false;
+  }
+  Require(!root.empty());
+  ContentCheck check;
+  Require(root.traverse(check));
+  return root;
 }
 
 class XmlReader {
  public:
-  void Record(const SerObjDescriptor& descriptor, const XmlNode& node, std::uint8_t* record, unsigned depth) {
+  void Record(const SerObjDescriptor& descriptor, const pugi::xml_node& node, std::uint8_t* record, unsigned depth) {
     Require(depth < kMaxRecordDepth);
     ForEachField(descriptor, [&](const SerFieldDescriptor& field) {
       RequireXmlName(field.name);
-      const XmlNode* child = FindChild(node, field.name);
-      Require(child != nullptr);
+      const pugi::xml_node child = FindChild(node, field.name);
+      Require(!child.empty());
       std::uint8_t* p = record + field.offset;
       if (IsVector(field))
-        Vector(DescribeVector(field), *child, p, depth);
+        Vector(DescribeVector(field), child, p, depth);
       else
-        Value(field.type, child->text, p);
+        Value(field.type, ElementText(child), p);
     });
   }
 
  private:
-  void Vector(const VectorInfo& info, const XmlNode& node, std::uint8_t* vector, unsigned depth) {
+  static pugi::xml_node FindChild(const pugi::xml_node& node, const char* name) {
+    for (const pugi::xml_node& child : node.children())
+      if (child.type() == pugi::node_element && NameIs(child.name(), name)) return child;
+    return {};
+  }
+
+  void Vector(const VectorInfo& info, const pugi::xml_node& node, std::uint8_t* vector, unsigned depth) {
     if (info.code == yzo::eSerByte && !info.element) {
-      const std::u16string& hex = node.text;
+      const std::u16string hex = ElementText(node);
       Require(hex.size() % 2 == 0);
       const auto count = static_cast<std::uint32_t>(hex.size() / 2);
       Check(info.helper->Resize(vector, count));
@@ -572,15 +595,18 @@ class XmlReader {
       }
       return;
     }
-    const std::vector<const XmlNode*> items = ChildrenNamed(node, info.element ? info.element->name : kItemName);
+    const char* name = info.element ? info.element->name : kItemName;
+    std::vector<pugi::xml_node> items;
+    for (const pugi::xml_node& child : node.children())
+      if (child.type() == pugi::node_element && NameIs(child.name(), name)) items.push_back(child);
     const auto count = static_cast<std::uint32_t>(items.size());
     Check(info.helper->Resize(vector, count));
     for (std::uint32_t i = 0; i < count; ++i) {
       std::uint8_t* element = VectorElement(info, vector, i);
       if (info.element)
-        Record(*info.element, *items[i], element, depth + 1);
+        Record(*info.element, items[i], element, depth + 1);
       else
-        Value(info.code, items[i]->text, element);
+        Value(info.code, ElementText(items[i]), element);
     }
   }
 
@@ -636,11 +662,17 @@ result_t Serializer::ToXml(const void* record, const SerObjDescriptor* descripto
   if (!record || !descriptor) return yzo::eInvalidArgument;
   return Guarded([&] {
     RequireXmlName(descriptor->name);
-    std::u16string text(kXmlDeclaration);
-    XmlWriter writer(text);
-    writer.Open(descriptor->name);
-    writer.Record(*descriptor, static_cast<const std::uint8_t*>(record), 0);
-    writer.Close(descriptor->name);
+    pugi::xml_document document;
+    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+    if (!declaration.append_attribute(PUGIXML_TEXT("version")).set_value(PUGIXML_TEXT("1.0")) ||
+        !declaration.append_attribute(PUGIXML_TEXT("encoding")).set_value(PUGIXML_TEXT("UTF-16")))
+      Fail(yzo::eOutOfMemory);
+    XmlWriter().Record(AppendElement(document, descriptor->name), *descriptor, static_cast<const std::uint8_t*>(record),
+                       0);
+    std::u16string text;
+    Utf16Sink sink(text);
+    document.save(sink, PUGIXML_TEXT(""), pugi::format_raw | pugi::format_no_escapes | pugi::format_no_empty_element_tags,
+                  pugi::encoding_utf16_le);
     out.swap(text);
   });
 }
@@ -650,8 +682,13 @@ result_t Serializer::FromXml(std::u16string_view xml, void* record, const SerObj
   if (!record || !descriptor) return yzo::eInvalidArgument;
   return Guarded([&] {
     RequireXmlName(descriptor->name);
-    const XmlNode root = XmlParser(xml).Document();
-    if (!NameIs(root.name, descriptor->name)) Fail(kInvalidType);
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(xml.data(), xml.size() * sizeof(char16_t), kParseOptions, pugi::encoding_utf16_le);
+    if (parsed.status == pugi::status_out_of_memory) Fail(yzo::eOutOfMemory);
+    Require(parsed.status == pugi::status_ok);
+    const pugi::xml_node root = DocumentElement(document);
+    if (!NameIs(root.name(), descriptor->name)) Fail(kInvalidType);
     FreshRecord fresh(*descriptor);
     XmlReader().Record(*descriptor, root, fresh.get(), 0);
     fresh.MoveInto(record);

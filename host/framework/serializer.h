@@ -21,7 +21,9 @@
 //     byte vectors as two upper-case hexadecimal digits per byte; record vectors one element per
 //     record named by the element descriptor; other vectors one <item> per element.
 //   Reading finds the fields by name (unknown elements are skipped, a missing field is an error)
-//   and accepts comments and whitespace between elements.
+//   and accepts a well-formed declaration first, and comments and whitespace between elements;
+//   attributes, CDATA, doctypes, other processing instructions and unknown entities are refused.
+//   pugixml reads and writes the text.
 //
 // Reading is all or nothing: the input is read into a fresh record that is moved into the target
 // only when the whole input was read. Results: 0x80000046 for null arguments, an inconsistent

@@ -124,7 +124,10 @@ TEST_F(ServiceLocatorTest, ConcurrentCallsKeepTheCounts) {
 }
 
 TEST(HostObjectTest, QueryInterfaceAnswersListedIdsOnly) {
+  // The host's objects are no objects of the module: the test program's module count stays.
+  const std::uint32_t locks = g_moduleLockCount.load();
   auto service = refhost::Make<TwoServices>();
+  EXPECT_EQ(g_moduleLockCount.load(), locks);
   void* a = nullptr;
   void* b = nullptr;
   ASSERT_EQ(static_cast<ISecondService*>(service.get())->QueryInterface(0, &a), yzo::eOk);
