@@ -74,6 +74,8 @@ struct LocalizationFactory::Section {
 };
 
 struct LocalizationFactory::Log {
+  // Look-up failures live here, beside the log, because tables may outlive the factory.
+  FailurePoints<std::u16string> lookupFailures;
   std::atomic<bool> record{true};
   std::mutex mutex;
   std::vector<Request> requests;
@@ -107,6 +109,7 @@ class LocalizationFactory::Table final : public HostObject<ILocalizationTable> {
   ~Table() override = default;
 
   yzo::result_t Expand(std::u16string_view key, std::u16string& out, Request* request) {
+    if (const yzo::result_t failure = m_log->lookupFailures[m_section->name].Check()) return failure;
     std::u16string templateText;
     {
       std::lock_guard<std::mutex> lock(m_section->mutex);
@@ -172,6 +175,10 @@ yzo::result_t LocalizationFactory::CreateLocalizer(const yzo::types::basic_strin
   std::shared_ptr<Section> state;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (const auto tableless = m_withoutTable.find(section.view()); tableless != m_withoutTable.end()) {
+      m_withoutTable.erase(tableless);
+      return yzo::eOk;
+    }
     state = SectionOf(section.view());
   }
   const std::string folder(descriptor.first.view());
@@ -217,6 +224,13 @@ void LocalizationFactory::RemoveKey(std::u16string_view section, std::u16string_
   }
   std::lock_guard<std::mutex> lock(state->mutex);
   state->edits[std::u16string(key)] = std::nullopt;
+}
+
+FailurePoints<std::u16string>& LocalizationFactory::lookupFailures() noexcept { return m_log->lookupFailures; }
+
+void LocalizationFactory::AnswerNextWithoutTable(std::u16string_view section) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_withoutTable.emplace(section);
 }
 
 void LocalizationFactory::RecordRequests(bool record) { m_log->record.store(record); }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,6 +75,11 @@ class LocalizationFactory final : public HostObject<ILocalizationFactory> {
   // CreateLocalizer by section name (exact, case-sensitive): a failing call answers the code and
   // makes nothing; failures().Calls() gives the calls of every section asked for.
   FailurePoints<std::u16string>& failures() noexcept { return m_failures; }
+  // Look-ups of the section's tables (made already or later), by section name: a failing look-up
+  // answers the code before the key is looked at.
+  FailurePoints<std::u16string>& lookupFailures() noexcept;
+  // The next CreateLocalizer of the section answers success and hands out no table.
+  void AnswerNextWithoutTable(std::u16string_view section);
 
   // Look-ups are recorded until switched off.
   void RecordRequests(bool record);
@@ -91,6 +97,7 @@ class LocalizationFactory final : public HostObject<ILocalizationFactory> {
   mutable std::mutex m_mutex;
   std::map<std::u16string, std::shared_ptr<Section>, std::less<>> m_sections;
   FailurePoints<std::u16string> m_failures;
+  std::set<std::u16string, std::less<>> m_withoutTable;  // sections whose next creation makes no table
   // Shared with the tables, which may outlive a look at the factory.
   struct Log;
   std::shared_ptr<Log> m_log;

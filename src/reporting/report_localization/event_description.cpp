@@ -150,7 +150,9 @@ void Describe(DescribeDetails describe, text_t& out, ILocalizerCache& cache, con
 }  // namespace
 
 void GetEventDescription(text_t& out, ILocalizerCache& cache, const yzo::anyptr& details) {
-  Describe(details.descriptor() ? FindBuilder(kDescriptionBuilders, details.type_id()) : nullptr, out, cache, details);
+  // A holder laid out by the host may carry a descriptor without a record: the builders read the record.
+  const bool described = details.descriptor() && !details.empty();
+  Describe(described ? FindBuilder(kDescriptionBuilders, details.type_id()) : nullptr, out, cache, details);
 }
 
 void GetShortEventDescription(text_t& out, ILocalizerCache& cache, const yzo::anyptr& details) {

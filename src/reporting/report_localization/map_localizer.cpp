@@ -109,9 +109,13 @@ yzo::result_t MapLocalizer::TryLocalize(const text_t& key, const LocalizationPar
   m_answer.clear();
   const yzo::result_t r = m_table->Localize(key, m_answer);
   if (yzo::Failed(r)) {
-    if (request.empty()) request = RequestFailureMemory::RequestText(key, params);
-    m_failures.Remember(std::move(request));
-    m_anyFailure.store(true, std::memory_order_release);
+    // Only the table's "not found" is an answer about the data; any other failure (memory, a
+    // failing service) may pass and is asked again next time.
+    if (r == yzo::eNotFound) {
+      if (request.empty()) request = RequestFailureMemory::RequestText(key, params);
+      m_failures.Remember(std::move(request));
+      m_anyFailure.store(true, std::memory_order_release);
+    }
     return r;
   }
   out.assign(m_answer.data(), m_answer.size());

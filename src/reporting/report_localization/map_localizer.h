@@ -63,8 +63,9 @@ class MapParamsResolver final : public yzo::SimpleObjectBase<localization_manage
   const LocalizationParams* m_params = nullptr;
 };
 
-// The requests that failed on one section. The texts come partly from outside (file and user
-// names in row values), so the memory is bounded and forgets its oldest requests first.
+// The requests that a section's table answered "not found". The texts come partly from outside
+// (file and user names in row values), so the memory is bounded and forgets its oldest requests
+// first.
 class RequestFailureMemory {
  public:
   static constexpr std::size_t kMaxRequests = 256;
@@ -97,7 +98,8 @@ class MapLocalizer final : public ILocalizer, private boost::noncopyable {
 
   void Localize(text_t& out, const text_t& key, const LocalizationParams& params) override;
   void Localize(text_t& out, const text_t& key) override;
-  // A request that failed before answers 0x8000004b at once, without asking the table.
+  // A request that the table answered "not found" (0x8000004c) before answers 0x8000004b at once,
+  // without asking the table; a request that failed otherwise is asked again.
   yzo::result_t TryLocalize(const text_t& key, const LocalizationParams& params, text_t& out) override;
   yzo::result_t TryLocalize(const text_t& key, text_t& out) override;
 

@@ -160,10 +160,10 @@ TEST_F(AppControlDescriptionTest, TheBuiltInCategoryIsWordedOnlyForARuleWithoutI
   record.ruleSpecificCategory = reporting::EacRuleSpecificCategory::DefaultDeny;  // no word for it
   EXPECT_NE(Describe(AppControlEvent<0xf15fdff1>(record)), u"");
   record.ruleCategory.clear();
-  ExpectFailure<yzo::CheckResultFailedException>(AppControlEvent<0xf15fdff1>(record));
+  ExpectLookupFailure(AppControlEvent<0xf15fdff1>(record));
 
   factory->RemoveKey(u"report\\description_rows", u"Result");
-  ExpectFailure<yzo::CheckResultFailedException>(AppControlEvent<0x0375e0ad>(Denied()));
+  ExpectLookupFailure(AppControlEvent<0x0375e0ad>(Denied()));
 }
 
 }  // namespace

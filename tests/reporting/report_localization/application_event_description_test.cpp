@@ -156,23 +156,23 @@ TEST_F(ApplicationEventDescriptionTest, DescribesEachKindRowByRow) {
 TEST_F(ApplicationEventDescriptionTest, AMissingTemplateOrWordFailsTheWholeDescription) {
   auto cleaned = WithApplicationHead(ClearStorageEventDetails{}, eNotify_Product_ReportCleaned, eTASK_PROTECTION);
   cleaned.storageId = rcsBackup;
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(cleaned));
+  ExpectLookupFailure(MakeReportEvent(cleaned));
 
   auto secure = WithApplicationHead(SecureDesktopEventDetails{}, eNotify_Product_SettingsChanged, eTASK_PROTECTION);
   secure.requestReason = reason::Exit;
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(secure));
+  ExpectLookupFailure(MakeReportEvent(secure));
 
   factory->RemoveKey(u"report\\system_error", u"Error_Other");
   ApplicationObjectEventDetails failed = BlockedWrite();
   failed.resultCode = 0x80000046;
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(failed));
+  ExpectLookupFailure(MakeReportEvent(failed));
 
   factory->RemoveKey(u"report\\description_rows", u"ApplicationModule");
   auto function =
       WithApplicationHead(ApplicationFunctionEventDetails{}, eNotify_Hips_AppActivityRuleApplied, eTASK_HIPS);
   function.module = u"inject.dll";
   function.functionCode = reporting::AppResult::SysWritingToProcessMemory;
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(function));
+  ExpectLookupFailure(MakeReportEvent(function));
 }
 
 }  // namespace

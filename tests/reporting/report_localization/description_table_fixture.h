@@ -4,6 +4,7 @@
 // the failures that leave no description.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "fixtures/localization_fixture.h"
 #include "reporting/report_localization/event_description.h"
+#include "yzo/exception.h"
 
 namespace loctest {
 
@@ -57,13 +59,37 @@ class DescriptionTableTest : public MemoryLocalization {
     }
   }
 
-  // The description fails with Exception and leaves no text behind.
-  template <class Exception>
-  void ExpectFailure(const yzo::anyptr& event) {
+  // The description fails in a look-up of the localization (map_localizer line 44) that answers
+  // code, and leaves no text behind: 0x8000004c for a key that the table lacks, 0x8000004b for
+  // one that it lacked before.
+  void ExpectLookupFailure(const yzo::anyptr& event, yzo::result_t code = yzo::eNotFound) {
     text_t text = u"a stale text";
-    EXPECT_THROW(report_localization::GetEventDescription(text, *cache, event), Exception);
+    try {
+      report_localization::GetEventDescription(text, *cache, event);
+      ADD_FAILURE() << "the description was made: " << Utf8(text.view());
+    } catch (const yzo::CheckResultFailedException& e) {
+      EXPECT_EQ(e.GetResult(), code);
+      EXPECT_STREQ(e.GetFile(), "map_localizer");
+      EXPECT_EQ(e.GetLine(), 44u);
+    }
     EXPECT_EQ(Text(text), u"");
   }
+
+  // The description fails with the expression check at source(line), and leaves no text behind.
+  void ExpectCheckFailure(const yzo::anyptr& event, const char* source, std::uint32_t line) {
+    text_t text = u"a stale text";
+    try {
+      report_localization::GetEventDescription(text, *cache, event);
+      ADD_FAILURE() << "the description was made: " << Utf8(text.view());
+    } catch (const yzo::CheckFailedException& e) {
+      EXPECT_STREQ(e.GetFile(), source);
+      EXPECT_EQ(e.GetLine(), line);
+    }
+    EXPECT_EQ(Text(text), u"");
+  }
+
+  // An address that is neither IPv4 nor IPv6 fails the description here.
+  void ExpectUnsetAddressFailure(const yzo::anyptr& event) { ExpectCheckFailure(event, "formating", 82); }
 };
 
 }  // namespace loctest

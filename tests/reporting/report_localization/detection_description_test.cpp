@@ -172,7 +172,7 @@ TEST_F(DetectionDescriptionTest, TheReasonOfAnIntrusionPreventionDetection) {
 
   // The text for a clean scan is needed also when the threat's name replaces it.
   factory->RemoveKey(u"report\\hips_params", u"AntivirusScanResultsText");
-  ExpectFailure<yzo::CheckResultFailedException>(scan(u"Trojan.Generic"));
+  ExpectLookupFailure(scan(u"Trojan.Generic"));
 }
 
 TEST_F(DetectionDescriptionTest, TheCompactDescriptionJoinsPathAndNameAndLeavesOutTheDetailRows) {
@@ -220,13 +220,16 @@ TEST_F(DetectionDescriptionTest, TheCompactDescriptionJoinsPathAndNameAndLeavesO
 TEST_F(DetectionDescriptionTest, AMissingWordFailsTheDetectionAndItsCompactForm) {
   ApplicationDetectEventDetails unworded = RemoteDetection();
   unworded.application.applicationType = reporting::ApplicationType::Other;
-  ExpectFailure<yzo::CheckResultFailedException>(ApplicationDetectEvents(unworded).front());
+  ExpectLookupFailure(ApplicationDetectEvents(unworded).front());
 
   factory->RemoveKey(u"report\\description_rows", u"Object");
   DetectEventDetails detection;
   static_cast<DetectEventFields&>(detection) = RemoteDetection();
   text_t text = u"stale";
-  EXPECT_THROW(GetShortEventDescription(text, *cache, MakeReportEvent(detection)), yzo::CheckResultFailedException);
+  EXPECT_EQ(Thrown<yzo::CheckResultFailedException>([&] {
+              GetShortEventDescription(text, *cache, MakeReportEvent(detection));
+            }).GetResult(),
+            yzo::eNotFound);
   EXPECT_EQ(Text(text), u"");
 }
 

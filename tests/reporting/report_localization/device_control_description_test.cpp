@@ -129,10 +129,10 @@ TEST_F(DeviceControlDescriptionTest, AValueWithoutAWordOrAMissingRowFailsTheDesc
   originWithoutUser.userName.clear();
   originWithoutUser.userOrigin = eSystem;  // worded although no user row is shown
   for (const DeviceControlFileEventDetails& record : {undeclared, unworded, originWithoutUser})
-    ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(record));
+    ExpectLookupFailure(MakeReportEvent(record));
 
   factory->RemoveKey(u"report\\description_rows", u"FileName");
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(FileWrite()));
+  ExpectLookupFailure(MakeReportEvent(FileWrite()));
 }
 
 }  // namespace

@@ -157,19 +157,19 @@ TEST_F(EncryptionDescriptionTest, DescribesWipingAndEncryptionRowByRow) {
 TEST_F(EncryptionDescriptionTest, AMissingTemplateOrWordFailsTheWholeDescription) {
   WipeObjectEventDetails symlink = WipedFile();
   symlink.wipeObjectType = product::task::wipe::ObjectType::SymLink;
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(symlink));
+  ExpectLookupFailure(MakeReportEvent(symlink));
 
   // The wipe descriptions word the user's origin even without a user.
   WipeSummaryEventDetails run = WipeRun(1, 1, 0);
   run.userOrigin = static_cast<enUserOrigin>(9);
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(run));
+  ExpectLookupFailure(MakeReportEvent(run));
 
   DiskEncryptionEventDetails disk = DiskEvent();
   disk.diskType = ee::DiskType::Token;
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(disk));
+  ExpectLookupFailure(MakeReportEvent(disk));
 
   factory->RemoveKey(u"report\\encryption_common", u"ReasonIncompatiblePatch");
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(DiskEvent()));
+  ExpectLookupFailure(MakeReportEvent(DiskEvent()));
   disk = DiskEvent();
   disk.incompatiblePatchId.clear();
   EXPECT_NE(Describe(MakeReportEvent(disk)), u"");
@@ -178,7 +178,7 @@ TEST_F(EncryptionDescriptionTest, AMissingTemplateOrWordFailsTheWholeDescription
   factory->RemoveKey(u"report\\encryption_common", u"EncryptionType_FDE");
   DiskEncryptionEventDetails bare;
   bare.eventId = eNotify_FLDE_DiskEncryptionError;
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(bare));
+  ExpectLookupFailure(MakeReportEvent(bare));
 }
 
 }  // namespace

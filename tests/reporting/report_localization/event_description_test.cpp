@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/framework/allocator.h"
 #include "fixtures/localization_fixture.h"
 #include "reporting/report_localization/detect_description.h"
+#include "reporting/report_localization/firewall_description.h"
 #include "yzo/exception.h"
 
 namespace {
@@ -75,6 +77,25 @@ class EventDescriptionTest : public MemoryLocalization {
     GetEventDescription(text, *cache, details);
     return Text(text);
   }
+  // The description fails at the look-up of key in section, which the table answers "not found".
+  void ExpectMissing(const yzo::anyptr& details, std::u16string_view section, std::u16string_view key) {
+    factory->ClearRequests();
+    text_t text = u"stale";
+    try {
+      GetEventDescription(text, *cache, details);
+      ADD_FAILURE() << "the description was made";
+    } catch (const yzo::CheckResultFailedException& e) {
+      EXPECT_EQ(e.GetResult(), yzo::eNotFound);
+      EXPECT_EQ(e.GetLine(), 44u);
+    }
+    EXPECT_EQ(Text(text), u"");
+    const auto requests = factory->Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().section, section);
+    EXPECT_EQ(requests.back().key, key);
+    EXPECT_EQ(requests.back().result, yzo::eNotFound);
+  }
+
   std::u16string DescribeShort(const yzo::anyptr& details) {
     text_t text = u"stale";
     GetShortEventDescription(text, *cache, details);
@@ -117,19 +138,17 @@ TEST_F(EventDescriptionTest, LeavesOutTheRowsOfEmptyValues) {
 TEST_F(EventDescriptionTest, AWordOrRowTemplateThatIsMissingFailsTheWholeDescription) {
   const yzo::anyptr event = MakeReportEvent(FullDetection());
   factory->RemoveKey(u"report\\description_rows", u"HashMd5");
-  text_t text = u"stale";
-  EXPECT_THROW(GetEventDescription(text, *cache, event), yzo::CheckResultFailedException);
-  EXPECT_EQ(Text(text), u"");
+  ExpectMissing(event, u"report\\description_rows", u"HashMd5");
 
   DetectEventDetails record = FullDetection();
   record.md5 = {};
   record.verdict = eCLEAN;  // no word in "report\verdict"
-  EXPECT_THROW(GetEventDescription(text, *cache, MakeReportEvent(record)), yzo::CheckResultFailedException);
+  ExpectMissing(MakeReportEvent(record), u"report\\verdict", u"eCLEAN");
   // The user's origin is worded even when there is no user to show.
   record.verdict = eDETECTED;
   record.userName.clear();
   record.userOrigin = eSystem;
-  EXPECT_THROW(GetEventDescription(text, *cache, MakeReportEvent(record)), yzo::CheckResultFailedException);
+  ExpectMissing(MakeReportEvent(record), u"report\\user_origin", u"eSystem");
 }
 
 struct OtherDetails : ReportEventDetails {
@@ -145,6 +164,57 @@ TEST_F(EventDescriptionTest, HoldersWithoutARecordOrWithoutABuilderGiveAnEmptyTe
   other.eventId = eNotify_AV_MalwareDetected;
   EXPECT_EQ(Describe(MakeReportEvent(other)), u"");
   EXPECT_EQ(DescribeShort(MakeReportEvent(other)), u"");
+}
+
+// A holder as the host may lay it out: the descriptor of type R and no record.
+template <class R>
+yzo::anyptr DescriptorWithoutRecord() {
+  static_assert(sizeof(yzo::anyptr) == 3 * sizeof(void*));
+  yzo::anyptr holder;
+  const yzo::SerObjDescriptor* descriptor = &ReportRecord<R>::descriptor;
+  std::memcpy(reinterpret_cast<unsigned char*>(&holder) + sizeof(void*), &descriptor, sizeof(descriptor));
+  return holder;
+}
+
+TEST_F(EventDescriptionTest, AHolderWithADescriptorButNoRecordGivesAnEmptyText) {
+  // Every section that the firewall's builder opens before it reads the record.
+  Words(u"report\\firewall_params", {});
+  Words(u"report\\protocol", {});
+  // Records read directly and records read through their cast.
+  for (const yzo::anyptr& holder : {DescriptorWithoutRecord<FirewallEventDetails>(),
+                                    DescriptorWithoutRecord<DetectEventDetails>(),
+                                    DescriptorWithoutRecord<ApplicationDetectEventRecord<0xfbb4aff9>>()}) {
+    ASSERT_NE(holder.descriptor(), nullptr);
+    ASSERT_TRUE(holder.empty());
+    EXPECT_EQ(Describe(holder), u"");
+    EXPECT_EQ(DescribeShort(holder), u"");
+  }
+}
+
+TEST_F(EventDescriptionTest, AFaultOfTheHostThatPassesFailsOnlyTheDescriptionsMadeDuringIt) {
+  const yzo::anyptr event = MakeReportEvent(FullDetection());
+  const std::u16string full = Describe(event);
+
+  factory->lookupFailures()[u"report\\description_rows"].FailNth(1, 0x80000041);
+  text_t text;
+  try {
+    GetEventDescription(text, *cache, event);
+    ADD_FAILURE();
+  } catch (const yzo::CheckResultFailedException& e) {
+    EXPECT_EQ(e.GetResult(), 0x80000041u);
+  }
+  EXPECT_EQ(Describe(event), full);
+
+  // A section whose localizer could not be made, and then could.
+  factory->failures()[u"report\\verdict"].FailNth(1, 0x80010102);
+  cache = std::make_shared<product::localization::MapLocalizerCache>(factory.get(), 8, "memory", "en");
+  try {
+    GetEventDescription(text, *cache, event);
+    ADD_FAILURE();
+  } catch (const yzo::CheckResultFailedException& e) {
+    EXPECT_EQ(e.GetResult(), 0x80010102u);
+  }
+  EXPECT_EQ(Describe(event), full);
 }
 
 TEST_F(EventDescriptionTest, TheShortDescriptionOfAnEventWithoutCompactFormIsTheFullOne) {

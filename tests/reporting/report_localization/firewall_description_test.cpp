@@ -110,26 +110,26 @@ TEST_F(FirewallDescriptionTest, DescribesConnectionsRowByRow) {
 TEST_F(FirewallDescriptionTest, AnUnsetAddressOrAnUnwordedNumberFailsTheWholeDescription) {
   FirewallEventDetails record = BlockedConnection();
   record.remoteAddress = {};  // version 0: not set
-  ExpectFailure<yzo::CheckFailedException>(MakeReportEvent(record));
+  ExpectUnsetAddressFailure(MakeReportEvent(record));
   record = BlockedConnection();
   record.localAddress.version = 5;
-  ExpectFailure<yzo::CheckFailedException>(MakeReportEvent(record));
+  ExpectUnsetAddressFailure(MakeReportEvent(record));
 
   record = BlockedConnection();
   record.zone = 4;
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(record));
+  ExpectLookupFailure(MakeReportEvent(record));
   record = BlockedConnection();
   record.direction = 2;
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(record));
+  ExpectLookupFailure(MakeReportEvent(record));
   record = BlockedConnection();
   record.protocol = 1;
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(record));
+  ExpectLookupFailure(MakeReportEvent(record));
   record = BlockedConnection();
   record.status = static_cast<reporting::FirewallStatus>(7);  // a composition with no word
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(record));
+  ExpectLookupFailure(MakeReportEvent(record));
 
   factory->RemoveKey(u"report\\description_rows", u"Note");
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(BlockedConnection()));
+  ExpectLookupFailure(MakeReportEvent(BlockedConnection()));
 }
 
 }  // namespace

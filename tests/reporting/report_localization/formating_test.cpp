@@ -51,7 +51,8 @@ TEST_F(FormatingTest, RowsAreJoinedBySeparatorsOnlyBetweenRowsThatHaveValues) {
 TEST_F(FormatingTest, AMissingRowTemplateThrowsAndANullLocalizerIsRefused) {
   DescriptionLocalizer rows = Rows();
   rows.AddRow(u"A", u"1");
-  EXPECT_THROW(rows.AddRow(u"Unknown", u"x"), yzo::CheckResultFailedException);
+  EXPECT_EQ(Thrown<yzo::CheckResultFailedException>([&] { rows.AddRow(u"Unknown", u"x"); }).GetResult(),
+            yzo::eNotFound);
   EXPECT_EQ(Text(rows.GetText()), u"A=1");
   try {
     DescriptionLocalizer none(nullptr, u"\r\n");
@@ -145,7 +146,10 @@ TEST_F(FormatingTest, SystemErrorsUseTheirOwnTextOrTheGeneralOne) {
   EXPECT_EQ(Text(FormatUpdaterError(*cache, 7)), u"");
 
   factory->RemoveKey(u"report\\system_error", u"Error_Other");
-  EXPECT_THROW(FormatSystemError(*cache, static_cast<std::int32_t>(0x80000046)), yzo::CheckResultFailedException);
+  EXPECT_EQ(Thrown<yzo::CheckResultFailedException>([&] {
+              FormatSystemError(*cache, static_cast<std::int32_t>(0x80000046));
+            }).GetResult(),
+            yzo::eNotFound);
 }
 
 TEST_F(FormatingTest, SizesAreWordedByTheirDimension) {
@@ -184,7 +188,8 @@ TEST_F(FormatingTest, ProtocolsAndPatchReasonsAreLocalizedTexts) {
   cache->Get(protocols, u"report\\protocol");
   EXPECT_EQ(Text(FormatProtocol(*protocols, 6, 2054)), u"TCP");
   EXPECT_EQ(Text(FormatProtocol(*protocols, 255, 2048)), u"IPv4");
-  EXPECT_THROW(FormatProtocol(*protocols, 17, 0), yzo::CheckResultFailedException);
+  EXPECT_EQ(Thrown<yzo::CheckResultFailedException>([&] { FormatProtocol(*protocols, 17, 0); }).GetResult(),
+            yzo::eNotFound);
 
   Section(u"report\\encryption_common", {{u"ReasonIncompatiblePatch", u"Patch [{IncompatiblePatchId}]"}});
   EXPECT_EQ(Text(FormatIncompatiblePatchReason(*cache, u"KB123")), u"Patch [KB123]");
@@ -270,9 +275,11 @@ TEST_F(ScanSettingsTest, AnEmptyWordLeavesItsRowOutAndAMissingSeparatorOrWordFai
   EXPECT_EQ(Text(FormatBasicScanSettings(*cache, settings)),
             u"HeuristicAnalysis=HeuristicLevel_Deep | ScanAction=ScanAction_Block");
   settings.scanAction = reporting::ScanAction::Auto;
-  EXPECT_THROW(FormatBasicScanSettings(*cache, settings), yzo::CheckResultFailedException);
+  EXPECT_EQ(Thrown<yzo::CheckResultFailedException>([&] { FormatBasicScanSettings(*cache, settings); }).GetResult(),
+            yzo::eNotFound);
   factory->RemoveKey(u"report\\scan_options_text", u"Separator");
-  EXPECT_THROW(OpenScanOptionsLocalizer(*cache), yzo::CheckResultFailedException);
+  EXPECT_EQ(Thrown<yzo::CheckResultFailedException>([&] { OpenScanOptionsLocalizer(*cache); }).GetResult(),
+            yzo::eNotFound);
 }
 
 }  // namespace

@@ -18,18 +18,6 @@ using product::localization::MapLocalizer;
 using product::localization::MapParamsResolver;
 using product::localization::RequestFailureMemory;
 
-// Runs body, which must throw E; returns the exception.
-template <class E, class F>
-E Thrown(F&& body) {
-  try {
-    body();
-  } catch (const E& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no exception";
-  throw std::logic_error("no exception");
-}
-
 class MapLocalizerTest : public MemoryLocalization {
  protected:
   void SetUp() override {
@@ -70,6 +58,19 @@ TEST_F(MapLocalizerTest, ASectionThatCannotBeMadeThrowsAndIsAskedForAgain) {
   EXPECT_EQ(factory->failures()[u"report\\common"].Calls(), 2u);
   // A section that neither memory nor the folder holds fails the same way.
   EXPECT_EQ(Thrown<yzo::CheckResultFailedException>([&] { Get(u"report\\absent"); }).GetResult(), yzo::eNotFound);
+}
+
+TEST_F(MapLocalizerTest, AFactoryThatAnswersSuccessWithoutATableHasMadeNone) {
+  factory->AnswerNextWithoutTable(u"report\\common");
+  const auto e = Thrown<yzo::CheckResultFailedException>([&] { Get(u"report\\common"); });
+  EXPECT_EQ(e.GetResult(), yzo::eNoInterface);
+  EXPECT_STREQ(e.GetFile(), "map_localizer");
+  EXPECT_EQ(e.GetLine(), 32u);
+  // Nothing was kept: the next Get asks the factory again.
+  text_t text;
+  Get(u"report\\common")->Localize(text, u"Yes");
+  EXPECT_EQ(Text(text), u"yes");
+  EXPECT_EQ(factory->failures()[u"report\\common"].Calls(), 2u);
 }
 
 TEST_F(MapLocalizerTest, ACacheWithoutFactoryFailsAtTheFirstGet) {
@@ -130,6 +131,35 @@ TEST_F(MapLocalizerTest, RemembersAFailedRequestAndAnswersItWithoutTheTable) {
   EXPECT_EQ(localizer->TryLocalize(u"Missing", text), yzo::eUnspecified);
   EXPECT_EQ(localizer->TryLocalize(u"Missing", {{u"A", u"2"}}, text), yzo::eOk);
   EXPECT_EQ(Text(text), u"here");
+}
+
+TEST_F(MapLocalizerTest, OnlyNotFoundIsRememberedAndAFailingTableIsAskedAgain) {
+  const auto localizer = Get(u"report\\common");
+  auto* map = dynamic_cast<MapLocalizer*>(localizer.get());
+  ASSERT_NE(map, nullptr);
+  text_t text;
+  // A fault that passes: the next request is answered.
+  factory->lookupFailures()[u"report\\common"].FailNth(1, 0x80000041);
+  EXPECT_EQ(Thrown<yzo::CheckResultFailedException>([&] { localizer->Localize(text, u"Yes"); }).GetResult(),
+            0x80000041u);
+  localizer->Localize(text, u"Yes");
+  EXPECT_EQ(Text(text), u"yes");
+
+  // A failing service: every request goes to the table until it recovers.
+  factory->lookupFailures()[u"report\\common"].FailAll(0x80010102);
+  const std::size_t asked = TableRequests();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(localizer->TryLocalize(u"Hello", {{u"Name", u"Ann"}}, text), 0x80010102u);
+  EXPECT_EQ(TableRequests(), asked + 3);
+  factory->lookupFailures()[u"report\\common"].Stop();
+  EXPECT_EQ(localizer->TryLocalize(u"Hello", {{u"Name", u"Ann"}}, text), yzo::eOk);
+  EXPECT_EQ(Text(text), u"Hello, Ann!");
+  EXPECT_EQ(map->RememberedFailures(), 0u);
+
+  // A template that cannot be expanded is not "not found" either.
+  factory->SetTemplate(u"report\\common", u"Broken", u"{Name");
+  EXPECT_EQ(localizer->TryLocalize(u"Broken", {{u"Name", u"Ann"}}, text), yzo::eInvalidArgument);
+  EXPECT_EQ(localizer->TryLocalize(u"Broken", {{u"Name", u"Ann"}}, text), yzo::eInvalidArgument);
+  EXPECT_EQ(map->RememberedFailures(), 0u);
 }
 
 TEST_F(MapLocalizerTest, RequestsWhosePartsRunTogetherAreStillTwoRequests) {

@@ -157,19 +157,19 @@ TEST_F(NetworkAttackDescriptionTest, AnUnsetAddressOrAMissingWordFailsTheWholeDe
   unsetEntry.entries.push_back(Entry(0, IpAddress{}, {}, 0, reporting::AddressTrustedStatus::Trusted));
   for (const yzo::anyptr& event :
        {MakeReportEvent(unsetAttacked), MakeReportEvent(unsetAdditional), MakeReportEvent(unsetEntry)})
-    ExpectFailure<yzo::CheckFailedException>(event);
+    ExpectUnsetAddressFailure(event);
 
   // A protocol that the section does not name.
   NetworkAttackEventDetails udp = FullAttack();
   udp.ipProtocol = 17;
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(udp));
+  ExpectLookupFailure(MakeReportEvent(udp));
 
   // The comma is needed also when there are no further addresses to join.
   NetworkAttackEventDetails alone = FullAttack();
   alone.additionalIps.clear();
   EXPECT_NE(Describe(MakeReportEvent(alone)), u"");
   factory->RemoveKey(u"report\\common", u"Comma");
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(alone));
+  ExpectLookupFailure(MakeReportEvent(alone));
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(ResolverTest, EachResolverLooksItsKeyUpInItsOwnSection) {
     EXPECT_EQ(Text(c.resolve(*cache)), u"[word]");
     // The same name in another section is another key.
     Section(c.section, {{u"other", u"x"}});
-    EXPECT_THROW(c.resolve(*cache), yzo::CheckResultFailedException);
+    EXPECT_EQ(Thrown<yzo::CheckResultFailedException>([&] { c.resolve(*cache); }).GetResult(), yzo::eNotFound);
   }
 }
 
@@ -141,8 +141,10 @@ TEST_F(ResolverTest, OnlyTheIntrusionDetectionResolversPassTheirCallersParameter
             u"10.0.0.1 trusted");
 
   Section(u"report\\firewall_params", {{u"FirewallStatus_ActionAllowed", u"allowed over {Protocol}"}});
-  EXPECT_THROW(ResolveFirewallStatus(*cache, reporting::FirewallStatus::ActionAllowed),
-               yzo::CheckResultFailedException);
+  EXPECT_EQ(Thrown<yzo::CheckResultFailedException>([&] {
+              ResolveFirewallStatus(*cache, reporting::FirewallStatus::ActionAllowed);
+            }).GetResult(),
+            yzo::eNotFound);
 }
 
 TEST_F(ResolverTest, AsksTheCacheEveryTimeButMakesTheSectionOnce) {

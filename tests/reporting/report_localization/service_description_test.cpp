@@ -89,17 +89,17 @@ TEST_F(ServiceDescriptionTest, AMissingTemplateOrWordFailsTheWholeDescription) {
   // The user's origin is worded even without a user.
   DescriptionEventDetails anonymous = Described(u"text", u"");
   anonymous.userOrigin = eInteractive;
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(anonymous));
+  ExpectLookupFailure(MakeReportEvent(anonymous));
 
   ServiceUrlEventDetails unworded = ServiceThroughUrl();
   unworded.verdict = eCLEAN;
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(unworded));
+  ExpectLookupFailure(MakeReportEvent(unworded));
 
   // "Result" takes the verdict as ResultDescription: a template that asks for RowValue fails.
   factory->SetTemplate(u"report\\description_rows", u"Result", u"Result={RowValue}");
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(ServiceThroughApplication()));
+  ExpectLookupFailure(MakeReportEvent(ServiceThroughApplication()));
   factory->RemoveKey(u"report\\description_rows", u"Result");
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(ServiceThroughUrl()));
+  ExpectLookupFailure(MakeReportEvent(ServiceThroughUrl()));
 }
 
 }  // namespace

@@ -160,14 +160,14 @@ TEST_F(TaskDescriptionTest, EveryTaskTypeWithoutScanSettingsGetsTheSameRows) {
 
 TEST_F(TaskDescriptionTest, AMissingRowOrSettingsWordFailsTheDescription) {
   factory->RemoveKey(u"report\\scan_options_text", u"ScanAction_Inform");
-  ExpectFailure<yzo::CheckResultFailedException>(TaskEvent<ScanTaskEventRecord, 0x8f66048c>(StartedScan()));
+  ExpectLookupFailure(TaskEvent<ScanTaskEventRecord, 0x8f66048c>(StartedScan()));
   // A task without scan settings never asks for them.
   EXPECT_NE(Describe(TaskEvent<TaskEventRecord, 0x3240ea9c>(StartedScan())), u"");
 
   TaskEventDetails failed = StartedScan();
   failed.resultCode = 0x80000041;
   factory->RemoveKey(u"report\\description_rows", u"Error");
-  ExpectFailure<yzo::CheckResultFailedException>(TaskEvent<TaskEventRecord, 0x3240ea9c>(failed));
+  ExpectLookupFailure(TaskEvent<TaskEventRecord, 0x3240ea9c>(failed));
 }
 
 class KeyboardDescriptionTest : public TaskDescriptionTest {};

@@ -118,14 +118,14 @@ TEST_F(UpdateDescriptionTest, DescribesUpdatesAndUpdateTasksRowByRow) {
 TEST_F(UpdateDescriptionTest, AMissingTemplateOrWordFailsTheWholeDescription) {
   UpdateEventDetails large = Downloaded();
   large.size = 5u << 20;  // MbSize, which the section lacks
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(large));
+  ExpectLookupFailure(MakeReportEvent(large));
 
   UpdateEventDetails unworded = Downloaded();
   unworded.updaterVerdict = updater::PatchInstalled;
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(unworded));
+  ExpectLookupFailure(MakeReportEvent(unworded));
 
   factory->RemoveKey(u"report\\description_rows", u"ReleaseDate");
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(Downloaded()));
+  ExpectLookupFailure(MakeReportEvent(Downloaded()));
   UpdateEventDetails undated = Downloaded();
   undated.releaseDate = 0;
   EXPECT_NE(Describe(MakeReportEvent(undated)), u"");
@@ -133,7 +133,7 @@ TEST_F(UpdateDescriptionTest, AMissingTemplateOrWordFailsTheWholeDescription) {
   factory->RemoveKey(u"report\\system_error", u"Error_Other");
   UpdateTaskEventDetails task = UpdateTask();
   task.resultCode = 0x80000046;
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(task));
+  ExpectLookupFailure(MakeReportEvent(task));
 }
 
 }  // namespace

@@ -88,17 +88,17 @@ TEST_F(WebControlDescriptionTest, DescribesTheRequestAndTheRuleWithItsLists) {
 TEST_F(WebControlDescriptionTest, AMissingSeparatorOrWordFailsTheWholeDescription) {
   WebControlEventDetails unworded = DeniedPage();
   unworded.rule.dataTypeCategories = {formats::Video, formats::Audio};
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(unworded));
+  ExpectLookupFailure(MakeReportEvent(unworded));
   unworded = DeniedPage();
   unworded.webVerdict = static_cast<web_control::verdict::Enum>(0);  // the undefined text: no word
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(unworded));
+  ExpectLookupFailure(MakeReportEvent(unworded));
 
   // The default rule's name is asked only for a rule without a name.
   factory->RemoveKey(u"report\\common", u"DefaultRuleName");
   EXPECT_NE(Describe(MakeReportEvent(DeniedPage())), u"");
   WebControlEventDetails unnamed = DeniedPage();
   unnamed.rule.ruleName.clear();
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(unnamed));
+  ExpectLookupFailure(MakeReportEvent(unnamed));
 
   // The separators are asked for every event, also one without lists.
   WebControlEventDetails listless;
@@ -108,7 +108,7 @@ TEST_F(WebControlDescriptionTest, AMissingSeparatorOrWordFailsTheWholeDescriptio
   EXPECT_EQ(Describe(MakeReportEvent(listless)),
             u"EventType=eNotify_WebCtl_Allowed\r\nResult=Deny\r\nRuleName=Everything");
   factory->RemoveKey(u"report\\common", u"Semicolon");
-  ExpectFailure<yzo::CheckResultFailedException>(MakeReportEvent(listless));
+  ExpectLookupFailure(MakeReportEvent(listless));
 }
 
 }  // namespace
