@@ -1,7 +1,9 @@
 // Cost of describing a full detection event, against the floor the host's own work sets: the same
-// host tables asked directly for the same keys with the same parameters, in the same order.
-// Prints descriptions per second of both, their ratio (goal: at most 2), and checks that the
-// module made each section's localizer once.
+// host tables asked directly for the same keys with the same parameters, in the same order. Two
+// paths: nothing has failed yet, and each section's localizer remembers one failed request (every
+// request is then checked against the failure memory). Prints descriptions per second of both
+// sides, their ratio (goal: at most 2 on each path), and checks that the module made each
+// section's localizer once.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -95,25 +97,54 @@ int main() {
 
   // Rounds of both, interleaved; the best round of each counts (the machine is shared).
   const int kRounds = 7, kDescriptions = 4000;
-  double moduleSeconds = 1e9, hostSeconds = 1e9;
-  for (int round = 0; round < kRounds; ++round) {
-    Clock::time_point start = Clock::now();
-    describeAll(kDescriptions);
-    moduleSeconds = std::min(moduleSeconds, Seconds(Clock::now() - start));
-    start = Clock::now();
-    askAll(kDescriptions);
-    hostSeconds = std::min(hostSeconds, Seconds(Clock::now() - start));
+  struct Measured {
+    double moduleSeconds = 1e9, hostSeconds = 1e9;
+    double Ratio() const { return moduleSeconds / hostSeconds; }
+  };
+  const auto measure = [&] {
+    Measured m;
+    for (int round = 0; round < kRounds; ++round) {
+      Clock::time_point start = Clock::now();
+      describeAll(kDescriptions);
+      m.moduleSeconds = std::min(m.moduleSeconds, Seconds(Clock::now() - start));
+      start = Clock::now();
+      askAll(kDescriptions);
+      m.hostSeconds = std::min(m.hostSeconds, Seconds(Clock::now() - start));
+    }
+    return m;
+  };
+  const Measured clean = measure();
+
+  // One key that no section holds, asked once of each section's localizer: remembered from now on.
+  bool remembered = true;
+  for (const auto& [section, table] : tables) {
+    std::shared_ptr<product::localization::ILocalizer> localizer;
+    cache->Get(localizer, yzo::types::basic_string_t<char16_t>(std::u16string_view(section)));
+    yzo::types::basic_string_t<char16_t> missing;
+    const yzo::types::basic_string_t<char16_t> key(u"NoSuchKey");
+    remembered = remembered && localizer->TryLocalize(key, missing) == yzo::eNotFound &&
+                 localizer->TryLocalize(key, missing) == yzo::eUnspecified;
   }
+  GetEventDescription(text, *cache, event);
+  const bool stillDescribed = !text.empty();
+  const Measured failed = measure();
+
   bool once = true;
   for (const auto& [section, calls] : factory.failures().Calls()) once = once && calls == 2;
 
-  const double ratio = moduleSeconds / hostSeconds;
   std::printf("detection description: %zu localizations over %zu sections\n", requests.size(), tables.size());
-  std::printf("  module GetEventDescription: %10.0f descriptions/s\n", kDescriptions / moduleSeconds);
-  std::printf("  host tables asked directly: %10.0f descriptions/s\n", kDescriptions / hostSeconds);
-  std::printf("  ratio: %.2fx (goal <= 2x) %s\n", ratio, ratio <= 2.0 ? "ok" : "OVER");
+  const auto report = [&](const char* path, const Measured& m) {
+    std::printf("%s\n", path);
+    std::printf("  module GetEventDescription: %10.0f descriptions/s\n", kDescriptions / m.moduleSeconds);
+    std::printf("  host tables asked directly: %10.0f descriptions/s\n", kDescriptions / m.hostSeconds);
+    std::printf("  ratio: %.2fx (goal <= 2x) %s\n", m.Ratio(), m.Ratio() <= 2.0 ? "ok" : "OVER");
+  };
+  report("nothing failed:", clean);
+  report("one remembered failure per section:", failed);
+  std::printf("  failures remembered and the description still made: %s\n",
+              remembered && stillDescribed ? "yes" : "NO");
 
   // Each section's table was made once by the module's cache and once for the direct calls.
   std::printf("  section localizers made once per owner: %s\n", once ? "yes" : "NO");
-  return ratio <= 2.0 && once ? 0 : 1;
+  return clean.Ratio() <= 2.0 && failed.Ratio() <= 2.0 && remembered && stillDescribed && once ? 0 : 1;
 }

@@ -21,6 +21,36 @@ std::uint32_t HashOfRequest(std::u16string_view request) noexcept {
   return yzo::MurmurHash2(request.data(), static_cast<std::uint32_t>(request.size() * sizeof(char16_t)));
 }
 
+// FNV-1a over the units of the request text, fed part by part.
+constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
+constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
+
+void HashPart(std::uint64_t& hash, std::u16string_view part) noexcept {
+  const auto units = static_cast<std::uint32_t>(part.size());
+  hash = (hash ^ (units & 0xffff)) * kFnvPrime;
+  hash = (hash ^ (units >> 16)) * kFnvPrime;
+  for (const char16_t unit : part) hash = (hash ^ unit) * kFnvPrime;
+}
+
+// Whether text, from at, continues with part as RequestText writes it; at moves past it.
+bool MatchPart(std::u16string_view text, std::size_t& at, std::u16string_view part) noexcept {
+  const auto units = static_cast<std::uint32_t>(part.size());
+  if (text.size() - at < 2 + part.size()) return false;
+  if (text[at] != static_cast<char16_t>(units & 0xffff) || text[at + 1] != static_cast<char16_t>(units >> 16))
+    return false;
+  if (text.compare(at + 2, part.size(), part) != 0) return false;
+  at += 2 + part.size();
+  return true;
+}
+
+bool IsRequestText(std::u16string_view text, const text_t& key, const LocalizationParams& params) noexcept {
+  std::size_t at = 0;
+  if (!MatchPart(text, at, key.view())) return false;
+  for (const auto& [name, value] : params)
+    if (!MatchPart(text, at, name.view()) || !MatchPart(text, at, value.view())) return false;
+  return at == text.size();
+}
+
 }  // namespace
 
 std::u16string RequestFailureMemory::RequestText(const text_t& key, const LocalizationParams& params) {
@@ -40,25 +70,43 @@ std::uint32_t LocalizationRequestHash(const text_t& key, const LocalizationParam
   return HashOfRequest(RequestFailureMemory::RequestText(key, params));
 }
 
-std::size_t RequestFailureMemory::Hash::operator()(std::u16string_view request) const noexcept {
-  return HashOfRequest(request);
+std::uint64_t RequestFailureMemory::HashOf(const text_t& key, const LocalizationParams& params) noexcept {
+  std::uint64_t hash = kFnvOffset;
+  HashPart(hash, key.view());
+  for (const auto& [name, value] : params) {
+    HashPart(hash, name.view());
+    HashPart(hash, value.view());
+  }
+  return hash;
 }
 
-RequestFailureMemory::RequestFailureMemory() : m_requests(8) { m_requests.max_load_factor(1.0f); }
+RequestFailureMemory::RequestFailureMemory() : m_index(8) { m_index.max_load_factor(1.0f); }
 
-bool RequestFailureMemory::Contains(std::u16string_view request) const { return m_requests.count(request) != 0; }
+bool RequestFailureMemory::Contains(std::uint64_t hash, const text_t& key, const LocalizationParams& params) const {
+  const auto [first, last] = m_index.equal_range(hash);
+  for (auto it = first; it != last; ++it)
+    if (IsRequestText(*it->second, key, params)) return true;
+  return false;
+}
 
-void RequestFailureMemory::Remember(std::u16string request) {
-  if (request.size() > kMaxUnits || Contains(request)) return;
+void RequestFailureMemory::Remember(std::uint64_t hash, const text_t& key, const LocalizationParams& params) {
+  if (Contains(hash, key, params)) return;
+  std::u16string request = RequestText(key, params);
+  if (request.size() > kMaxUnits) return;
   while (!m_order.empty() && (m_order.size() >= kMaxRequests || m_units + request.size() > kMaxUnits)) {
-    m_requests.erase(m_order.front());
-    m_units -= m_order.front().size();
+    const Remembered& oldest = m_order.front();
+    for (auto [it, last] = m_index.equal_range(oldest.hash); it != last; ++it)
+      if (it->second == &oldest.text) {
+        m_index.erase(it);
+        break;
+      }
+    m_units -= oldest.text.size();
     m_order.pop_front();
   }
-  m_order.push_back(std::move(request));
-  m_units += m_order.back().size();
+  m_order.push_back({hash, std::move(request)});
+  m_units += m_order.back().text.size();
   // A deque keeps its elements in place when it grows or shrinks at its ends.
-  m_requests.insert(m_order.back());
+  m_index.emplace(hash, &m_order.back().text);
 }
 
 yzo::result_t MapParamsResolver::Resolve(const text_t& name, text_t& value) {
@@ -92,13 +140,17 @@ void MapLocalizer::Localize(text_t& out, const text_t& key, const LocalizationPa
 void MapLocalizer::Localize(text_t& out, const text_t& key) { Localize(out, key, LocalizationParams()); }
 
 yzo::result_t MapLocalizer::TryLocalize(const text_t& key, const LocalizationParams& params, text_t& out) {
-  std::u16string request;
-  if (m_anyFailure.load(std::memory_order_acquire)) request = RequestFailureMemory::RequestText(key, params);
+  // The hash is worked out before the lock, and only once some request has failed.
+  bool hashed = m_anyFailure.load(std::memory_order_acquire);
+  std::uint64_t hash = hashed ? RequestFailureMemory::HashOf(key, params) : 0;
 
   std::lock_guard<std::mutex> lock(m_mutex);
-  // A failure remembered by another request since the look at the flag.
-  if (request.empty() && m_failures.Size() != 0) request = RequestFailureMemory::RequestText(key, params);
-  if (!request.empty() && m_failures.Contains(request)) return yzo::eUnspecified;
+  if (m_failures.Size() != 0) {
+    // A failure remembered by another request since the look at the flag.
+    if (!hashed) hash = RequestFailureMemory::HashOf(key, params);
+    hashed = true;
+    if (m_failures.Contains(hash, key, params)) return yzo::eUnspecified;
+  }
 
   struct ParamsScope {
     MapParamsResolver& resolver;
@@ -112,8 +164,7 @@ yzo::result_t MapLocalizer::TryLocalize(const text_t& key, const LocalizationPar
     // Only the table's "not found" is an answer about the data; any other failure (memory, a
     // failing service) may pass and is asked again next time.
     if (r == yzo::eNotFound) {
-      if (request.empty()) request = RequestFailureMemory::RequestText(key, params);
-      m_failures.Remember(std::move(request));
+      m_failures.Remember(hashed ? hash : RequestFailureMemory::HashOf(key, params), key, params);
       m_anyFailure.store(true, std::memory_order_release);
     }
     return r;

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 #include <boost/noncopyable.hpp>
 
@@ -65,28 +65,34 @@ class MapParamsResolver final : public yzo::SimpleObjectBase<localization_manage
 
 // The requests that a section's table answered "not found". The texts come partly from outside
 // (file and user names in row values), so the memory is bounded and forgets its oldest requests
-// first.
+// first. A request is looked up by a hash of its parts, without building its text.
 class RequestFailureMemory {
  public:
   static constexpr std::size_t kMaxRequests = 256;
   static constexpr std::size_t kMaxUnits = 64 * 1024;
 
   RequestFailureMemory();
-  bool Contains(std::u16string_view request) const;
+  // The hash under which the memory keeps a request (not LocalizationRequestHash).
+  static std::uint64_t HashOf(const text_t& key, const LocalizationParams& params) noexcept;
+  bool Contains(std::uint64_t hash, const text_t& key, const LocalizationParams& params) const;
   // A request longer than the whole unit budget is not remembered.
-  void Remember(std::u16string request);
+  void Remember(std::uint64_t hash, const text_t& key, const LocalizationParams& params);
   std::size_t Size() const noexcept { return m_order.size(); }
 
   // The request text whose hash is LocalizationRequestHash.
   static std::u16string RequestText(const text_t& key, const LocalizationParams& params);
 
  private:
-  struct Hash {
-    std::size_t operator()(std::u16string_view request) const noexcept;
+  struct Remembered {
+    std::uint64_t hash;
+    std::u16string text;  // RequestText of the request
+  };
+  struct Identity {
+    std::size_t operator()(std::uint64_t hash) const noexcept { return static_cast<std::size_t>(hash ^ (hash >> 32)); }
   };
 
-  std::unordered_set<std::u16string_view, Hash> m_requests;  // views into m_order's texts
-  std::deque<std::u16string> m_order;                        // oldest first
+  std::unordered_multimap<std::uint64_t, const std::u16string*, Identity> m_index;  // into m_order's texts
+  std::deque<Remembered> m_order;                                                   // oldest first
   std::size_t m_units = 0;
 };
 
