@@ -78,8 +78,10 @@ int RunLocalization(Context& context) {
     GetEventDescription(text, *cache, MakeReportEvent(record));
     std::printf("    unexpected: the description was made\n");
     ++failures;
-  } catch (const yzo::Exception& e) {
-    std::printf("    %s\n", ToUtf8(e.GetDisplayText().view()).c_str());
+  } catch (const yzo::ResultCodeException& e) {
+    yzo::message_t reason;
+    e.GetDescription(reason);
+    std::printf("    no description: %s\n", ToUtf8(reason.view()).c_str());
   }
 
   std::printf("-- section localizers made, once each:\n");

@@ -325,7 +325,7 @@ TEST_F(ShippedDescriptionTest, DescribesADetectionInEnglish) {
 
   record.basesTime = 1700000000;
   GetEventDescription(text, *cache, MakeReportEvent(record));
-  EXPECT_NE(Text(text).find(u"Release date of databases: "), std::u16string::npos);
+  EXPECT_NE(Text(text).find(u"Release date of the anti-virus databases: "), std::u16string::npos);
 }
 
 }  // namespace
