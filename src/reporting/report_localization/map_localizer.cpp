@@ -22,14 +22,24 @@ std::uint32_t HashOfRequest(std::u16string_view request) noexcept {
 }
 
 // FNV-1a over the units of the request text, fed part by part.
-constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
-constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
+constexpr std::uint32_t kFnvOffset = 0x811c9dc5u;
+constexpr std::uint32_t kFnvPrime = 0x01000193u;
 
-void HashPart(std::uint64_t& hash, std::u16string_view part) noexcept {
+void HashPart(std::uint32_t& hash, std::u16string_view part) noexcept {
   const auto units = static_cast<std::uint32_t>(part.size());
   hash = (hash ^ (units & 0xffff)) * kFnvPrime;
   hash = (hash ^ (units >> 16)) * kFnvPrime;
   for (const char16_t unit : part) hash = (hash ^ unit) * kFnvPrime;
+}
+
+// The hash of the whole request, which continues the hash of its key.
+std::uint32_t RequestHash(std::uint32_t keyHash, const LocalizationParams& params) noexcept {
+  std::uint32_t hash = keyHash;
+  for (const auto& [name, value] : params) {
+    HashPart(hash, name.view());
+    HashPart(hash, value.view());
+  }
+  return hash;
 }
 
 // Whether text, from at, continues with part as RequestText writes it; at moves past it.
@@ -70,43 +80,41 @@ std::uint32_t LocalizationRequestHash(const text_t& key, const LocalizationParam
   return HashOfRequest(RequestFailureMemory::RequestText(key, params));
 }
 
-std::uint64_t RequestFailureMemory::HashOf(const text_t& key, const LocalizationParams& params) noexcept {
-  std::uint64_t hash = kFnvOffset;
+std::uint32_t RequestFailureMemory::KeyHash(const text_t& key) noexcept {
+  std::uint32_t hash = kFnvOffset;
   HashPart(hash, key.view());
-  for (const auto& [name, value] : params) {
-    HashPart(hash, name.view());
-    HashPart(hash, value.view());
-  }
   return hash;
 }
 
 RequestFailureMemory::RequestFailureMemory() : m_index(8) { m_index.max_load_factor(1.0f); }
 
-bool RequestFailureMemory::Contains(std::uint64_t hash, const text_t& key, const LocalizationParams& params) const {
-  const auto [first, last] = m_index.equal_range(hash);
+bool RequestFailureMemory::Contains(std::uint32_t keyHash, const text_t& key, const LocalizationParams& params) const {
+  const auto [first, last] = m_index.equal_range(keyHash);
+  if (first == last) return false;
+  const std::uint32_t hash = RequestHash(keyHash, params);
   for (auto it = first; it != last; ++it)
-    if (IsRequestText(*it->second, key, params)) return true;
+    if (it->second->hash == hash && IsRequestText(it->second->text, key, params)) return true;
   return false;
 }
 
-void RequestFailureMemory::Remember(std::uint64_t hash, const text_t& key, const LocalizationParams& params) {
-  if (Contains(hash, key, params)) return;
+void RequestFailureMemory::Remember(std::uint32_t keyHash, const text_t& key, const LocalizationParams& params) {
+  if (Contains(keyHash, key, params)) return;
   std::u16string request = RequestText(key, params);
   if (request.size() > kMaxUnits) return;
   while (!m_order.empty() && (m_order.size() >= kMaxRequests || m_units + request.size() > kMaxUnits)) {
     const Remembered& oldest = m_order.front();
-    for (auto [it, last] = m_index.equal_range(oldest.hash); it != last; ++it)
-      if (it->second == &oldest.text) {
+    for (auto [it, last] = m_index.equal_range(oldest.keyHash); it != last; ++it)
+      if (it->second == &oldest) {
         m_index.erase(it);
         break;
       }
     m_units -= oldest.text.size();
     m_order.pop_front();
   }
-  m_order.push_back({hash, std::move(request)});
+  m_order.push_back({keyHash, RequestHash(keyHash, params), std::move(request)});
   m_units += m_order.back().text.size();
   // A deque keeps its elements in place when it grows or shrinks at its ends.
-  m_index.emplace(hash, &m_order.back().text);
+  m_index.emplace(keyHash, &m_order.back());
 }
 
 yzo::result_t MapParamsResolver::Resolve(const text_t& name, text_t& value) {
@@ -140,17 +148,10 @@ void MapLocalizer::Localize(text_t& out, const text_t& key, const LocalizationPa
 void MapLocalizer::Localize(text_t& out, const text_t& key) { Localize(out, key, LocalizationParams()); }
 
 yzo::result_t MapLocalizer::TryLocalize(const text_t& key, const LocalizationParams& params, text_t& out) {
-  // The hash is worked out before the lock, and only once some request has failed.
-  bool hashed = m_anyFailure.load(std::memory_order_acquire);
-  std::uint64_t hash = hashed ? RequestFailureMemory::HashOf(key, params) : 0;
+  const std::uint32_t keyHash = RequestFailureMemory::KeyHash(key);
 
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_failures.Size() != 0) {
-    // A failure remembered by another request since the look at the flag.
-    if (!hashed) hash = RequestFailureMemory::HashOf(key, params);
-    hashed = true;
-    if (m_failures.Contains(hash, key, params)) return yzo::eUnspecified;
-  }
+  if (m_failures.Contains(keyHash, key, params)) return yzo::eUnspecified;
 
   struct ParamsScope {
     MapParamsResolver& resolver;
@@ -163,10 +164,7 @@ yzo::result_t MapLocalizer::TryLocalize(const text_t& key, const LocalizationPar
   if (yzo::Failed(r)) {
     // Only the table's "not found" is an answer about the data; any other failure (memory, a
     // failing service) may pass and is asked again next time.
-    if (r == yzo::eNotFound) {
-      m_failures.Remember(hashed ? hash : RequestFailureMemory::HashOf(key, params), key, params);
-      m_anyFailure.store(true, std::memory_order_release);
-    }
+    if (r == yzo::eNotFound) m_failures.Remember(keyHash, key, params);
     return r;
   }
   out.assign(m_answer.data(), m_answer.size());

@@ -1,7 +1,6 @@
 #pragma once
 // Every localized report text comes through here: the localizer of one section over the host's
 // table, and the cache that hands out one shared localizer per section name.
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -65,18 +64,19 @@ class MapParamsResolver final : public yzo::SimpleObjectBase<localization_manage
 
 // The requests that a section's table answered "not found". The texts come partly from outside
 // (file and user names in row values), so the memory is bounded and forgets its oldest requests
-// first. A request is looked up by a hash of its parts, without building its text.
+// first. A request is found by the hash of its key first, so that the requests of keys that never
+// failed cost one look-up of a short hash; its text is never built to be looked up.
 class RequestFailureMemory {
  public:
   static constexpr std::size_t kMaxRequests = 256;
   static constexpr std::size_t kMaxUnits = 64 * 1024;
 
   RequestFailureMemory();
-  // The hash under which the memory keeps a request (not LocalizationRequestHash).
-  static std::uint64_t HashOf(const text_t& key, const LocalizationParams& params) noexcept;
-  bool Contains(std::uint64_t hash, const text_t& key, const LocalizationParams& params) const;
+  // The hash of a request's key under which the memory files the request.
+  static std::uint32_t KeyHash(const text_t& key) noexcept;
+  bool Contains(std::uint32_t keyHash, const text_t& key, const LocalizationParams& params) const;
   // A request longer than the whole unit budget is not remembered.
-  void Remember(std::uint64_t hash, const text_t& key, const LocalizationParams& params);
+  void Remember(std::uint32_t keyHash, const text_t& key, const LocalizationParams& params);
   std::size_t Size() const noexcept { return m_order.size(); }
 
   // The request text whose hash is LocalizationRequestHash.
@@ -84,15 +84,16 @@ class RequestFailureMemory {
 
  private:
   struct Remembered {
-    std::uint64_t hash;
+    std::uint32_t keyHash;
+    std::uint32_t hash;   // of the whole request
     std::u16string text;  // RequestText of the request
   };
   struct Identity {
-    std::size_t operator()(std::uint64_t hash) const noexcept { return static_cast<std::size_t>(hash ^ (hash >> 32)); }
+    std::size_t operator()(std::uint32_t hash) const noexcept { return hash; }
   };
 
-  std::unordered_multimap<std::uint64_t, const std::u16string*, Identity> m_index;  // into m_order's texts
-  std::deque<Remembered> m_order;                                                   // oldest first
+  std::unordered_multimap<std::uint32_t, const Remembered*, Identity> m_index;  // by key hash, into m_order
+  std::deque<Remembered> m_order;                                               // oldest first
   std::size_t m_units = 0;
 };
 
@@ -119,8 +120,6 @@ class MapLocalizer final : public ILocalizer, private boost::noncopyable {
   RequestFailureMemory m_failures;
   // The table's answer before it is handed out, kept between requests so its room is reused.
   text_t m_answer;
-  // Lets requests skip building their request text while nothing has failed.
-  std::atomic<bool> m_anyFailure{false};
 };
 
 class MapLocalizerCache final : public ILocalizerCache, private boost::noncopyable {
