@@ -23,7 +23,7 @@ constexpr ClassEntry kConnector[] = {
 };
 
 constexpr ClassEntry kOwn[] = {
-    {0x9554d876, "product::facade::ProductStateSynchronizerImpl", false},
+    {0x9554d876, "product::facade::ProductStateSynchronizerImpl", true},
     {0x82fd21f7, "product::facade::UiWarmerImpl", false},
     {0x0f8a3834, "product::facade::tray::CryptoArchiveEventsDispatcher", false},
     {0x6a50f69c, "product::facade::tray::DeviceControlWindowsManagerImpl", false},

@@ -36,7 +36,8 @@ Host::Host(const std::filesystem::path& dataRoot)
       m_localizationSource(Make<localization::LocalizationSource>(DefaultLocalizationRoot())),
       m_localizationFactory(Make<localization::LocalizationFactory>()),
       m_rootProvider(Make<legacy::GRootProvider>(m_legacy)),
-      m_taskManagerProvider(Make<legacy::TaskManagerProvider>(m_legacy)) {
+      m_taskManagerProvider(Make<legacy::TaskManagerProvider>(m_legacy)),
+      m_basesInfo(Make<BasesInfoProvider>()) {
   for (const auto& [name, value] : DefaultVariables(dataRoot)) m_environment->Set(name, value);
   // The host's own session is the one interactive session until a test describes others.
   DWORD own = 0;
@@ -58,6 +59,8 @@ Host::Host(const std::filesystem::path& dataRoot)
   m_locator->Register(yzo::IGRootProvider::iid, static_cast<yzo::IGRootProvider*>(m_rootProvider.get()));
   m_locator->Register(IVarnelTaskManagerProvider::iid,
                       static_cast<IVarnelTaskManagerProvider*>(m_taskManagerProvider.get()));
+  m_locator->Register(antimalware::IAVBasesInfoProvider::iid,
+                      static_cast<antimalware::IAVBasesInfoProvider*>(m_basesInfo.get()));
   m_legacy->SetRootLocator(m_locator.get());
 }
 

@@ -15,6 +15,7 @@
 #include "host/framework/service_locator.h"
 #include "host/framework/sessions.h"
 #include "host/framework/tracer.h"
+#include "host/product/bases_info_provider.h"
 
 namespace refhost {
 
@@ -41,6 +42,7 @@ class Host {
   legacy::Runtime& legacy() const noexcept { return *m_legacy; }
   legacy::GRootProvider& rootProvider() const noexcept { return *m_rootProvider; }
   legacy::TaskManagerProvider& taskManagerProvider() const noexcept { return *m_taskManagerProvider; }
+  BasesInfoProvider& basesInfo() const noexcept { return *m_basesInfo; }
 
   // The variables a new host's environment knows, names without their percent signs.
   static std::vector<std::pair<std::u16string, std::u16string>> DefaultVariables(const std::filesystem::path& dataRoot);
@@ -62,6 +64,7 @@ class Host {
   Ref<localization::LocalizationFactory> m_localizationFactory;
   Ref<legacy::GRootProvider> m_rootProvider;
   Ref<legacy::TaskManagerProvider> m_taskManagerProvider;
+  Ref<BasesInfoProvider> m_basesInfo;
 };
 
 }  // namespace refhost

@@ -306,6 +306,14 @@ bool TaskManager::SetStatistics(const std::string& name, const cSerializable* st
   return !Failed(Runtime::records().Copy(&it->second.statistics, statistics));
 }
 
+bool TaskManager::SetStatisticsWord(const std::string& name, std::uint32_t offset, std::uint32_t value) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_profiles.find(name);
+  if (it == m_profiles.end() || !it->second.statistics) return false;
+  WordAt(it->second.statistics, offset) = value;
+  return true;
+}
+
 std::uint32_t TaskManager::Word(const std::string& name, std::uint32_t offset) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   const auto it = m_profiles.find(name);
@@ -315,6 +323,16 @@ std::uint32_t TaskManager::Word(const std::string& name, std::uint32_t offset) c
 void TaskManager::SetWord(const std::string& name, std::uint32_t offset, std::uint32_t value) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (const auto it = m_profiles.find(name); it != m_profiles.end()) WordAt(it->second.record, offset) = value;
+}
+
+void TaskManager::FailProfileInfo(const std::string& name, result_t code) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_profileInfoFailures[name] = code;
+}
+
+void TaskManager::StopFailingProfileInfo() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_profileInfoFailures.clear();
 }
 
 std::vector<StateRequest> TaskManager::Requests() const {
@@ -385,6 +403,8 @@ result_t TaskManager::Exit(std::uint32_t code) {
 result_t TaskManager::GetProfileInfo(const char* name, cSerializable* record) {
   if (!name || !record) return varnel::kInvalidArgument;
   std::lock_guard<std::mutex> lock(m_mutex);
+  if (const auto failure = m_profileInfoFailures.find(name); failure != m_profileInfoFailures.end())
+    return failure->second;
   const auto it = m_profiles.find(name);
   if (it == m_profiles.end()) return kNoSuchProfile;
   const Profile& profile = it->second;

@@ -43,6 +43,11 @@ constexpr std::uint32_t kId = 8, kType = 12, kName = 24, kTitle = 36, kKind = 48
                         kScheduleMode = 156, kProfileData = 520, kSubProfiles = 584;
 }
 
+// Offsets of the anti-malware statistics record (a cAVSStatistics) a profile hands out.
+namespace statistics_offset {
+constexpr std::uint32_t kBasesState = 40;
+}
+
 struct ProfileDefinition {
   std::string name;
   std::u16string type;
@@ -94,6 +99,8 @@ class TaskManager {
   bool SetHeldRecord(const std::string& name, std::uint32_t offset, const cSerializable* record, bool notify);
   // The anti-malware statistics handed out for the profile (a record based on cAVSStatistics).
   bool SetStatistics(const std::string& name, const cSerializable* statistics);
+  // A word of the statistics record the profile hands out; false when it has none.
+  bool SetStatisticsWord(const std::string& name, std::uint32_t offset, std::uint32_t value);
   // A word of the profile's record; 0 for an unknown profile.
   std::uint32_t Word(const std::string& name, std::uint32_t offset) const;
   void SetWord(const std::string& name, std::uint32_t offset, std::uint32_t value);
@@ -104,6 +111,11 @@ class TaskManager {
   std::uint32_t ServicesInUse() const;
   // The requests sent to the product, oldest first; the records live as long as the task manager.
   std::vector<ProductRequest> ProductRequests() const;
+
+  // GetProfileInfo of the profile answers code (a legacy result) and fills nothing, until
+  // StopFailingProfileInfo.
+  void FailProfileInfo(const std::string& name, varnel::result_t code);
+  void StopFailingProfileInfo();
 
   std::vector<StateRequest> Requests() const;
   std::vector<EnableCall> EnableCalls() const;
@@ -173,6 +185,7 @@ class TaskManager {
   std::vector<StateRequest> m_requests;
   std::vector<EnableCall> m_enableCalls;
   std::map<std::string, Service> m_services;
+  std::map<std::string, varnel::result_t> m_profileInfoFailures;
   std::vector<std::pair<std::uint32_t, cSerializable*>> m_productRequests;
   std::vector<std::uint32_t> m_exitCodes;
   std::uint32_t m_nextId = 1;

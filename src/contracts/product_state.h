@@ -124,7 +124,8 @@ struct IThreatsStateProvider : yzo::IObject {
 
 struct IThreatsStateEvent : yzo::IObject {
   static constexpr yzo::iid_t iid = 0xc24a9632;
-  virtual yzo::result_t OnThreatsStateChanged(const enThreatsState* state) = 0;
+  // The state passes by address, as the notifier of a value hands on every value.
+  virtual yzo::result_t OnThreatsStateChanged(const enThreatsState& state) = 0;
 };
 
 struct IThreatsStateEventSubscription : yzo::IObject {

@@ -2,11 +2,14 @@
 
 #include <iterator>
 
+#include "product_tray_facade_lib/product_state_synchronizer_impl.h"
+#include "yzo/object.h"
+
 namespace product::facade::tray {
 namespace {
 
 constexpr yzo::FactoryRow kRows[] = {
-    {kProductStateSynchronizerImplClsid, nullptr},
+    {kProductStateSynchronizerImplClsid, &yzo::GenericObject2Factory<ProductStateSynchronizerImpl>::Create},
     {kUiWarmerImplClsid, nullptr},
     {kCryptoArchiveEventsDispatcherClsid, nullptr},
     {kDeviceControlWindowsManagerImplClsid, nullptr},

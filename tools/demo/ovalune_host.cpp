@@ -20,6 +20,8 @@ constexpr demo::Scenario kScenarios[] = {
      demo::RunLocalization},
     {"container", "an emergency access request composed into container bytes and read back, in both algorithms",
      demo::RunContainer},
+    {"state", "the tray facade's state road: state reports and what the trays of the users' sessions receive",
+     demo::RunState},
 };
 
 const demo::Scenario* Find(const char* name) {

@@ -32,6 +32,9 @@ int RunLocalization(Context& context);
 int RunContainer(Context& context);
 // The legacy root set-up lines of the first factory call, and none for the next one.
 int RunLegacyRoot(Context& context);
+// The state road of the tray facade: a product component's state reports and what the trays of
+// the users' sessions receive.
+int RunState(Context& context);
 
 // Output helpers shared by the scenarios.
 std::string ToUtf8(std::u16string_view text);

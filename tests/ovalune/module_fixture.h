@@ -1,0 +1,46 @@
+#pragma once
+// ovalune.dll loaded into a fresh reference host for each test; objects are made only through the
+// DLL's factory entry, and at the end of every test the module must answer that it can go.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/host.h"
+#include "host/module.h"
+
+class ModuleClassTest : public ::testing::Test {
+ protected:
+  // A test releases what it made before this runs (fixture members through Release()).
+  void TearDown() override {
+    Release();
+    EXPECT_EQ(module.CanUnload(), 0u) << "objects of the module are still alive";
+  }
+  virtual void Release() {}
+
+  // An object of the class asked for interface I through the DLL's factory; null with the
+  // creation's result in lastResult when it fails.
+  template <class I>
+  refhost::Ref<I> Create(yzo::clsid_t clsid) {
+    const refhost::Module::FactoryAnswer answer = module.GetFactory(&host.locator(), clsid);
+    lastResult = answer.result;
+    if (!answer.factory) return {};
+    void* out = nullptr;
+    lastResult = answer.factory->CreateInstance(&host.locator(), I::iid, &out);
+    return refhost::Ref<I>::attach(static_cast<I*>(out));
+  }
+
+  template <class I>
+  static refhost::Ref<I> As(yzo::IObject* object) {
+    return yzo::QueryAs<I>(object);
+  }
+
+  bool Traced(std::uint32_t level, const std::string& part) const {
+    for (const auto& line : host.tracer().Lines())
+      if (line.level == level && line.text.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+  refhost::Host host;
+  refhost::Module module;
+  yzo::result_t lastResult = 0;
+};
