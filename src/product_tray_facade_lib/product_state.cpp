@@ -153,7 +153,7 @@ Enum Code(const Category& category, std::uint32_t bit) noexcept {
 }
 
 State Pick(const Category& category, std::uint32_t packed, yzo::ITracer* tracer) {
-  const yzo::detail::TraceScope<yzo::eTraceInfo> scope(tracer, kPickPrefix);
+  const yzo::TraceScope<yzo::eTraceInfo> scope(tracer, kPickPrefix);
   if (packed == 0) return {0, kNoStatePriority};
   std::uint32_t remaining = packed;
   const BitPriority* best = nullptr;
@@ -182,7 +182,7 @@ struct CategoryPick {
 };
 
 // Building the name can run out of memory; that passes to the caller.
-yzo::detail::TraceStream& operator<<(yzo::detail::TraceStream& s, const CategoryPick& p) {
+yzo::TraceStream& operator<<(yzo::TraceStream& s, const CategoryPick& p) {
   return s << "\n" << p.word << " = " << "State { state =  " << Text(p.category, p.pick.state)
            << ", globalPriority = " << p.pick.globalPriority << " }";
 }
@@ -219,7 +219,7 @@ State GetStateWithHighestPriorityOrNotFound(enThreatsState packed, yzo::ITracer*
 
 Enum GetMostImportantState(enProductState product, enProtectionState protection, enThreatsState threats,
                            enUpdateState updates, yzo::ITracer* tracer) {
-  const yzo::detail::TraceScope<yzo::eTraceInfo> scope(tracer, kChoicePrefix);
+  const yzo::TraceScope<yzo::eTraceInfo> scope(tracer, kChoicePrefix);
   YZO_TRACE(tracer, yzo::eTraceInfo) << kChoicePrefix << "productState = 0x" << yzo::trace::hex(product)
                                      << ", protectionState = 0x" << yzo::trace::hex(protection)
                                      << ", threatsState = 0x" << yzo::trace::hex(threats) << ", updatesState = 0x"

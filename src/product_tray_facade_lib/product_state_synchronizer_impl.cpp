@@ -13,7 +13,7 @@ namespace product::facade {
 namespace {
 
 using product::state::Enum;
-using Scope = yzo::detail::TraceScope<yzo::eTraceInfo>;
+using Scope = yzo::TraceScope<yzo::eTraceInfo>;
 
 constexpr char kSource[] = "product_state_sync_impl";
 // Lines of the checks under the fixed source name.
@@ -100,18 +100,17 @@ ProductStateSynchronizerImpl::ProductStateSynchronizerImpl(Services&& services)
   ThreatsStateNotifier::SetValue(eThreatsOk);
 }
 
-yzo::result_t ProductStateSynchronizerImpl::ReadProfile(const char* name, cSerializable* record) const noexcept {
-  return vn_yzo::VarnelErrorToYzoResult(varnel::TaskManagerOps(m_taskManager).GetProfileInfo(m_taskManager, name, record));
+varnel::result_t ProductStateSynchronizerImpl::ReadProfile(const char* name, cSerializable* record) const noexcept {
+  return varnel::TaskManagerOps(m_taskManager).GetProfileInfo(m_taskManager, name, record);
 }
 
 yzo::result_t ProductStateSynchronizerImpl::ChangeState(std::uint32_t productState, std::uint32_t protectionState,
                                                         std::uint32_t threatsState, std::uint32_t updatesState,
                                                         ITrayWarnings* trayWarnings) {
-  return yzo::CallWithBoundary(m_tracer.get(), kChangeState, [&]() -> yzo::result_t {
-    const Scope scope(m_tracer, kChangeState);
+  return yzo::CallWithBoundary<yzo::eTraceInfo>(m_tracer.get(), kChangeState, [&]() -> yzo::result_t {
     if (!trayWarnings) {
       YZO_TRACE(m_tracer, yzo::eTraceError)
-          << yzo::detail::CheckSite{kSource, kLineNullWarnings, "trayWarnings", "bool"} << "result = false"
+          << yzo::CheckSite{kSource, kLineNullWarnings, "trayWarnings", "bool"} << "result = false"
           << kChangeState << "null trayWarnings not allowed";
       return yzo::eInvalidArgument;
     }
@@ -139,9 +138,9 @@ yzo::result_t ProductStateSynchronizerImpl::ChangeState(std::uint32_t productSta
                                          << yzo::trace::hex(updates);
 
     cProfile productProfile(kProductProfileFlags);
-    YZO_CHECK_RESULT_AT(kSource, kLineProductProfile, ReadProfile("Product", &productProfile));
+    YZO_CHECK_LEGACY_AT(kSource, kLineProductProfile, ReadProfile("Product", &productProfile));
     cProfile updaterProfile(kUpdaterProfileFlags);
-    const yzo::result_t updater = ReadProfile("Updater", &updaterProfile);
+    const yzo::result_t updater = vn_yzo::VarnelErrorToYzoResult(ReadProfile("Updater", &updaterProfile));
     const bool updaterExists = updater != yzo::eNotFound;
     if (updaterExists) YZO_CHECK_RESULT_AT(kSource, kLineUpdaterProfile, updater);
     const cProfile* updaterIfAny = updaterExists ? &updaterProfile : nullptr;
@@ -160,14 +159,13 @@ yzo::result_t ProductStateSynchronizerImpl::ChangeState(std::uint32_t productSta
 }
 
 yzo::result_t ProductStateSynchronizerImpl::ProcessChangingState(const Enum* code, const std::uint32_t* severity) {
-  return yzo::CallWithBoundary(m_tracer.get(), kProcessChangingState, [&] {
-    const Scope scope(m_tracer, kProcessChangingState);
+  return yzo::CallWithBoundary<yzo::eTraceInfo>(m_tracer.get(), kProcessChangingState, [&] {
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kProcessChangingState << "state = " << *code << ", severity =" << *severity;
     YZO_CHECK_RESULT_AT(kSource, kLineSetState, SetProductState(*code));
     GetProductState();
 
     cAVSStatistics statistics;
-    YZO_CHECK_RESULT_AT(kSource, kLineStatistics, ReadProfile("AVService", &statistics));
+    YZO_CHECK_LEGACY_AT(kSource, kLineStatistics, ReadProfile("AVService", &statistics));
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kProcessChangingState << "Bases state = 0x"
                                          << yzo::trace::hex(statistics.m_nBasesState);
     if (*severity != 0 || statistics.m_nBasesState == 0 || (statistics.m_nBasesState & kBasesStateSkipDate) != 0)
@@ -187,8 +185,7 @@ yzo::result_t ProductStateSynchronizerImpl::ProcessChangingState(const Enum* cod
 }
 
 yzo::result_t ProductStateSynchronizerImpl::SetProductState(Enum code) {
-  return yzo::CallWithBoundary(m_tracer.get(), kSetProductState, [&] {
-    const Scope scope(m_tracer, kSetProductState);
+  return yzo::CallWithBoundary<yzo::eTraceInfo>(m_tracer.get(), kSetProductState, [&] {
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kSetProductState << "state = " << code;
     Enum previous{};
     {
@@ -214,8 +211,7 @@ Enum ProductStateSynchronizerImpl::GetProductState() {
 }
 
 yzo::result_t ProductStateSynchronizerImpl::RefreshProductState() {
-  return yzo::CallWithBoundary(m_tracer.get(), kRefreshProductState, [&] {
-    const Scope scope(m_tracer, kRefreshProductState);
+  return yzo::CallWithBoundary<yzo::eTraceInfo>(m_tracer.get(), kRefreshProductState, [&] {
     const Enum code = GetProductState();
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kRefreshProductState << "Product state = " << code;
     OnStateChanged(&code);
@@ -223,8 +219,7 @@ yzo::result_t ProductStateSynchronizerImpl::RefreshProductState() {
 }
 
 yzo::result_t ProductStateSynchronizerImpl::GetState(Enum* state) {
-  return yzo::CallWithBoundary(m_tracer.get(), kGetState, [&]() -> yzo::result_t {
-    const Scope scope(m_tracer, kGetState);
+  return yzo::CallWithBoundary<yzo::eTraceInfo>(m_tracer.get(), kGetState, [&]() -> yzo::result_t {
     if (!state) return yzo::eInvalidArgument;
     *state = GetProductState();
     return yzo::eOk;
@@ -232,8 +227,7 @@ yzo::result_t ProductStateSynchronizerImpl::GetState(Enum* state) {
 }
 
 yzo::result_t ProductStateSynchronizerImpl::GetIcon(std::uint32_t* iconType) {
-  return yzo::CallWithBoundary(m_tracer.get(), kGetIcon, [&]() -> yzo::result_t {
-    const Scope scope(m_tracer, kGetIcon);
+  return yzo::CallWithBoundary<yzo::eTraceInfo>(m_tracer.get(), kGetIcon, [&]() -> yzo::result_t {
     if (!iconType) return yzo::eInvalidArgument;
     const std::optional<std::uint32_t> icon = state::GetTrayIconType(GetProductState());
     YZO_CHECK_AT(kSource, kLineIcon, icon.has_value());
@@ -259,8 +253,7 @@ std::uint64_t ProductStateSynchronizerImpl::GetActualBasesDate() {
 }
 
 yzo::result_t ProductStateSynchronizerImpl::RefreshBasesDate() {
-  return yzo::CallWithBoundary(m_tracer.get(), kRefreshBasesDate, [&] {
-    const Scope scope(m_tracer, kRefreshBasesDate);
+  return yzo::CallWithBoundary<yzo::eTraceInfo>(m_tracer.get(), kRefreshBasesDate, [&] {
     const std::uint64_t date = GetActualBasesDate();
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kRefreshBasesDate << "Bases date = " << date;
     OnBasesDateChanged(&date);
@@ -268,16 +261,14 @@ yzo::result_t ProductStateSynchronizerImpl::RefreshBasesDate() {
 }
 
 yzo::result_t ProductStateSynchronizerImpl::RefreshThreatsState() {
-  return yzo::CallWithBoundary(m_tracer.get(), kRefreshThreatsState, [&] {
-    const Scope scope(m_tracer, kRefreshThreatsState);
+  return yzo::CallWithBoundary<yzo::eTraceInfo>(m_tracer.get(), kRefreshThreatsState, [&] {
     const enThreatsState value = ThreatsStateNotifier::GetValue();
     ThreatsStateNotifier::ForEachSubscriber([&](IThreatsStateEvent* s) { s->OnThreatsStateChanged(value); });
   });
 }
 
 yzo::result_t ProductStateSynchronizerImpl::OnStateChanged(const Enum* state) {
-  return yzo::CallWithBoundary(m_tracer.get(), kOnStateChanged, [&]() -> yzo::result_t {
-    const Scope scope(m_tracer, kOnStateChanged);
+  return yzo::CallWithBoundary<yzo::eTraceInfo>(m_tracer.get(), kOnStateChanged, [&]() -> yzo::result_t {
     if (!state) return yzo::eInvalidArgument;
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kOnStateChanged << "state = " << *state;
     StateDispatcher::ForEachSubscriber([&](IProductStateEvents* s) { s->OnStateChanged(state); });
@@ -286,8 +277,7 @@ yzo::result_t ProductStateSynchronizerImpl::OnStateChanged(const Enum* state) {
 }
 
 yzo::result_t ProductStateSynchronizerImpl::OnBasesDateChanged(const std::uint64_t* basesDate) {
-  return yzo::CallWithBoundary(m_tracer.get(), kOnBasesDateChanged, [&]() -> yzo::result_t {
-    const Scope scope(m_tracer, kOnBasesDateChanged);
+  return yzo::CallWithBoundary<yzo::eTraceInfo>(m_tracer.get(), kOnBasesDateChanged, [&]() -> yzo::result_t {
     if (!basesDate) return yzo::eInvalidArgument;
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kOnBasesDateChanged << "basesDate = " << *basesDate;
     StateDispatcher::ForEachSubscriber([&](IProductStateEvents* s) { s->OnBasesDateChanged(basesDate); });

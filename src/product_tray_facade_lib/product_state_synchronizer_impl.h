@@ -54,8 +54,8 @@ class ProductStateSynchronizerImpl
   product::state::Enum GetProductState();
   yzo::result_t ProcessChangingState(const product::state::Enum* code, const std::uint32_t* severity);
   std::uint64_t GetActualBasesDate();
-  // The legacy result of the task manager's GetProfileInfo, mapped.
-  yzo::result_t ReadProfile(const char* name, cSerializable* record) const noexcept;
+  // The task manager's GetProfileInfo: the profile's data in the form of record's type.
+  varnel::result_t ReadProfile(const char* name, cSerializable* record) const noexcept;
 
   yzo::intrusive_ptr<yzo::ITracer> m_tracer;
   // Guards the current code and the last announced bases date, never held while tracing or raising.

@@ -262,6 +262,8 @@ namespace yzo {
 using TraceStream = detail::TraceStream;
 template <std::uint32_t Level>
 using TraceScope = detail::TraceScope<Level>;
+// A check site for a line that reports a failed check without throwing.
+using CheckSite = detail::CheckSite;
 }  // namespace yzo
 
 // Manipulators for trace streams.
