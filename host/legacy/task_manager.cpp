@@ -325,16 +325,6 @@ void TaskManager::SetWord(const std::string& name, std::uint32_t offset, std::ui
   if (const auto it = m_profiles.find(name); it != m_profiles.end()) WordAt(it->second.record, offset) = value;
 }
 
-void TaskManager::FailProfileInfo(const std::string& name, result_t code) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_profileInfoFailures[name] = code;
-}
-
-void TaskManager::StopFailingProfileInfo() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_profileInfoFailures.clear();
-}
-
 std::vector<StateRequest> TaskManager::Requests() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_requests;
@@ -402,9 +392,8 @@ result_t TaskManager::Exit(std::uint32_t code) {
 
 result_t TaskManager::GetProfileInfo(const char* name, cSerializable* record) {
   if (!name || !record) return varnel::kInvalidArgument;
+  if (const result_t code = m_profileInfoFailures[name].Check()) return code;
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (const auto failure = m_profileInfoFailures.find(name); failure != m_profileInfoFailures.end())
-    return failure->second;
   const auto it = m_profiles.find(name);
   if (it == m_profiles.end()) return kNoSuchProfile;
   const Profile& profile = it->second;

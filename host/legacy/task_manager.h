@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "contracts/varnel_abi.h"
+#include "host/framework/failure_injection.h"
 
 namespace refhost::legacy {
 
@@ -112,10 +113,9 @@ class TaskManager {
   // The requests sent to the product, oldest first; the records live as long as the task manager.
   std::vector<ProductRequest> ProductRequests() const;
 
-  // GetProfileInfo of the profile answers code (a legacy result) and fills nothing, until
-  // StopFailingProfileInfo.
-  void FailProfileInfo(const std::string& name, varnel::result_t code);
-  void StopFailingProfileInfo();
+  // GetProfileInfo per profile name: a failing call answers the code (a legacy result) and fills
+  // nothing.
+  FailurePoints<std::string>& profileInfoFailures() noexcept { return m_profileInfoFailures; }
 
   std::vector<StateRequest> Requests() const;
   std::vector<EnableCall> EnableCalls() const;
@@ -185,7 +185,7 @@ class TaskManager {
   std::vector<StateRequest> m_requests;
   std::vector<EnableCall> m_enableCalls;
   std::map<std::string, Service> m_services;
-  std::map<std::string, varnel::result_t> m_profileInfoFailures;
+  FailurePoints<std::string> m_profileInfoFailures;
   std::vector<std::pair<std::uint32_t, cSerializable*>> m_productRequests;
   std::vector<std::uint32_t> m_exitCodes;
   std::uint32_t m_nextId = 1;

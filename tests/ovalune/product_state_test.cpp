@@ -84,20 +84,20 @@ TEST_F(ProductStateRoad, AStateChangeReachesTwoTraysWithStateIconAndBasesDate) {
 }
 
 TEST_F(ProductStateRoad, AFailingLegacyReadGivesItsCodeAndKeepsTheState) {
-  host.legacy().taskManager().FailProfileInfo("Product", 0x80000045);
+  host.legacy().taskManager().profileInfoFailures()["Product"].FailAll(0x80000045);
   EXPECT_EQ(dispatcher->ChangeState(0, 0x80, 0, 0, warnings.get()), 0x80000045u);
   product::state::Enum state{};
   ASSERT_EQ(As<IProductStateProvider>(dispatcher.get())->GetState(&state), 0u);
   EXPECT_EQ(state, 0u);
   EXPECT_TRUE(first->log.empty());
   EXPECT_TRUE(Traced(300, "[product::facade::ProductStateSynchronizerImpl::ChangeState]: CheckResultFailedException"));
-  host.legacy().taskManager().StopFailingProfileInfo();
+  host.legacy().taskManager().profileInfoFailures().Stop();
 }
 
 using ProductStateCreation = ModuleClassTest;
 
 TEST_F(ProductStateCreation, WithoutTheBasesInfoProviderNothingIsMade) {
-  host.locator().Absent(antimalware::IAVBasesInfoProvider::iid, 0x8000004c);
+  host.locator().Absent(antimalware::IAVBasesInfoProvider::iid);
   EXPECT_FALSE(Create<IProductStateDispatcher>(kSynchronizer));
   EXPECT_EQ(lastResult, 0x8000004cu);
   EXPECT_TRUE(Traced(300, "Object2FactoryGetInterfaceException - 0x8000004c (Not found): iid:b44e3135"));

@@ -232,20 +232,20 @@ TEST_F(Synchronizer, NullWarningsChangeNothing) {
 }
 
 TEST_F(Synchronizer, LegacyReadFailuresGiveTheirMappedCodes) {
-  taskManager().FailProfileInfo("Product", 0x8000d002);
+  taskManager().profileInfoFailures()["Product"].FailAll(0x8000d002);
   EXPECT_EQ(Change(0, 0x80, 0x4, 0), 0x8000004cu);
   EXPECT_EQ(first->Take(), std::vector<std::string>{"threats 4"});  // the threats value went out first
   EXPECT_EQ(State(), 0u);
-  taskManager().StopFailingProfileInfo();
+  taskManager().profileInfoFailures().Stop();
 
-  taskManager().FailProfileInfo("Updater", 0x80000046);
+  taskManager().profileInfoFailures()["Updater"].FailAll(0x80000046);
   EXPECT_EQ(Change(0, 0x80, 0x4, 0), 0x80000046u);
   EXPECT_EQ(State(), 0u);
-  taskManager().StopFailingProfileInfo();
+  taskManager().profileInfoFailures().Stop();
 
   // The new code is stored and announced before the statistics are read.
   host.tracer().Clear();
-  taskManager().FailProfileInfo("AVService", 0x80000041);
+  taskManager().profileInfoFailures()["AVService"].FailAll(0x80000041);
   EXPECT_EQ(Change(0, 0x80, 0x4, 0), 0x80000041u);
   EXPECT_EQ(State(), 72u);
   EXPECT_EQ(first->Take(), std::vector<std::string>{"state 72"});
@@ -258,13 +258,13 @@ TEST_F(Synchronizer, LegacyReadFailuresGiveTheirMappedCodes) {
 TEST_F(Synchronizer, BasesProviderFailuresKeepTheNewCode) {
   SetBasesState(1);
   warnings->Answer(72, 2);
-  host.basesInfo().FailWith(0x80000045);
+  host.basesInfo().failures().FailAll(0x80000045);
   EXPECT_EQ(Change(0, 0x80, 0, 0), 0x80000045u);
   EXPECT_EQ(State(), 72u);
   EXPECT_EQ(first->Take(), std::vector<std::string>{"state 72"});
   EXPECT_EQ(As<IBasesDateProvider>(dispatcher.get())->RefreshBasesDate(), 0x80000045u);
   EXPECT_TRUE(host.tracer().Contains("Cannot GetBasesInfo from antimalware::IAVBasesInfoProvider"));
-  host.basesInfo().StopFailing();
+  host.basesInfo().failures().Stop();
 
   host.basesInfo().SetBases(kDate, 3);
   EXPECT_EQ(As<IBasesDateProvider>(dispatcher.get())->RefreshBasesDate(), yzo::eUnknownException);
@@ -275,16 +275,17 @@ TEST_F(Synchronizer, BasesProviderFailuresKeepTheNewCode) {
 }
 
 TEST_F(TrayTest, SynchronizerNeedsItsServices) {
-  host.locator().Absent(antimalware::IAVBasesInfoProvider::iid, 0x80000001);
+  host.locator().failures()[antimalware::IAVBasesInfoProvider::iid].FailAll(0x80000001);
   EXPECT_FALSE((Create<ProductStateSynchronizerImpl, IProductStateDispatcher>()));
   EXPECT_EQ(lastResult, 0x80000001u);
   EXPECT_TRUE(host.tracer().Contains("Object2FactoryGetInterfaceException"));
   host.locator().Normal(antimalware::IAVBasesInfoProvider::iid);
 
-  host.taskManagerProvider().SetMode(refhost::legacy::ProviderMode::kFail, 0x8000006b);
+  host.taskManagerProvider().failures().FailAll(0x8000006b);
   EXPECT_FALSE((Create<ProductStateSynchronizerImpl, IProductStateDispatcher>()));
   EXPECT_EQ(lastResult, 0x8000006bu);
-  host.taskManagerProvider().SetMode(refhost::legacy::ProviderMode::kSucceedWithNull);
+  host.taskManagerProvider().failures().Stop();
+  host.taskManagerProvider().SucceedWithNull(true);
   EXPECT_FALSE((Create<ProductStateSynchronizerImpl, IProductStateDispatcher>()));
   EXPECT_EQ(lastResult, yzo::eUnknownException);
 }
