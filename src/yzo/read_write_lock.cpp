@@ -35,29 +35,28 @@ bool ReadWriteLock::Close() noexcept {
   return held;
 }
 
-void ReadWriteLock::Wait(HANDLE semaphore) {
+result_t ReadWriteLock::Wait(HANDLE semaphore) noexcept {
   const DWORD w = ::WaitForSingleObject(semaphore, INFINITE);
-  if (w == WAIT_OBJECT_0) return;
-  const result_t r = w == WAIT_ABANDONED ? eWaitAbandoned : windows_helpers::LastErrorFailureResult();
-  throw ResultCodeException(__FILE__, __LINE__, r, u"");
+  if (w == WAIT_OBJECT_0) return eOk;
+  return w == WAIT_ABANDONED ? eWaitAbandoned : windows_helpers::LastErrorFailureResult();
 }
 
 void ReadWriteLock::AcquireShared() {
-  HANDLE wait = nullptr;
   {
     CriticalSectionGuard guard(m_section);
-    if (m_state < 0 || m_waitingWriters > 0) {
-      ++m_waitingReaders;
-      wait = m_readers.get();
-    } else {
+    if (m_state >= 0 && m_waitingWriters == 0) {
       ++m_state;
+      return;
     }
+    ++m_waitingReaders;
   }
-  if (wait) Wait(wait);
+  if (const result_t r = Wait(m_readers.get()); r != eOk) {
+    GiveUpWait(false);
+    throw ResultCodeException(__FILE__, __LINE__, r, u"");
+  }
 }
 
 void ReadWriteLock::AcquireExclusive() {
-  HANDLE wait = nullptr;
   {
     CriticalSectionGuard guard(m_section);
     if (m_state == 0) {
@@ -66,11 +65,33 @@ void ReadWriteLock::AcquireExclusive() {
       return;
     }
     ++m_waitingWriters;
-    wait = m_writers.get();
   }
-  Wait(wait);
+  if (const result_t r = Wait(m_writers.get()); r != eOk) {
+    GiveUpWait(true);
+    throw ResultCodeException(__FILE__, __LINE__, r, u"");
+  }
   CriticalSectionGuard guard(m_section);
   m_owner = ::GetCurrentThreadId();
+}
+
+// The units of a semaphore belong to no thread in particular: whoever waits takes the next one.
+// So while others of the same kind wait, the failed waiter just leaves their number, and one of
+// them takes any unit released for it. When none waits any more, an admission has counted the
+// failed waiter in the state already: it takes its unit back (one is left for it, as each thread
+// admitted with it takes one only) and gives up its share as a release does.
+void ReadWriteLock::GiveUpWait(bool exclusive) noexcept {
+  Admission admit{nullptr, 0};
+  {
+    CriticalSectionGuard guard(m_section);
+    std::int32_t& waiting = exclusive ? m_waitingWriters : m_waitingReaders;
+    if (waiting > 0) {
+      --waiting;
+    } else {
+      ::WaitForSingleObject(exclusive ? m_writers.get() : m_readers.get(), 0);
+      admit = exclusive ? LeaveExclusive() : LeaveShared();
+    }
+  }
+  if (admit.semaphore) ::ReleaseSemaphore(admit.semaphore, admit.count, nullptr);
 }
 
 ReadWriteLock::Admission ReadWriteLock::AdmitWaiters() noexcept {
@@ -86,11 +107,21 @@ ReadWriteLock::Admission ReadWriteLock::AdmitWaiters() noexcept {
   return {nullptr, 0};
 }
 
+ReadWriteLock::Admission ReadWriteLock::LeaveShared() noexcept {
+  return --m_state == 0 ? AdmitWaiters() : Admission{nullptr, 0};
+}
+
+ReadWriteLock::Admission ReadWriteLock::LeaveExclusive() noexcept {
+  m_state = 0;
+  m_owner = 0xffffffffu;
+  return AdmitWaiters();
+}
+
 void ReadWriteLock::ReleaseShared() noexcept {
-  Admission admit{nullptr, 0};
+  Admission admit;
   {
     CriticalSectionGuard guard(m_section);
-    if (--m_state == 0) admit = AdmitWaiters();
+    admit = LeaveShared();
   }
   if (admit.semaphore) ::ReleaseSemaphore(admit.semaphore, admit.count, nullptr);
 }
@@ -99,9 +130,7 @@ void ReadWriteLock::ReleaseExclusive() noexcept {
   Admission admit;
   {
     CriticalSectionGuard guard(m_section);
-    m_state = 0;
-    m_owner = 0xffffffffu;
-    admit = AdmitWaiters();
+    admit = LeaveExclusive();
   }
   if (admit.semaphore) ::ReleaseSemaphore(admit.semaphore, admit.count, nullptr);
 }

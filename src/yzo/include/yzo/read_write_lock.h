@@ -4,6 +4,7 @@
 // before waiting readers, and all waiting readers together.
 #include <cstdint>
 
+#include "yzo/result.h"
 #include "yzo/sync.h"
 
 namespace yzo {
@@ -53,7 +54,12 @@ class ReadWriteLock {
   };
   // With the critical section held and the lock free: whom to admit; released after leaving it.
   Admission AdmitWaiters() noexcept;
-  static void Wait(HANDLE semaphore);
+  // With the critical section held: gives up a share, or the writer's hold.
+  Admission LeaveShared() noexcept;
+  Admission LeaveExclusive() noexcept;
+  // After a failed wait: takes back what the waiter was counted for.
+  void GiveUpWait(bool exclusive) noexcept;
+  static result_t Wait(HANDLE semaphore) noexcept;
 
   CriticalSection m_section;
   unique_handle m_readers;

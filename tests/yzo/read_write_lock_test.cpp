@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <variant>
+
+#include "fixtures/wait_probe.h"
+#include "yzo/exception.h"
+#include "yzo/read_write_lock.h"
+
+namespace {
+
+using waittest::Event;
+using waittest::FinishesInTime;
+using yzo::ReadWriteLock;
+
+class ReadWriteLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(m_probe.Applied()); }
+
+  // Starts body on a watched thread and returns once that thread waits in the lock; false when
+  // it got through without waiting.
+  bool StartWaiting(std::thread& thread, std::function<void()> body) {
+    auto passed = std::make_shared<Event>();
+    m_probe.Reset();
+    thread = std::thread([this, body = std::move(body), passed] {
+      m_probe.WatchCurrentThread();
+      body();
+      passed->Set();
+    });
+    const HANDLE either[] = {m_probe.WaitBegan(), passed->get()};
+    return ::WaitForMultipleObjects(2, either, FALSE, waittest::kWatchdogMs) == WAIT_OBJECT_0;
+  }
+
+  waittest::WaitProbe m_probe;
+};
+
+TEST_F(ReadWriteLockTest, ReadersHoldItTogether) {
+  auto lock = std::make_shared<ReadWriteLock>();
+  auto firstIn = std::make_shared<Event>(), secondIn = std::make_shared<Event>();
+  auto together = std::make_shared<std::atomic<int>>(0);
+  EXPECT_TRUE(FinishesInTime([=] {
+    std::thread second([=] {
+      ReadWriteLock::SharedGuard guard(*lock);
+      secondIn->Set();
+      if (firstIn->Wait()) ++*together;
+    });
+    {
+      ReadWriteLock::SharedGuard guard(*lock);
+      firstIn->Set();
+      if (secondIn->Wait()) ++*together;
+    }
+    second.join();
+  }));
+  EXPECT_EQ(*together, 2);
+  EXPECT_FALSE(lock->Close());  // nobody holds it
+}
+
+// A reader holds the lock; a writer comes, then two readers. The new readers queue behind the
+// writer, the writer goes first at the release, and then both readers are admitted together.
+TEST_F(ReadWriteLockTest, AWaitingWriterGoesBeforeLaterReaders) {
+  auto lock = std::make_shared<ReadWriteLock>();
+  std::optional<ReadWriteLock::SharedGuard> holder(std::in_place, *lock);
+  std::atomic<int> readersIn{0};
+  std::atomic<int> readersInWhenWriterEntered{-1};
+  std::atomic<bool> writerDone{false};
+  Event bothReadersIn;
+  std::atomic<int> readersSawEachOther{0};
+
+  std::thread writer, reader1, reader2;
+  ASSERT_TRUE(StartWaiting(writer, [&] {
+    ReadWriteLock::ExclusiveGuard guard(*lock);
+    readersInWhenWriterEntered = readersIn.load();
+    writerDone = true;
+  }));
+  auto reader = [&] {
+    ReadWriteLock::SharedGuard guard(*lock);
+    if (!writerDone) return;
+    if (++readersIn == 2) bothReadersIn.Set();
+    if (bothReadersIn.Wait()) ++readersSawEachOther;
+  };
+  EXPECT_TRUE(StartWaiting(reader1, reader)) << "a reader came in past a waiting writer";
+  EXPECT_TRUE(StartWaiting(reader2, reader)) << "a reader came in past a waiting writer";
+  holder.reset();
+  writer.join();
+  reader1.join();
+  reader2.join();
+  EXPECT_EQ(readersInWhenWriterEntered, 0);
+  EXPECT_EQ(readersSawEachOther, 2);
+}
+
+struct FailedWait {
+  const char* name;
+  bool exclusive;           // the waiter that fails wants the lock exclusively (else shared)
+  DWORD waitResult;         // what its wait returns
+  DWORD lastError;
+  bool afterAdmission;      // the wait fails only after the release has admitted the waiter
+  yzo::result_t expected;
+};
+void PrintTo(const FailedWait& c, std::ostream* out) { *out << c.name; }
+
+class ReadWriteLockFailedWait : public ReadWriteLockTest, public ::testing::WithParamInterface<FailedWait> {};
+
+// The failing waiter waits while the lock is held the other way; after its failure and the
+// holder's release, the lock must be free for both kinds of guards.
+TEST_P(ReadWriteLockFailedWait, GivesBackWhatTheWaiterWasCountedFor) {
+  const FailedWait c = GetParam();
+  auto lock = std::make_shared<ReadWriteLock>();
+  using Holder = std::variant<std::monostate, ReadWriteLock::SharedGuard, ReadWriteLock::ExclusiveGuard>;
+  Holder holder;
+  if (c.exclusive) {
+    holder.emplace<ReadWriteLock::SharedGuard>(*lock);
+  } else {
+    holder.emplace<ReadWriteLock::ExclusiveGuard>(*lock);
+  }
+  Event admitted;
+  std::atomic<yzo::result_t> thrown{0};
+  std::thread waiter;
+  ASSERT_TRUE(StartWaiting(waiter, [&] {
+    m_probe.FailNextWait(c.waitResult, c.lastError, c.afterAdmission ? admitted.get() : nullptr);
+    try {
+      if (c.exclusive) {
+        ReadWriteLock::ExclusiveGuard guard(*lock);
+      } else {
+        ReadWriteLock::SharedGuard guard(*lock);
+      }
+    } catch (const yzo::ResultCodeException& e) {
+      thrown = e.GetResult();
+    }
+  }));
+  if (!c.afterAdmission) {
+    waiter.join();
+    holder = std::monostate{};
+  } else {
+    holder = std::monostate{};
+    admitted.Set();
+    waiter.join();
+  }
+  EXPECT_EQ(thrown, c.expected);
+  EXPECT_TRUE(FinishesInTime([lock] {
+    { ReadWriteLock::ExclusiveGuard guard(*lock); }
+    { ReadWriteLock::SharedGuard guard(*lock); }
+  })) << "the lock stayed held after the failed wait";
+  EXPECT_FALSE(lock->Close());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadWriteLockFailedWait,
+    ::testing::Values(FailedWait{"SharedAbandoned", false, WAIT_ABANDONED, 0, false, yzo::eWaitAbandoned},
+                      FailedWait{"SharedFailed", false, WAIT_FAILED, ERROR_INVALID_HANDLE, false, 0x80010101},
+                      FailedWait{"SharedFailedWhenAdmitted", false, WAIT_FAILED, ERROR_INVALID_HANDLE, true, 0x80010101},
+                      FailedWait{"ExclusiveAbandoned", true, WAIT_ABANDONED, 0, false, yzo::eWaitAbandoned},
+                      FailedWait{"ExclusiveFailed", true, WAIT_FAILED, ERROR_INVALID_HANDLE, false, 0x80010101},
+                      FailedWait{"ExclusiveFailedWhenAdmitted", true, WAIT_ABANDONED, 0, true, yzo::eWaitAbandoned}),
+    [](const ::testing::TestParamInfo<FailedWait>& info) { return std::string(info.param.name); });
+
+TEST_F(ReadWriteLockTest, CloseTellsWhetherTheLockIsHeld) {
+  ReadWriteLock held;
+  ReadWriteLock::SharedGuard guard(held);
+  EXPECT_TRUE(held.Close());
+  ReadWriteLock free;
+  { ReadWriteLock::ExclusiveGuard exclusive(free); }
+  EXPECT_FALSE(free.Close());
+}
+
+}  // namespace
