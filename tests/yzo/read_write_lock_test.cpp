@@ -20,20 +20,6 @@ class ReadWriteLockTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(m_probe.Applied()); }
 
-  // Starts body on a watched thread and returns once that thread waits in the lock; false when
-  // it got through without waiting.
-  bool StartWaiting(std::thread& thread, std::function<void()> body) {
-    auto passed = std::make_shared<Event>();
-    m_probe.Reset();
-    thread = std::thread([this, body = std::move(body), passed] {
-      m_probe.WatchCurrentThread();
-      body();
-      passed->Set();
-    });
-    const HANDLE either[] = {m_probe.WaitBegan(), passed->get()};
-    return ::WaitForMultipleObjects(2, either, FALSE, waittest::kWatchdogMs) == WAIT_OBJECT_0;
-  }
-
   waittest::WaitProbe m_probe;
 };
 
@@ -70,7 +56,7 @@ TEST_F(ReadWriteLockTest, AWaitingWriterGoesBeforeLaterReaders) {
   std::atomic<int> readersSawEachOther{0};
 
   std::thread writer, reader1, reader2;
-  ASSERT_TRUE(StartWaiting(writer, [&] {
+  ASSERT_TRUE(m_probe.StartWaiting(writer, [&] {
     ReadWriteLock::ExclusiveGuard guard(*lock);
     readersInWhenWriterEntered = readersIn.load();
     writerDone = true;
@@ -81,8 +67,8 @@ TEST_F(ReadWriteLockTest, AWaitingWriterGoesBeforeLaterReaders) {
     if (++readersIn == 2) bothReadersIn.Set();
     if (bothReadersIn.Wait()) ++readersSawEachOther;
   };
-  EXPECT_TRUE(StartWaiting(reader1, reader)) << "a reader came in past a waiting writer";
-  EXPECT_TRUE(StartWaiting(reader2, reader)) << "a reader came in past a waiting writer";
+  EXPECT_TRUE(m_probe.StartWaiting(reader1, reader)) << "a reader came in past a waiting writer";
+  EXPECT_TRUE(m_probe.StartWaiting(reader2, reader)) << "a reader came in past a waiting writer";
   holder.reset();
   writer.join();
   reader1.join();
@@ -118,7 +104,7 @@ TEST_P(ReadWriteLockFailedWait, GivesBackWhatTheWaiterWasCountedFor) {
   Event admitted;
   std::atomic<yzo::result_t> thrown{0};
   std::thread waiter;
-  ASSERT_TRUE(StartWaiting(waiter, [&] {
+  ASSERT_TRUE(m_probe.StartWaiting(waiter, [&] {
     m_probe.FailNextWait(c.waitResult, c.lastError, c.afterAdmission ? admitted.get() : nullptr);
     try {
       if (c.exclusive) {
