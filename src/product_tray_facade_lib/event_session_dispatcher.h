@@ -66,9 +66,12 @@ class EventSessionDispatcher : public ISubscription {
 
   yzo::result_t Unsubscribe(IEvents* subscriber) override {
     try {
+      // Released after the map's lock is left: a subscriber's last release may call back into
+      // this dispatcher, and a writer waiting meanwhile would queue that call behind itself.
+      yzo::intrusive_ptr<IEvents> released;
       yzo::ReadWriteLock::SharedGuard guard(m_lock);
       for (auto& [session, dispatcher] : m_sessions) {
-        const yzo::result_t r = dispatcher->Unsubscribe(subscriber);
+        const yzo::result_t r = dispatcher->Unsubscribe(subscriber, released);
         if (r != yzo::eNotFound) return r;
       }
       return yzo::eNotFound;

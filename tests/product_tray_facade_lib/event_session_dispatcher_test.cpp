@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <thread>
 
+#include "fixtures/wait_probe.h"
 #include "host/windows/rpc_simulation.h"
 #include "product_tray_facade_lib/event_session_dispatcher.h"
 #include "yzo/windows_error.h"
@@ -30,6 +32,17 @@ class Window : public yzo::SimpleObjectBase<IWindowEvents> {
     return 0;
   }
   std::vector<int> shown;
+};
+
+// A window that, at its last release, runs a call of its own (a client that undoes its other
+// subscription when it goes).
+class CallingBackWindow : public Window {
+ public:
+  explicit CallingBackWindow(std::function<void()> atLastRelease) : m_atLastRelease(std::move(atLastRelease)) {}
+  ~CallingBackWindow() override { m_atLastRelease(); }
+
+ private:
+  std::function<void()> m_atLastRelease;
 };
 
 class WindowService
@@ -113,6 +126,34 @@ TEST_F(SessionRouting, ConcurrentFirstUseGivesOneDispatcher) {
     threads.emplace_back([&, i] { seen[i] = m_service->GetOrCreateSessionDispatcher(77); });
   for (auto& t : threads) t.join();
   for (const auto& d : seen) EXPECT_EQ(d.get(), seen[0].get());
+}
+
+// Unsubscribe releases the list's last reference on a window whose release subscribes another
+// window; meanwhile a thread adds a new session and waits for the map's exclusive lock. Were the
+// release made under the map's shared lock, the nested subscribe would queue behind the waiting
+// writer, which waits for that very shared lock.
+TEST_F(SessionRouting, ALastReleaseThatCallsTheServiceWhileASessionIsAddedReturns) {
+  waittest::WaitProbe probe;
+  ASSERT_TRUE(probe.Applied());
+  auto service = m_service;
+  auto other = yzo::MakeSimpleObject<Window>();
+  auto results = std::make_shared<std::pair<std::atomic<yzo::result_t>, std::atomic<yzo::result_t>>>(1u, 1u);
+  auto scenario = [service, other, results, &probe] {
+    yzo::intrusive_ptr<Window> window(new CallingBackWindow([&] {
+      std::thread writer;
+      probe.StartWaiting(writer, [service] { service->GetOrCreateSessionDispatcher(99); });
+      results->second = service->Subscribe(other.get());
+      writer.join();
+    }));
+    ASSERT_EQ(service->Subscribe(window.get()), 0u);
+    Window* const listed = window.detach();
+    listed->Release();  // the list holds the only reference
+    results->first = service->Unsubscribe(listed);
+  };
+  ASSERT_TRUE(waittest::FinishesInTime(scenario)) << "the last release ran under the session map's lock (the service is left hung)";
+  EXPECT_EQ(results->first, 0u);
+  EXPECT_EQ(results->second, 0u);
+  EXPECT_EQ(m_service->Unsubscribe(other.get()), 0u);
 }
 
 TEST_F(SessionRouting, FailuresToFindTheCallersSessionAreResults) {
