@@ -1,12 +1,18 @@
 // Costs of the two paths every call takes: a trace statement at a level that is off, against one
-// bare virtual call; and an EventDispatcher2 delivery, against a plain loop of virtual calls over
-// the same subscribers (with the heap allocations made per delivery counted).
+// bare virtual call; and an EventDispatcher2 delivery over the same subscribers, against
+//  - the plain loop of virtual calls,
+//  - the floor of any list that lets subscribers come and go during a delivery: that loop with one
+//    interlocked increment and decrement around each call,
+//  - boost::signals2, the library a C++ developer would pick instead,
+// with the heap allocations made per delivery counted.
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <vector>
+
+#include <boost/signals2/signal.hpp>
 
 #include "host/windows/import_patch.h"
 #include "yzo/event_dispatcher.h"
@@ -113,26 +119,50 @@ int main() {
 
   for (int subscribers : {1, 10, 100}) {
     auto source = yzo::MakeSimpleObject<Source>();
+    boost::signals2::signal<void(int)> signal;
     std::vector<yzo::intrusive_ptr<Counter>> counters;
+    struct Pinned {
+      ICounter* subscriber;
+      std::atomic<std::uint32_t> pins{0};
+    };
     std::vector<ICounter*> plain;
+    std::vector<Pinned> pinned(subscribers);
     for (int i = 0; i < subscribers; ++i) {
       counters.push_back(yzo::MakeSimpleObject<Counter>());
-      plain.push_back(counters.back().get());
-      source->Subscribe(counters.back().get());
+      ICounter* counter = counters.back().get();
+      plain.push_back(counter);
+      pinned[i].subscriber = counter;
+      source->Subscribe(counter);
+      signal.connect([counter](int v) { counter->OnTick(v); });
     }
     const long runs = 20000000 / subscribers;
     ICounter* const* volatile list = plain.data();
+    Pinned* volatile pins = pinned.data();
     const double loopNs = NanosecondsPerRun(runs, [&](int v) {
       for (int i = 0; i < subscribers; ++i) list[i]->OnTick(v);
     });
-    const long allocationsBefore = g_allocations.load();
+    const double floorNs = NanosecondsPerRun(runs, [&](int v) {
+      Pinned* p = pins;
+      for (int i = 0; i < subscribers; ++i) {
+        p[i].pins.fetch_add(1);
+        p[i].subscriber->OnTick(v);
+        p[i].pins.fetch_sub(1);
+      }
+    });
+    long before = g_allocations.load();
+    const double signalsNs = NanosecondsPerRun(runs, [&](int v) { signal(v); });
+    const long signalsAllocations = g_allocations.load() - before;
+    before = g_allocations.load();
     const double deliveryNs = NanosecondsPerRun(runs, [&](int v) { source->Tick(v); });
-    const long allocations = g_allocations.load() - allocationsBefore;
-    const double ratio = deliveryNs / loopNs;
-    std::printf("delivery to %3d subscribers: %8.2f ns, plain loop: %8.2f ns, ratio %.2f (goal <= 3), "
-                "heap allocations per delivery: %ld\n",
-                subscribers, deliveryNs, loopNs, ratio, allocations / (5 * runs));
-    ok = ok && ratio <= 3.0 && allocations == 0;
+    const long allocations = g_allocations.load() - before;
+    const double floorRatio = deliveryNs / floorNs, signalsRatio = deliveryNs / signalsNs;
+    const bool met = floorRatio <= 1.5 && signalsRatio < 1.0 && allocations == 0;
+    std::printf("delivery to %3d subscribers: %8.2f ns; plain loop %8.2f ns (x%.2f); floor %8.2f ns (x%.2f, goal <= 1.5); "
+                "boost::signals2 %8.2f ns (x%.2f, goal < 1)\n"
+                "    heap allocations in %ld deliveries: %ld (goal 0); boost::signals2: %ld%s\n",
+                subscribers, deliveryNs, loopNs, deliveryNs / loopNs, floorNs, floorRatio, signalsNs, signalsRatio,
+                5 * runs, allocations, signalsAllocations, met ? "" : "  <- goal missed");
+    ok = ok && met;
   }
   std::printf(ok ? "all goals met\n" : "a goal was missed\n");
   return ok ? 0 : 1;
