@@ -133,7 +133,7 @@ TEST_F(SessionRouting, ConcurrentFirstUseGivesOneDispatcher) {
 // release made under the map's shared lock, the nested subscribe would queue behind the waiting
 // writer, which waits for that very shared lock.
 TEST_F(SessionRouting, ALastReleaseThatCallsTheServiceWhileASessionIsAddedReturns) {
-  waittest::WaitProbe probe;
+  fixtures::WaitProbe probe;
   ASSERT_TRUE(probe.Applied());
   auto service = m_service;
   auto other = yzo::MakeSimpleObject<Window>();
@@ -150,7 +150,7 @@ TEST_F(SessionRouting, ALastReleaseThatCallsTheServiceWhileASessionIsAddedReturn
     listed->Release();  // the list holds the only reference
     results->first = service->Unsubscribe(listed);
   };
-  ASSERT_TRUE(waittest::FinishesInTime(scenario)) << "the last release ran under the session map's lock (the service is left hung)";
+  ASSERT_TRUE(fixtures::FinishesInTime(scenario)) << "the last release ran under the session map's lock (the service is left hung)";
   EXPECT_EQ(results->first, 0u);
   EXPECT_EQ(results->second, 0u);
   EXPECT_EQ(m_service->Unsubscribe(other.get()), 0u);

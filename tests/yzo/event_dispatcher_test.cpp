@@ -142,11 +142,11 @@ TEST(EventDispatcher2, FreeEntriesAreReusedAndParkedOnesAreNot) {
 // Another thread's delivery is inside the subscriber's call; the waiting unsubscribe returns only
 // after that call has returned.
 TEST(EventDispatcher2, WaitingUnsubscribeWaitsForTheCallInFlight) {
-  waittest::WaitProbe probe;
+  fixtures::WaitProbe probe;
   ASSERT_TRUE(probe.Applied());
   auto owner = yzo::MakeSimpleObject<Owner>();
   auto sink = yzo::MakeSimpleObject<Sink>();
-  waittest::Event entered, proceed;
+  fixtures::Event entered, proceed;
   std::atomic<bool> returned{false};
   sink->action = [&] {
     entered.Set();
@@ -185,7 +185,7 @@ TEST(EventDispatcher2, WaitingUnsubscribeOfALaterSubscriberDoesNotWaitForTheDeli
   Scene* raw = scene.get();
   raw->a->action = [raw, weak = std::weak_ptr<Scene>(scene)] {
     // The unsubscriber shares the scene: if it hangs, it keeps what it uses.
-    raw->returnedInTime = waittest::FinishesInTime([scene = weak.lock()] {
+    raw->returnedInTime = fixtures::FinishesInTime([scene = weak.lock()] {
       scene->result = scene->owner->UnsubscribeAndWait(scene->b.get());
     });
   };
@@ -208,9 +208,9 @@ TEST(EventDispatcher2, OverlappingDeliveriesReleaseAfterTheLastCall) {
   const yzo::unique_handle proceed(::CreateSemaphoreW(nullptr, 0, 2, nullptr));
   sink->action = [&] {
     ::ReleaseSemaphore(inside.get(), 1, nullptr);
-    waittest::WaitFor(proceed.get());
+    fixtures::WaitFor(proceed.get());
   };
-  waittest::Event done[2];
+  fixtures::Event done[2];
   std::thread deliveries[2];
   for (int i = 0; i < 2; ++i) {
     deliveries[i] = std::thread([&, i] {
@@ -218,12 +218,12 @@ TEST(EventDispatcher2, OverlappingDeliveriesReleaseAfterTheLastCall) {
       done[i].Set();
     });
   }
-  ASSERT_TRUE(waittest::WaitFor(inside.get()));
-  ASSERT_TRUE(waittest::WaitFor(inside.get()));
+  ASSERT_TRUE(fixtures::WaitFor(inside.get()));
+  ASSERT_TRUE(fixtures::WaitFor(inside.get()));
   EXPECT_EQ(owner->Unsubscribe(sink), yzo::eFalse);
   ::ReleaseSemaphore(proceed.get(), 1, nullptr);
   const HANDLE either[] = {done[0].get(), done[1].get()};
-  EXPECT_LT(::WaitForMultipleObjects(2, either, FALSE, waittest::kWatchdogMs), WAIT_OBJECT_0 + 2);
+  EXPECT_LT(::WaitForMultipleObjects(2, either, FALSE, fixtures::kWatchdogMs), WAIT_OBJECT_0 + 2);
   EXPECT_EQ(destroyed, 0);  // one delivery has ended, the other is still calling
   ::ReleaseSemaphore(proceed.get(), 1, nullptr);
   for (auto& d : deliveries) d.join();
@@ -265,7 +265,7 @@ TEST(EventDispatcher2, WaitingUnsubscribeInANestedDeliveryDoesNotWaitForItsOwnTh
   raw->b->action = [raw] {
     if (raw->b->calls == 1) raw->inside = raw->owner->UnsubscribeAndWait(raw->a);
   };
-  ASSERT_TRUE(waittest::FinishesInTime([scene] { scene->owner->Raise(1); }));
+  ASSERT_TRUE(fixtures::FinishesInTime([scene] { scene->owner->Raise(1); }));
   EXPECT_EQ(raw->inside, yzo::eFalse);
   EXPECT_EQ(raw->destroyedWhenNestedEnded, 0);
   EXPECT_EQ(raw->destroyed, 1);
@@ -307,7 +307,7 @@ TEST(EventDispatcher2, DeliveriesRaceSubscriptionsSafely) {
       while (!stop) owner->Raise(0);
     });
   }
-  for (int d = 0; d < kDeliveries; ++d) EXPECT_TRUE(waittest::WaitFor(running.get()));
+  for (int d = 0; d < kDeliveries; ++d) EXPECT_TRUE(fixtures::WaitFor(running.get()));
   std::atomic<int> waited{0};
   std::vector<std::thread> churners;
   for (int c = 0; c < kChurners; ++c) {

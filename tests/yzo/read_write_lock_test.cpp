@@ -12,15 +12,15 @@
 
 namespace {
 
-using waittest::Event;
-using waittest::FinishesInTime;
+using fixtures::Event;
+using fixtures::FinishesInTime;
 using yzo::ReadWriteLock;
 
 class ReadWriteLockTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(m_probe.Applied()); }
 
-  waittest::WaitProbe m_probe;
+  fixtures::WaitProbe m_probe;
 };
 
 TEST_F(ReadWriteLockTest, ReadersHoldItTogether) {
