@@ -25,7 +25,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -121,7 +120,7 @@ class StableEntries {
   StableEntries(const StableEntries&) = delete;
   StableEntries& operator=(const StableEntries&) = delete;
   ~StableEntries() {
-    for (std::uint32_t k = 0, first = 0; k < kSegments; first += 4u << k, ++k) {
+    for (std::uint32_t k = 0; k < kSegments; ++k) {
       Entry* segment = m_segments[k].load(std::memory_order_relaxed);
       if (!segment) break;
       std::destroy_n(segment, 4u << k);
