@@ -8,9 +8,23 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
 export WINEARCH=win32
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 mkdir -p "$(dirname "$WINEPREFIX")"
-if [ ! -d "$WINEPREFIX" ]; then
-  WINEDEBUG=-all wineboot -i >/dev/null 2>&1 || true
-  wineserver -w 2>/dev/null || true
+# The prefix is made once, under a lock so that parallel runs wait for it; a prefix without its
+# registry is made again.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  log=$WINEPREFIX.wineboot.log
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      WINEDEBUG=-all wineboot -i >"$log" 2>&1
+      wineserver -w 2>>"$log"
+    fi
+  ) 9>"$WINEPREFIX.lock"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "wine-run: wineboot did not make the Wine prefix $WINEPREFIX (no system.reg); its output:" >&2
+    cat "$log" >&2 2>/dev/null
+    exit 97
+  fi
+  rm -f "$log"
 fi
 if [ "${OVALUNE_HEAPCHECK:-0}" = 1 ]; then
   log=$(mktemp)
