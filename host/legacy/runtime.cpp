@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <stdexcept>
 #include <thread>
 
@@ -217,6 +220,44 @@ result_t __cdecl CopyToBuffer(void* destination, std::uint32_t destinationSize, 
   return 0;
 }
 
+result_t __cdecl FormatText(cWideStr* string, std::uint32_t* outLength, const char16_t* format, va_list args) {
+  if (!outLength || !format) return varnel::kInvalidArgument;
+  const auto* wideFormat = reinterpret_cast<const wchar_t*>(format);
+  // The C library's own printf, as the legacy runtime's is: %s is a wide text in a wide format.
+  va_list counted;
+  va_copy(counted, args);
+  const int length = ::_vscwprintf(wideFormat, counted);
+  va_end(counted);
+  if (length < 0) return varnel::kInvalidArgument;
+  *outLength = static_cast<std::uint32_t>(length);
+  if (!string) return 0;
+  WideStrData& target = *reinterpret_cast<WideStrData*>(string);
+  if (length == 0) {
+    if (target.data) target.data[0] = 0;
+    target.length = 0;
+    return 0;
+  }
+  if (!target.data || target.capacity < *outLength) return varnel::kBufferTooSmall;
+  if (::_vsnwprintf(reinterpret_cast<wchar_t*>(target.data), target.capacity + 1, wideFormat, args) != length)
+    return varnel::kInvalidArgument;
+  target.data[length] = 0;
+  target.length = *outLength;
+  return 0;
+}
+
+result_t __cdecl FindLastOf(const cWideStr* string, std::uint32_t* outPosition, std::uint32_t position,
+                            std::uint32_t count, const void* set, std::uint32_t setLength, varnel::codepage_t cp) {
+  if (!string || !outPosition) return varnel::kInvalidArgument;
+  const std::u16string_view whole = ViewOf(*reinterpret_cast<const WideStrData*>(string));
+  if (position > whole.size()) return varnel::kOutOfRange;
+  const std::u16string_view part = whole.substr(position, count == varnel::kWholeText ? std::u16string_view::npos : count);
+  std::u16string characters;
+  if (!Decode(set, setLength, cp, characters)) return varnel::kInvalidArgument;
+  const std::size_t found = part.find_last_of(characters);
+  *outPosition = found == part.npos ? varnel::kNoPosition : position + static_cast<std::uint32_t>(found);
+  return 0;
+}
+
 // Row 4: the name of a new, empty temporary file in the folder that text names (the system's
 // temporary folder when it is empty).
 result_t __cdecl TempFileName(VarnelObject stringObject, const void* text, varnel::codepage_t cp) {
@@ -274,6 +315,8 @@ const Export kExports[] = {
     {varnel::kStringExportGroup, varnel::kExportCompareText, reinterpret_cast<void*>(&CompareText)},
     {varnel::kStringExportGroup, varnel::kExportReplaceText, reinterpret_cast<void*>(&ReplaceText)},
     {varnel::kStringExportGroup, varnel::kExportCopyToBuffer, reinterpret_cast<void*>(&CopyToBuffer)},
+    {varnel::kStringExportGroup, varnel::kExportFormatText, reinterpret_cast<void*>(&FormatText)},
+    {varnel::kStringExportGroup, varnel::kExportFindLastOf, reinterpret_cast<void*>(&FindLastOf)},
     {varnel::kImportGroup, 0x31725308, reinterpret_cast<void*>(&TempFileName)},
     {varnel::kImportGroup, 0xf207330e, reinterpret_cast<void*>(&RemoveFile)},
     {varnel::kImportGroup, 0xc5beb83c, reinterpret_cast<void*>(&ConvertPath)},

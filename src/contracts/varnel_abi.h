@@ -13,7 +13,13 @@
 // - record table: the one deleting destructor sits before the first numbered slot, so that a
 //   record's slot n is entry n of its table;
 // - serializable descriptor: {id, size, name, base id, factory}; the factory's second entry is
-//   reserved.
+//   reserved;
+// - string functions of export group 38 whose callers fix only the purpose: the formatted print
+//   (0x1e98f2ee) takes a va_list, so that a caller's own variadic function can make both of its
+//   calls (the length, then the text), and writes only into the capacity the caller reserved; the
+//   search for the last of a set of characters (0x7ca05251) takes a range and a text like the
+//   compare and replace functions, and answers 0 whether or not it finds one.
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -267,6 +273,10 @@ constexpr std::uint32_t kStringExportGroup = 38;
 constexpr std::uint32_t kExportCompareText = 0xcb15477b;
 constexpr std::uint32_t kExportReplaceText = 0x0a02700b;
 constexpr std::uint32_t kExportCopyToBuffer = 0x10a92e27;
+constexpr std::uint32_t kExportFormatText = 0x1e98f2ee;
+constexpr std::uint32_t kExportFindLastOf = 0x7ca05251;
+// The position FindLastOfFn gives when no character of the set is in the range.
+constexpr std::uint32_t kNoPosition = 0xFFFE;
 // Compares string [position, position + count) with text (length 0: zero-terminated); 0 or more when equal.
 using CompareTextFn = result_t(__cdecl*)(const cWideStr* string, std::uint32_t position, std::uint32_t count,
                                          const void* text, std::uint32_t length, codepage_t cp, std::uint32_t,
@@ -279,6 +289,20 @@ using ReplaceTextFn = result_t(__cdecl*)(cWideStr* string, std::uint32_t positio
 using CopyToBufferFn = result_t(__cdecl*)(void* destination, std::uint32_t destinationSize, codepage_t destinationCp,
                                           const void* source, std::uint32_t sourceBytes, codepage_t sourceCp,
                                           std::uint32_t flags, std::uint32_t* outSize);
+// Formats args by format, in the legacy C library's wide conventions (%s a UTF-16 text, %S a
+// narrow one). With a null string, outLength gets the text's length in characters (without the
+// zero). Otherwise the text replaces the string's when its capacity holds it, and outLength gets
+// the length; a smaller capacity answers kBufferTooSmall with the length needed and leaves the
+// string as it was. A format that does not convert answers kInvalidArgument.
+using FormatTextFn = result_t(__cdecl*)(cWideStr* string, std::uint32_t* outLength, const char16_t* format,
+                                        va_list args);
+// outPosition gets the position of the last character of string [position, position + count)
+// (kWholeText: up to the end) that is one of the characters of set (setLength 0: zero-terminated,
+// in code page cp), or kNoPosition when there is none; both answer 0. A position past the end
+// answers kOutOfRange.
+using FindLastOfFn = result_t(__cdecl*)(const cWideStr* string, std::uint32_t* outPosition, std::uint32_t position,
+                                        std::uint32_t count, const void* set, std::uint32_t setLength,
+                                        codepage_t cp);
 
 // The module's import table: export group 3.
 constexpr std::uint32_t kImportGroup = 3;

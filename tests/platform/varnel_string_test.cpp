@@ -1,4 +1,5 @@
 // Legacy strings and buffers on the reference runtime's heap.
+#include <cstdarg>
 #include <string>
 
 #include "host/legacy/heap.h"
@@ -120,6 +121,102 @@ TEST_F(WideStrTest, TextsThroughTheLegacyStringFunctions) {
   EXPECT_EQ(text.CopyToBuffer(buffer, 2, varnel::kCodePageText, 0, 0, &size), varnel::kBufferTooSmall);
   EXPECT_EQ(size, 4u);
   EXPECT_EQ(text.CopyToBuffer(nullptr, 8, varnel::kCodePageText, 0, 0, &size), varnel::kInvalidArgument);
+}
+
+template <class Fn>
+Fn StringExport(std::uint32_t id) {
+  void* function = nullptr;
+  EXPECT_EQ(varnel::RootOps().ResolveExportFunction(g_root, &function, varnel::kStringExportGroup, id, 0), 0u);
+  return reinterpret_cast<Fn>(function);
+}
+
+// What a caller of the formatted print does: the length, room for it, then the text.
+varnel::result_t Format(cWideStr& s, const char16_t* format, ...) {
+  const auto print = StringExport<varnel::FormatTextFn>(varnel::kExportFormatText);
+  if (!print) return varnel::kNoRoot;
+  std::uint32_t length = 0;
+  va_list args;
+  va_start(args, format);
+  varnel::result_t r = print(nullptr, &length, format, args);
+  va_end(args);
+  if (varnel::Failed(r)) return r;
+  r = s.Reserve(length);
+  if (varnel::Failed(r)) return r;
+  va_start(args, format);
+  r = print(&s, &length, format, args);
+  va_end(args);
+  EXPECT_EQ(length, s.m_nLength);
+  return r;
+}
+
+// Calls the formatted print once, as it is.
+varnel::result_t FormatOnce(cWideStr* s, std::uint32_t* length, const char16_t* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const varnel::result_t r = StringExport<varnel::FormatTextFn>(varnel::kExportFormatText)(s, length, format, args);
+  va_end(args);
+  return r;
+}
+
+TEST_F(WideStrTest, FormattedPrintMeasuresThenWritesIntoTheReservedRoom) {
+  cWideStr s;
+  ASSERT_EQ(Format(s, u"%s: %d of %u, 0x%08x, %S", u"Updater", -3, 7u, 0xbeefu, "narrow"), 0u);
+  EXPECT_EQ(Text(s), u"Updater: -3 of 7, 0x0000beef, narrow");
+  EXPECT_EQ(s.m_pData[s.m_nLength], 0);
+  ASSERT_EQ(Format(s, u""), 0u);
+  EXPECT_TRUE(s.empty());
+  EXPECT_EQ(s.m_pData[0], 0);
+
+  // The length query touches no string; a capacity short of the text leaves the string as it was.
+  std::uint32_t length = 0;
+  const std::size_t blocks = heap().LiveBlocks();
+  ASSERT_EQ(FormatOnce(nullptr, &length, u"%s-%s", u"abc", u"def"), 0u);
+  EXPECT_EQ(length, 7u);
+  EXPECT_EQ(heap().LiveBlocks(), blocks);
+  cWideStr small = Make(u"abcd");
+  ASSERT_EQ(small.m_nCapacity, 4u);
+  EXPECT_EQ(FormatOnce(&small, &length, u"%d", 123456), varnel::kBufferTooSmall);
+  EXPECT_EQ(length, 6u);
+  EXPECT_EQ(Text(small), u"abcd");
+  cWideStr none;
+  EXPECT_EQ(FormatOnce(&none, &length, u"x"), varnel::kBufferTooSmall);
+  EXPECT_EQ(none.m_pData, nullptr);
+  EXPECT_EQ(FormatOnce(&small, nullptr, u"x"), varnel::kInvalidArgument);
+}
+
+TEST_F(WideStrTest, SearchForTheLastOfASetOfCharacters) {
+  const auto find = StringExport<varnel::FindLastOfFn>(varnel::kExportFindLastOf);
+  ASSERT_NE(find, nullptr);
+  const cWideStr path = Make(u"C:\\dir/sub\\file.txt");
+  const struct {
+    std::uint32_t position, count;
+    const void* set;
+    varnel::codepage_t cp;
+    varnel::result_t result;
+    std::uint32_t found;
+  } cases[] = {
+      {0, varnel::kWholeText, u"\\/", varnel::kCodePageUtf16, 0, 10},
+      {0, varnel::kWholeText, "/", varnel::kCodePageNarrow, 0, 6},
+      {0, 10, u"\\/", varnel::kCodePageUtf16, 0, 6},
+      {11, varnel::kWholeText, u".", varnel::kCodePageUtf16, 0, 15},
+      {3, 3, u"\\/", varnel::kCodePageUtf16, 0, varnel::kNoPosition},  // "dir"
+      {11, varnel::kWholeText, u"\\/", varnel::kCodePageUtf16, 0, varnel::kNoPosition},
+      {0, varnel::kWholeText, u"", varnel::kCodePageUtf16, 0, varnel::kNoPosition},
+      {19, varnel::kWholeText, u"t", varnel::kCodePageUtf16, 0, varnel::kNoPosition},
+      {20, 0, u"t", varnel::kCodePageUtf16, varnel::kOutOfRange, 0x5555},
+  };
+  for (const auto& c : cases) {
+    std::uint32_t found = 0x5555;
+    EXPECT_EQ(find(&path, &found, c.position, c.count, c.set, 0, c.cp), c.result) << c.position << "," << c.count;
+    EXPECT_EQ(found, c.found) << c.position << "," << c.count;
+  }
+  std::uint32_t found = 0;
+  EXPECT_EQ(find(&path, &found, 0, varnel::kWholeText, u"qz/", 2, varnel::kCodePageUtf16), 0u);
+  EXPECT_EQ(found, varnel::kNoPosition);  // the set's length counts
+  const cWideStr empty;
+  EXPECT_EQ(find(&empty, &found, 0, varnel::kWholeText, u"x", 0, varnel::kCodePageUtf16), 0u);
+  EXPECT_EQ(found, varnel::kNoPosition);
+  EXPECT_EQ(find(&path, nullptr, 0, varnel::kWholeText, u"x", 0, varnel::kCodePageUtf16), varnel::kInvalidArgument);
 }
 
 TEST_F(WideStrTest, WithoutRootStorageFailsAndReleasesDoNothing) {
