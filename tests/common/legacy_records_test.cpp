@@ -145,38 +145,59 @@ TEST_F(RecordTest, ProfileFlagsAndDefaults) {
   EXPECT_FALSE(static_cast<const varnel::ProfileExTable*>(ex.m_pTable)->Slot14(&ex));
 }
 
+// A copied sub-profile is created with flags inherited from its new parent (the parent's
+// configuration flags OR its profile flags) and then takes its source's record whole, flags
+// included; only a sub-profile whose source is no cProfileEx keeps the inherited flags. Every
+// flag word here differs from the runtime's defaults (0x300 and 0x397).
 TEST_F(RecordTest, ExtendedProfileCopyCreatesItsSubProfilesAnew) {
   cProfileEx source;
-  source.m_cfg.m_nFlags = 0x1f3;
+  source.m_nProfileFlags = 0x100;
+  source.m_cfg.m_nFlags = 0x0f3;  // inherited: 0x1f3, profile flags 0x100
   SetText(source.m_sName, u"Protection");
-  for (const char16_t* name : {u"File_Monitoring", u"Web_Monitoring"}) {
+  const struct {
+    const char16_t* name;
+    std::uint32_t profileFlags, cfgFlags;
+  } children[] = {{u"File_Monitoring", 0x200, 0x211}, {u"Web_Monitoring", 0, 0x005}};
+  for (const auto& c : children) {
     cSerObj<cProfileEx> child = Create<cProfileEx>();
-    SetText(child->m_sName, name);
+    SetText(child->m_sName, c.name);
+    child->m_nProfileFlags = c.profileFlags;
+    child->m_cfg.m_nFlags = c.cfgFlags;
     *source.m_children.m_aList.Append() = std::move(child);
   }
-  SetText(source.m_aReports.Append()->m_s8, u"report");
-  cProfileEx copy;
-  ASSERT_EQ(copy.Assign(&source), 0u);
-  ASSERT_EQ(copy.m_children.m_aList.size(), 2u);
-  EXPECT_EQ(Text(copy.m_sName), u"Protection");
-  EXPECT_EQ(Text(copy.m_aReports[0].m_s8), u"report");
-  for (std::uint32_t i = 0; i < 2; ++i) {
-    const cProfileEx* child = copy.m_children.m_aList[i].get();
-    EXPECT_NE(child, source.m_children.m_aList[i].get());
-    EXPECT_EQ(child->m_sName.view(), source.m_children.m_aList[i]->m_sName.view());
-    EXPECT_EQ(child->m_cfg.m_nFlags, 0x397u);  // the source sub-profile's, which the copy takes
-  }
-  // A sub-profile that is no cProfileEx keeps the flags inherited from its new parent.
-  cProfileEx parent;
+  // A sub-profile that is no cProfileEx, and an empty holder.
   cSerObj<cProfileEx> plain;
   cSerializable* base = nullptr;
   ASSERT_EQ(varnel::CreateSerializable(0x160c00, &base), 0u);
   plain.m_p = static_cast<cProfileEx*>(base);
-  cProfileEx withPlain;
-  *withPlain.m_children.m_aList.Append() = std::move(plain);
-  ASSERT_EQ(parent.Assign(&withPlain), 0u);
-  EXPECT_EQ(parent.m_children.m_aList[0]->m_cfg.m_nFlags, 0x397u | 0x300u);
-  EXPECT_EQ(parent.m_children.m_aList[0]->m_nProfileFlags, 0x300u);
+  *source.m_children.m_aList.Append() = std::move(plain);
+  source.m_children.m_aList.Append();
+  SetText(source.m_aReports.Append()->m_s8, u"report");
+
+  cProfileEx copy;
+  ASSERT_EQ(copy.Assign(&source), 0u);
+  ASSERT_EQ(copy.m_children.m_aList.size(), 4u);
+  EXPECT_EQ(Text(copy.m_sName), u"Protection");
+  EXPECT_EQ(Text(copy.m_aReports[0].m_s8), u"report");
+  EXPECT_EQ(copy.m_nProfileFlags, 0x100u);
+  EXPECT_EQ(copy.m_cfg.m_nFlags, 0x0f3u);
+  for (std::uint32_t i = 0; i < 2; ++i) {
+    const cProfileEx* child = copy.m_children.m_aList[i].get();
+    ASSERT_NE(child, nullptr);
+    EXPECT_NE(child, source.m_children.m_aList[i].get());
+    EXPECT_EQ(child->GetSerId(), cProfileEx::kSerId);
+    EXPECT_EQ(child->m_sName.view(), children[i].name);
+    EXPECT_EQ(child->m_nProfileFlags, children[i].profileFlags) << i;
+    EXPECT_EQ(child->m_cfg.m_nFlags, children[i].cfgFlags) << i;
+  }
+  for (std::uint32_t i = 2; i < 4; ++i) {
+    const cProfileEx* child = copy.m_children.m_aList[i].get();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->GetSerId(), cProfileEx::kSerId);
+    EXPECT_TRUE(child->m_sName.empty());
+    EXPECT_EQ(child->m_nProfileFlags, 0x100u) << i;
+    EXPECT_EQ(child->m_cfg.m_nFlags, 0x1f3u) << i;
+  }
 }
 
 TEST_F(RecordTest, ClearingAndReinitialisation) {
