@@ -19,10 +19,11 @@ inline yzo::types::vector_t<std::uint8_t> NewBytes(yzo::IAllocator* allocator) n
   return yzo::types::vector_t<std::uint8_t>(yzo::abi_v1_allocator(allocator));
 }
 
-// An argument the caller must give; null throws yzo::InvalidArgumentException (0x80000046).
-#define EC_REQUIRE_ARGUMENT(pointer)                                                                     \
-  do {                                                                                                   \
-    if (!(pointer)) throw ::yzo::InvalidArgumentException(__FILE__, __LINE__, "null argument " #pointer); \
+// An argument the caller must give; null throws yzo::InvalidArgumentException (0x80000046) at the
+// line of the check under the source name of the file (its kSource).
+#define EC_REQUIRE_ARGUMENT(pointer)                                                                    \
+  do {                                                                                                  \
+    if (!(pointer)) throw ::yzo::InvalidArgumentException(kSource, __LINE__, "null argument " #pointer); \
   } while (false)
 
 }  // namespace emergency_container

@@ -31,7 +31,7 @@ class PlainKeyBlob {
 
 PacketProcessorImpl::PacketProcessorImpl(yzo::IServiceLocator* locator, external::IEncryptor* encryptor)
     : yzo::ComponentServices(locator), m_encryptor(encryptor) {
-  YZO_CHECK(m_encryptor);
+  YZO_CHECK_AT(kSource, __LINE__, m_encryptor);
 }
 
 yzo::result_t PacketProcessorImpl::Pack(const ByteVector* data, const std::uint32_t* algorithm,

@@ -44,8 +44,8 @@ yzo::types::wstring_t AlgorithmName(std::uint32_t algorithm) {
 EncryptionAlgorithm RequirePacketAlgorithm(std::uint32_t algorithm) {
   const auto known = static_cast<EncryptionAlgorithm>(algorithm);
   if (known != EncryptionAlgorithm::Rc4 && known != EncryptionAlgorithm::Aes256)
-    throw yzo::ResultCodeException(__FILE__, __LINE__, yzo::eNotSupported) << "Unknown encryption algorithm "
-                                                                            << algorithm;
+    throw yzo::ResultCodeException(kSource, __LINE__, yzo::eNotSupported) << "Unknown encryption algorithm "
+                                                                           << algorithm;
   return known;
 }
 

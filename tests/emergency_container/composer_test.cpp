@@ -253,6 +253,10 @@ TEST_F(Composer, NullArgumentsAreInvalid) {
   EXPECT_EQ(m_composer->ComposeForPlugin(&data, nullptr, &container), 0x80000046u);
   EXPECT_EQ(m_composer->DecomposeForPlugin(&container, &out, nullptr), 0x80000046u);
   EXPECT_EQ(m_composer->DecomposeForPlugin(&container, nullptr, &algorithm), 0x80000046u);
+  const std::vector<std::string> lines = Lines(yzo::eTraceError);
+  ASSERT_EQ(lines.size(), 6u);
+  for (const std::string& line : lines)
+    EXPECT_NE(line.find("At emergency_container_composer_impl("), std::string::npos) << line;
 }
 
 TEST_F(Composer, AnswersItsOwnInterfaceOnly) {

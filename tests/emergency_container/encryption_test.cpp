@@ -93,6 +93,7 @@ TEST_F(AlgorithmProvider, VersionGivesTheAlgorithm) {
   const std::vector<std::string> lines = Lines(yzo::eTraceError);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("Unknown encryption algorithm 3: 0x80000042"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("At utils("), std::string::npos) << lines[0];
 }
 
 class PacketProcessor : public ContainerTest {
@@ -284,6 +285,15 @@ TEST_F(PacketProcessor, NullArgumentsAreInvalid) {
   EXPECT_EQ(m_processor->Pack(&m_data, &kRc4, nullptr), 0x80000046u);
   EXPECT_EQ(m_processor->Unpack(nullptr, &kRc4, &data), 0x80000046u);
   EXPECT_EQ(m_processor->Unpack(&packet, &kRc4, nullptr), 0x80000046u);
+  const std::vector<std::string> lines = Lines(yzo::eTraceError);
+  ASSERT_EQ(lines.size(), 5u);
+  for (const std::string& line : lines) EXPECT_NE(line.find("At packet_processor_impl("), std::string::npos) << line;
+  try {
+    delete new PacketProcessorImpl(locator(), nullptr);
+    ADD_FAILURE() << "a processor needs the outside encryptor";
+  } catch (const yzo::CheckFailedException& e) {
+    EXPECT_STREQ(e.GetFile(), "packet_processor_impl");
+  }
 }
 
 TEST_F(PacketProcessor, MissingCryptoProviderFailsEveryRc4Packet) {

@@ -80,6 +80,16 @@ TEST_F(SessionKey, BlobThatIsNoKeyIsRefused) {
   }
 }
 
+TEST_F(SessionKey, ImportNeedsABlob) {
+  try {
+    SessionKeyImpl::Import(locator(), nullptr);
+    FAIL();
+  } catch (const yzo::InvalidArgumentException& e) {
+    EXPECT_STREQ(e.GetFile(), "session_key_impl");
+    EXPECT_EQ(e.GetResult(), 0x80000046u);
+  }
+}
+
 TEST_F(SessionKey, ConstructorNeedsProviderAndKey) {
   const auto line = [&](std::shared_ptr<CryptProvider> provider, std::shared_ptr<CryptKey> key) -> std::uint32_t {
     try {
