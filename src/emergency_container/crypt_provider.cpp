@@ -80,6 +80,8 @@ bool Encrypt(const CryptKey& key, yzo::types::vector_t<std::uint8_t>& data) {
 
 bool Decrypt(const CryptKey& key, yzo::types::vector_t<std::uint8_t>& data) {
   const HCRYPTKEY handle = RequireKey(key);
+  // Nothing decrypts to nothing; CryptDecrypt may refuse a vector that has no block yet.
+  if (data.empty()) return true;
   DWORD length = data.size();
   if (!::CryptDecrypt(handle, 0, TRUE, 0, data.data(), &length)) return false;
   data.resize(length);

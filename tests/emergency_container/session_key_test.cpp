@@ -55,6 +55,15 @@ TEST_F(SessionKey, ExportedKeyDecryptsWhatTheKeyEncrypted) {
   ByteVector empty = ToBytes("old");
   ASSERT_EQ(key->Encrypt(&nothing, &empty), 0u);
   EXPECT_TRUE(empty.empty());
+  // Whether or not the output has a block yet.
+  ASSERT_EQ(imported->Decrypt(&nothing, &empty), 0u);
+  EXPECT_TRUE(empty.empty());
+  ByteVector fresh;
+  ASSERT_EQ(imported->Decrypt(&nothing, &fresh), 0u);
+  EXPECT_TRUE(fresh.empty());
+  ByteVector freshCipher;
+  ASSERT_EQ(key->Encrypt(&nothing, &freshCipher), 0u);
+  EXPECT_TRUE(freshCipher.empty());
   EXPECT_TRUE(tracer().Lines().empty());
 }
 
