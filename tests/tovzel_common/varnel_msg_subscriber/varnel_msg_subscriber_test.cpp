@@ -184,6 +184,33 @@ TEST_F(SubscriberTest, ReleaseWaitsForAMessageInFlight) {
   EXPECT_EQ(runtime->Deliveries().size(), 1u);
 }
 
+TEST_F(SubscriberTest, ReleaseUnbindsTheReceiverBeforeClosingIt) {
+  yzo::unique_handle entered(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  yzo::unique_handle proceed(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::atomic<int> calls{0};
+  auto subscriber = Subscribe({{[&](const MsgData&) {
+                                  ++calls;
+                                  ::SetEvent(entered.get());
+                                  ::WaitForSingleObject(proceed.get(), 10000);
+                                  return 0;
+                                },
+                                kProfiles, 0, taskManager()}});
+  const VarnelObject receiver = subscriber->GetMsgReceiver();
+  auto delivery = runtime->Post(taskManager(), kProfiles, 0x1000, nullptr, nullptr, 0);
+  ASSERT_EQ(::WaitForSingleObject(entered.get(), 10000), WAIT_OBJECT_0);
+  std::thread releaser([&] { subscriber.reset(); });
+  // The close waits for the message in flight; the context was cleared before it began. (This
+  // runtime hides a closing receiver's properties from the common table, so the receiver's own
+  // record is read.)
+  EXPECT_TRUE(runtime->WaitForWaitingClose(10000));
+  auto* closing = reinterpret_cast<refhost::legacy::Object*>(receiver);
+  EXPECT_EQ(runtime->PropGetPtr(closing, varnel::kPropClientContext), nullptr);
+  ::SetEvent(proceed.get());
+  releaser.join();
+  EXPECT_EQ(delivery.get(), 0u);
+  EXPECT_EQ(calls.load(), 1);
+}
+
 TEST_F(SubscriberTest, ConstructionFailuresCloseWhatWasCreated) {
   const struct {
     Operation operation;
