@@ -238,4 +238,24 @@ TEST_F(DispatcherTest, ReceiverCreationAndRegistrationFailures) {
   EXPECT_TRUE(runtime->Registrations().empty());
 }
 
+TEST_F(DispatcherTest, AFailedRegistrationKeepsTheHandlersAlreadyConnected) {
+  int calls = 0;
+  Subscription s;
+  // Both objects: the root is subscribed first, then the failing default object.
+  runtime->failures()[refhost::legacy::Operation::kRegisterMsgHandler].FailNth(2, 0x80000046);
+  EXPECT_THROW(dispatcher->Subscribe(s, g_root, 0, IMessageDispatcher::kKindBoth, kClass,
+                                     [&](Message&) { return ++calls, 0; }, {}),
+               yzo::RuntimeError);
+  ASSERT_NE(s, nullptr);
+  const auto registrations = runtime->Registrations();
+  ASSERT_EQ(registrations.size(), 1u);
+  EXPECT_EQ(registrations[0].receivePoint, g_root);
+  Send(kClass);  // from below the root
+  EXPECT_EQ(calls, 1);
+  UnsubscribeAll(s);
+  EXPECT_TRUE(runtime->Registrations().empty());
+  Send(kClass);
+  EXPECT_EQ(calls, 1);
+}
+
 }  // namespace
