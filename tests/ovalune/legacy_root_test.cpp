@@ -94,6 +94,14 @@ TEST_F(LegacyRootSetup, AFailedImportResolutionIsNotTriedAgain) {
   host.legacy().failures().Stop();
 }
 
+TEST_F(LegacyRootSetup, AnImportResultOfThreeIsSuccess) {
+  host.legacy().failures()[refhost::legacy::Operation::kResolveImportTable].FailNth(1, 3);
+  AskFactory();
+  EXPECT_EQ(Count("obj_factory(32)", 300), 0u);
+  EXPECT_EQ(Count(kDone, 700), 1u);
+  host.legacy().failures().Stop();
+}
+
 TEST_F(LegacyRootSetup, TwoRacingFirstCallsSetTheRootUpOnce) {
   host.rootProvider().SetDelay(200);
   std::atomic<int> ready{0};
