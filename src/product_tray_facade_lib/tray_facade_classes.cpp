@@ -2,7 +2,14 @@
 
 #include <iterator>
 
+#include "product_tray_facade_lib/crypto_archive_events_dispatcher.h"
+#include "product_tray_facade_lib/device_control_windows_manager_impl.h"
 #include "product_tray_facade_lib/product_state_synchronizer_impl.h"
+#include "product_tray_facade_lib/product_stop_events_provider.h"
+#include "product_tray_facade_lib/reports_window_manager_impl.h"
+#include "product_tray_facade_lib/select_principal_window_manager.h"
+#include "product_tray_facade_lib/support_window_manager_impl.h"
+#include "product_tray_facade_lib/tray_state_impl.h"
 #include "yzo/object.h"
 
 namespace product::facade::tray {
@@ -11,10 +18,10 @@ namespace {
 constexpr yzo::FactoryRow kRows[] = {
     {kProductStateSynchronizerImplClsid, &yzo::GenericObject2Factory<ProductStateSynchronizerImpl>::Create},
     {kUiWarmerImplClsid, nullptr},
-    {kCryptoArchiveEventsDispatcherClsid, nullptr},
-    {kDeviceControlWindowsManagerImplClsid, nullptr},
+    {kCryptoArchiveEventsDispatcherClsid, &yzo::GenericObject2Factory<CryptoArchiveEventsDispatcher>::Create},
+    {kDeviceControlWindowsManagerImplClsid, &yzo::GenericObject2Factory<DeviceControlWindowsManagerImpl>::Create},
     {device_control::kDeviceControlFacadeImplClsid, nullptr},
-    {kTrayStateImplClsid, nullptr},
+    {kTrayStateImplClsid, &yzo::GenericObject2Factory<TrayStateImpl>::Create},
     {kTrayReportsFacadeClsid, nullptr},
     {kTrayProductActionsManagerImplClsid, nullptr},
     {kTrayAccessPointAuthorizerImplClsid, nullptr},
@@ -23,11 +30,11 @@ constexpr yzo::FactoryRow kRows[] = {
     {kTasksStatisticsImplClsid, nullptr},
     {kTasksMonitorClsid, nullptr},
     {kTasksManageAllowedProviderClsid, nullptr},
-    {kSupportWindowManagerImplClsid, nullptr},
-    {kSelectPrincipalWindowManagerClsid, nullptr},
-    {kReportsWindowManagerImplClsid, nullptr},
+    {kSupportWindowManagerImplClsid, &yzo::GenericObject2Factory<SupportWindowManagerImpl>::Create},
+    {kSelectPrincipalWindowManagerClsid, &yzo::GenericObject2Factory<SelectPrincipalWindowManager>::Create},
+    {kReportsWindowManagerImplClsid, &yzo::GenericObject2Factory<ReportsWindowManagerImpl>::Create},
     {kProtectionManagerClsid, nullptr},
-    {kProductStopEventsProviderClsid, nullptr},
+    {kProductStopEventsProviderClsid, &yzo::GenericObject2Factory<ProductStopEventsProvider>::Create},
     {kProductInformationManagerClsid, nullptr},
     {kPerformanceSettingsManagerClsid, nullptr},
     {kPasswordProtectionStateImplClsid, nullptr},

@@ -1,0 +1,20 @@
+#include "product_tray_facade_lib/support_window_manager_impl.h"
+
+#include "product_tray_facade_lib/session_scope_name.h"
+#include "yzo/boundary.h"
+#include "yzo/trace.h"
+
+namespace product::facade::tray {
+namespace {
+constexpr char kShowWindow[] = "product::facade::tray::SupportWindowManagerImpl::ShowWindow: ";
+}
+
+yzo::result_t SupportWindowManagerImpl::ShowWindow(std::uint32_t sessionId) {
+  return yzo::CallWithBoundary(GetTracer(), kShowWindow, [&] {
+    const yzo::TraceScope<yzo::eTraceInfo> scope(GetTracer(), SessionScopeName(kShowWindow, sessionId));
+    auto subscribers = CreateEnumerator(sessionId);
+    while (subscribers.MoveNext()) subscribers.Current()->OnShowWindow();
+  });
+}
+
+}  // namespace product::facade::tray

@@ -1,0 +1,25 @@
+#pragma once
+// product::facade::tray::SupportWindowManagerImpl: asks the trays of a named session for the
+// support window.
+#include <cstdint>
+
+#include "contracts/tray_windows.h"
+#include "product_tray_facade_lib/event_session_dispatcher.h"
+#include "yzo/object.h"
+
+namespace product::facade::tray {
+
+class SupportWindowManagerImpl
+    : public yzo::object::Combine<
+          yzo::object::Ifaces<ISupportWindowManager>,
+          EventSessionDispatcher<ISupportWindowManagerEventsSubscription, ISupportWindowManagerEvents>>,
+      public yzo::TracerProvider {
+ public:
+  explicit SupportWindowManagerImpl(yzo::IServiceLocator* locator) : yzo::TracerProvider(locator) {}
+
+  // Reaches the subscribers of sessionId and of the service's own session (every session when
+  // sessionId is the own one); 0 also when there are none.
+  yzo::result_t ShowWindow(std::uint32_t sessionId) override;
+};
+
+}  // namespace product::facade::tray
