@@ -8,7 +8,8 @@ constexpr char kOnShow[] = "product::facade::tray::CryptoArchiveEventsDispatcher
 }
 
 yzo::result_t CryptoArchiveEventsDispatcher::OnShowCreateCryptoArchiveWindow(
-    const yzo::types::vector_t<yzo::types::basic_string_t<char16_t>>& paths, const CryptoArchiveWindowOptions& options) {
+    const yzo::types::vector_t<yzo::types::basic_string_t<char16_t>>& paths,
+    const CryptoArchiveWindowOptions& options) {
   return yzo::CallWithBoundary(GetTracer(), kOnShow, [&] {
     Raise([&](ICryptoArchiveEvents* subscriber) { subscriber->OnShowCreateCryptoArchiveWindow(paths, options); });
   });

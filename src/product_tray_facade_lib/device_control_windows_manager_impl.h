@@ -10,9 +10,9 @@
 namespace product::facade::tray {
 
 class DeviceControlWindowsManagerImpl
-    : public yzo::object::Combine<yzo::object::Ifaces<IDeviceControlWindowsManager>,
-                                  EventSessionDispatcher<IDeviceControlWindowsManagerEventsSubscription,
-                                                         IDeviceControlWindowsManagerEvents>>,
+    : public yzo::object::Combine<
+          yzo::object::Ifaces<IDeviceControlWindowsManager>,
+          EventSessionDispatcher<IDeviceControlWindowsManagerEventsSubscription, IDeviceControlWindowsManagerEvents>>,
       public yzo::TracerProvider {
  public:
   explicit DeviceControlWindowsManagerImpl(yzo::IServiceLocator* locator) : yzo::TracerProvider(locator) {}

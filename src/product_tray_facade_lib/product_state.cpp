@@ -38,39 +38,55 @@ struct Category {
 };
 
 constexpr NamedBit kProductNames[] = {
-    {0x1, "eProductNews"},           {0x2, "eProductNotAutoRun"},     {0x4, "eProductAdminPolicy"},
-    {0x8, "eProductNotProtected"},   {0x10, "eTasksDisabledByPolicy"}, {0x20, "eProductIsBeta"},
-    {0x40, "eProductNeedRestart_Obsolete"}, {0x80, "eProductNoEula"}, {0x100, "eProductEndOfSupport"},
+    {0x1, "eProductNews"},
+    {0x2, "eProductNotAutoRun"},
+    {0x4, "eProductAdminPolicy"},
+    {0x8, "eProductNotProtected"},
+    {0x10, "eTasksDisabledByPolicy"},
+    {0x20, "eProductIsBeta"},
+    {0x40, "eProductNeedRestart_Obsolete"},
+    {0x80, "eProductNoEula"},
+    {0x100, "eProductEndOfSupport"},
 };
 // 0x40 has no code of its own: it gives the base code.
-constexpr BitCode kProductCodes[] = {{0x1, 1}, {0x2, 2}, {0x4, 3},   {0x8, 4},
+constexpr BitCode kProductCodes[] = {{0x1, 1},  {0x2, 2},  {0x4, 3},  {0x8, 4},
                                      {0x10, 5}, {0x20, 6}, {0x80, 8}, {0x100, 9}};
 constexpr BitPriority productStatePriorities[] = {{0x100, 14}, {0x2, 39}, {0x8, 40}, {0x20, 45}};
 
 constexpr NamedBit kProtectionNames[] = {
-    {0x1, "eFirewallBlockAll"},          {0x4, "eTasksNotRunning"},
-    {0x8, "eTasksDisabled"},             {0x10, "eTasksMalfunction"},
-    {0x20, "eProtectionNotRunning"},     {0x40, "eProtectionDisabled"},
-    {0x80, "eProtectionSafeMode"},       {0x100, "eProtectionNotInstalled"},
-    {0x200, "eHighRiskTasksNotRunning"}, {0x400, "eHighRiskTasksDisabled"},
+    {0x1, "eFirewallBlockAll"},
+    {0x4, "eTasksNotRunning"},
+    {0x8, "eTasksDisabled"},
+    {0x10, "eTasksMalfunction"},
+    {0x20, "eProtectionNotRunning"},
+    {0x40, "eProtectionDisabled"},
+    {0x80, "eProtectionSafeMode"},
+    {0x100, "eProtectionNotInstalled"},
+    {0x200, "eHighRiskTasksNotRunning"},
+    {0x400, "eHighRiskTasksDisabled"},
     {0x800, "eNotImportantTasksDisabled"},
 };
 // 0x2 has neither a name nor a code.
 constexpr BitCode kProtectionCodes[] = {{0x1, 65},  {0x4, 67},   {0x8, 68},   {0x10, 69},  {0x20, 70}, {0x40, 71},
                                         {0x80, 72}, {0x100, 73}, {0x200, 74}, {0x400, 75}, {0x800, 76}};
-constexpr BitPriority protectionStatePriorities[] = {{0x80, 1},   {0x10, 5},   {0x20, 13}, {0x400, 22},
-                                                     {0x40, 20},  {0x200, 21}, {0x8, 23},  {0x4, 38}};
+constexpr BitPriority protectionStatePriorities[] = {{0x80, 1},  {0x10, 5},   {0x20, 13}, {0x400, 22},
+                                                     {0x40, 20}, {0x200, 21}, {0x8, 23},  {0x4, 38}};
 
 constexpr NamedBit kUpdateNames[] = {
-    {0x1, "eUpdateNotAuto"},           {0x2, "eSomeBasesNeedUpdate"},
-    {0x4, "eBasesVeryOldGrace"},       {0x8, "eBasesVeryOld"},
-    {0x10, "eBasesOldGrace"},          {0x20, "eBasesOld"},
-    {0x40, "eUpdateNeedReboot"},       {0x80, "eBasesCorrupted"},
-    {0x100, "eUpdateNeedConfirmation"}, {0x200, "eCriticalUpdateNeedConfirmation"},
+    {0x1, "eUpdateNotAuto"},
+    {0x2, "eSomeBasesNeedUpdate"},
+    {0x4, "eBasesVeryOldGrace"},
+    {0x8, "eBasesVeryOld"},
+    {0x10, "eBasesOldGrace"},
+    {0x20, "eBasesOld"},
+    {0x40, "eUpdateNeedReboot"},
+    {0x80, "eBasesCorrupted"},
+    {0x100, "eUpdateNeedConfirmation"},
+    {0x200, "eCriticalUpdateNeedConfirmation"},
     {0x400, "eNotAllComponentsAreUpdated"},
 };
 // The two grace bits give the base code.
-constexpr BitCode kUpdateCodes[] = {{0x1, 97},   {0x2, 98},   {0x8, 100},  {0x20, 102}, {0x40, 103},
+constexpr BitCode kUpdateCodes[] = {{0x1, 97},   {0x2, 98},    {0x8, 100},   {0x20, 102}, {0x40, 103},
                                     {0x80, 104}, {0x100, 105}, {0x200, 106}, {0x400, 107}};
 constexpr BitPriority updateStatePriorities[] = {{0x8, 15},  {0x200, 16}, {0x100, 17}, {0x40, 18},
                                                  {0x80, 25}, {0x20, 26},  {0x1, 41},   {0x400, 44}};
@@ -183,8 +199,10 @@ struct CategoryPick {
 
 // Building the name can run out of memory; that passes to the caller.
 yzo::TraceStream& operator<<(yzo::TraceStream& s, const CategoryPick& p) {
-  return s << "\n" << p.word << " = " << "State { state =  " << Text(p.category, p.pick.state)
-           << ", globalPriority = " << p.pick.globalPriority << " }";
+  return s << "\n"
+           << p.word << " = "
+           << "State { state =  " << Text(p.category, p.pick.state) << ", globalPriority = " << p.pick.globalPriority
+           << " }";
 }
 
 }  // namespace
@@ -221,9 +239,8 @@ Enum GetMostImportantState(enProductState product, enProtectionState protection,
                            enUpdateState updates, yzo::ITracer* tracer) {
   const yzo::TraceScope<yzo::eTraceInfo> scope(tracer, kChoicePrefix);
   YZO_TRACE(tracer, yzo::eTraceInfo) << kChoicePrefix << "productState = 0x" << yzo::trace::hex(product)
-                                     << ", protectionState = 0x" << yzo::trace::hex(protection)
-                                     << ", threatsState = 0x" << yzo::trace::hex(threats) << ", updatesState = 0x"
-                                     << yzo::trace::hex(updates);
+                                     << ", protectionState = 0x" << yzo::trace::hex(protection) << ", threatsState = 0x"
+                                     << yzo::trace::hex(threats) << ", updatesState = 0x" << yzo::trace::hex(updates);
   const CategoryPick picks[] = {
       {kProduct, "product", GetStateWithHighestPriorityOrNotFound(product, tracer)},
       {kProtection, "protection", GetStateWithHighestPriorityOrNotFound(protection, tracer)},

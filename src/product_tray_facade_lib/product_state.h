@@ -12,7 +12,7 @@
 namespace product::state {
 
 // Reserved results of one category's pick; both lose against every real priority.
-constexpr std::uint32_t kNoStatePriority = 0xFFFFFFFE;  // the category's value is 0
+constexpr std::uint32_t kNoStatePriority = 0xFFFFFFFE;   // the category's value is 0
 constexpr std::uint32_t kNotFoundPriority = 0xFFFFFFFF;  // no set bit has a priority
 
 // The pick of one category: the chosen bit (or, for the reserved cases, the value) and its

@@ -109,9 +109,8 @@ yzo::result_t ProductStateSynchronizerImpl::ChangeState(std::uint32_t productSta
                                                         ITrayWarnings* trayWarnings) {
   return yzo::CallWithBoundary<yzo::eTraceInfo>(m_tracer.get(), kChangeState, [&]() -> yzo::result_t {
     if (!trayWarnings) {
-      YZO_TRACE(m_tracer, yzo::eTraceError)
-          << yzo::CheckSite{kSource, kLineNullWarnings, "trayWarnings", "bool"} << "result = false"
-          << kChangeState << "null trayWarnings not allowed";
+      YZO_TRACE(m_tracer, yzo::eTraceError) << yzo::CheckSite{kSource, kLineNullWarnings, "trayWarnings", "bool"}
+                                            << "result = false" << kChangeState << "null trayWarnings not allowed";
       return yzo::eInvalidArgument;
     }
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kChangeState << "productState = 0x" << yzo::trace::hex(productState)
@@ -126,13 +125,15 @@ yzo::result_t ProductStateSynchronizerImpl::ChangeState(std::uint32_t productSta
       const yzo::enum_value_t<Enum, unsigned int, 0> value(code);
       return trayWarnings->IsWarningEnabled(&value) == yzo::eFalse;
     };
-    const enProductState product = state::RemoveDisabledStates(static_cast<enProductState>(productState), isSwitchedOff);
+    const enProductState product =
+        state::RemoveDisabledStates(static_cast<enProductState>(productState), isSwitchedOff);
     const enProtectionState protection =
         state::RemoveDisabledStates(static_cast<enProtectionState>(protectionState), isSwitchedOff);
-    const enThreatsState threats = state::RemoveDisabledStates(static_cast<enThreatsState>(threatsState), isSwitchedOff);
+    const enThreatsState threats =
+        state::RemoveDisabledStates(static_cast<enThreatsState>(threatsState), isSwitchedOff);
     std::uint32_t updates = state::RemoveDisabledStates(static_cast<enUpdateState>(updatesState), isSwitchedOff);
-    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kChangeState << "(with disabled states) " << "productState = 0x"
-                                         << yzo::trace::hex(product) << ", protectionState = 0x"
+    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kChangeState << "(with disabled states) "
+                                         << "productState = 0x" << yzo::trace::hex(product) << ", protectionState = 0x"
                                          << yzo::trace::hex(protection) << ", threatsState = 0x"
                                          << yzo::trace::hex(threats) << ", updatesState = 0x"
                                          << yzo::trace::hex(updates);
@@ -178,8 +179,8 @@ yzo::result_t ProductStateSynchronizerImpl::ProcessChangingState(const Enum* cod
       if (changed) m_basesDate = date;
     }
     if (!changed) return;
-    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kProcessChangingState << "Need to update bases date for tray, datetime = "
-                                         << date;
+    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kProcessChangingState
+                                         << "Need to update bases date for tray, datetime = " << date;
     OnBasesDateChanged(&date);
   });
 }

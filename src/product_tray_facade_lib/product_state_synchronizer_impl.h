@@ -20,11 +20,10 @@ using ThreatsStateNotifier = TValueNotifier<enThreatsState, IThreatsStateEventSu
                                             &IThreatsStateEvent::OnThreatsStateChanged>;
 
 class ProductStateSynchronizerImpl
-    : public yzo::object::Combine<yzo::object::Ifaces<IBasesDateProvider, IProductStateProvider,
-                                                      IProductStateDispatcher, IProductStateEvents,
-                                                      IThreatsStateProvider>,
-                                  yzo::EventDispatcher2<IProductStateEventsSubscription, IProductStateEvents>,
-                                  ThreatsStateNotifier> {
+    : public yzo::object::Combine<
+          yzo::object::Ifaces<IBasesDateProvider, IProductStateProvider, IProductStateDispatcher, IProductStateEvents,
+                              IThreatsStateProvider>,
+          yzo::EventDispatcher2<IProductStateEventsSubscription, IProductStateEvents>, ThreatsStateNotifier> {
  public:
   // Takes the task-manager provider (only to get the task manager), the bases-info provider and
   // the tracer, in that order; starts with code 0, bases date 0 and threats state 0.

@@ -26,9 +26,9 @@ yzo::result_t SelectPrincipalWindowManager::CloseWindow(const yzo::types::basic_
                                                         const SelectPrincipalResult* result) {
   return yzo::CallWithBoundary<yzo::eTraceInfo>(GetTracer(), kCloseWindow, [&]() -> yzo::result_t {
     if (!requestId || !result) return yzo::eInvalidArgument;
-    YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kCloseWindow << "requestId:" << *requestId << ", result = "
-                                            << "{data:\"" << result->data << "\", type:\"" << result->type
-                                            << "\", errorCode:" << result->errorCode << "}";
+    YZO_TRACE(GetTracer(), yzo::eTraceInfo)
+        << kCloseWindow << "requestId:" << *requestId << ", result = "
+        << "{data:\"" << result->data << "\", type:\"" << result->type << "\", errorCode:" << result->errorCode << "}";
     Raise([&](ISelectPrincipalWindowManagerEvents* subscriber) { subscriber->OnCloseWindow(requestId, result); });
     return yzo::eOk;
   });

@@ -11,9 +11,9 @@
 namespace product::facade::tray {
 
 class SelectPrincipalWindowManager
-    : public yzo::object::Combine<yzo::object::Ifaces<ISelectPrincipalWindowManager>,
-                                  EventSessionDispatcher<ISelectPrincipalWindowManagerEventsSubscription,
-                                                         ISelectPrincipalWindowManagerEvents>>,
+    : public yzo::object::Combine<
+          yzo::object::Ifaces<ISelectPrincipalWindowManager>,
+          EventSessionDispatcher<ISelectPrincipalWindowManagerEventsSubscription, ISelectPrincipalWindowManagerEvents>>,
       public yzo::TracerProvider {
  public:
   explicit SelectPrincipalWindowManager(yzo::IServiceLocator* locator) : yzo::TracerProvider(locator) {}

@@ -16,10 +16,11 @@ yzo::result_t TrayStateImpl::SetState(const ETrayState* state) {
   return yzo::CallWithBoundary(GetTracer(), kSetState, [&]() -> yzo::result_t {
     if (!state) return yzo::eInvalidArgument;
     if (*state == eConnected)
-      YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kSetState << " state = " << "eConnected";
+      YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kSetState << " state = "
+                                              << "eConnected";
     else
-      YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kSetState << " state = " << kUndefinedState
-                                              << static_cast<std::int32_t>(*state);
+      YZO_TRACE(GetTracer(), yzo::eTraceInfo)
+          << kSetState << " state = " << kUndefinedState << static_cast<std::int32_t>(*state);
     if (*state != eConnected) return yzo::eOk;
     ForEachSubscriber([](ITrayStateEvent* subscriber) { subscriber->OnConnected(); });
     return yzo::eOk;

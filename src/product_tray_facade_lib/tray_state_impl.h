@@ -7,10 +7,9 @@
 
 namespace product::facade::tray {
 
-class TrayStateImpl
-    : public yzo::object::Combine<yzo::object::Ifaces<ITrayStateProvider>,
-                                  EventWaitDispatcher<ITrayStateEventSubscription, ITrayStateEvent>>,
-      public yzo::TracerProvider {
+class TrayStateImpl : public yzo::object::Combine<yzo::object::Ifaces<ITrayStateProvider>,
+                                                  EventWaitDispatcher<ITrayStateEventSubscription, ITrayStateEvent>>,
+                      public yzo::TracerProvider {
  public:
   explicit TrayStateImpl(yzo::IServiceLocator* locator) : yzo::TracerProvider(locator) {}
 

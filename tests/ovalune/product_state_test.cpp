@@ -63,8 +63,8 @@ class ProductStateRoad : public ModuleClassTest {
 };
 
 TEST_F(ProductStateRoad, AStateChangeReachesTwoTraysWithStateIconAndBasesDate) {
-  ASSERT_TRUE(host.legacy().taskManager().SetStatisticsWord("AVService",
-                                                           refhost::legacy::statistics_offset::kBasesState, 1));
+  ASSERT_TRUE(
+      host.legacy().taskManager().SetStatisticsWord("AVService", refhost::legacy::statistics_offset::kBasesState, 1));
   warnings->Answer(68, 2);  // the chosen code's warning is neither on nor off: the date is due
   ASSERT_EQ(dispatcher->ChangeState(0x2, 0x8, 0x1, 0x1, warnings.get()), 0u);
   const std::vector<std::string> expected = {"threats 1", "state 68", "date " + std::to_string(kDate)};

@@ -30,11 +30,15 @@ class Tray final
   }
   yzo::result_t OnShowChallengeResponseWindow() override { return Seen("challenge"); }
   yzo::result_t OnShowWindow() override { return Seen("support"); }
-  yzo::result_t OnShowWindow(std::uint32_t value, const Text*) override { return Seen("principal " + std::to_string(value)); }
+  yzo::result_t OnShowWindow(std::uint32_t value, const Text*) override {
+    return Seen("principal " + std::to_string(value));
+  }
   yzo::result_t OnCloseWindow(const Text* requestId, const SelectPrincipalResult*) override {
     return Seen("close " + std::string(requestId->view()));
   }
-  yzo::result_t OnShowWindow(std::uint32_t first, std::uint32_t) override { return Seen("reports " + std::to_string(first)); }
+  yzo::result_t OnShowWindow(std::uint32_t first, std::uint32_t) override {
+    return Seen("reports " + std::to_string(first));
+  }
   yzo::result_t OnConnected() override { return Seen("connected"); }
 
   std::vector<std::string> Take() { return std::exchange(m_seen, {}); }

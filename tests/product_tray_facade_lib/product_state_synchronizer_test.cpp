@@ -108,7 +108,8 @@ TEST_F(Synchronizer, NewObjectAnswersCodeZeroAndRefreshAnnouncesIt) {
   EXPECT_EQ(provider->RefreshProductState(), 0u);
   EXPECT_EQ(first->Take(), std::vector<std::string>{"state 0"});
   EXPECT_EQ(second->Take(), std::vector<std::string>{"state 0"});
-  for (yzo::iid_t iid : {0u, 0x3c987daeu, 0xac829c2cu, 0xd7ad05bbu, 0xa92ed58fu, 0x5e2e4737u, 0x03f797b0u, 0xe84fb875u}) {
+  for (yzo::iid_t iid :
+       {0u, 0x3c987daeu, 0xac829c2cu, 0xd7ad05bbu, 0xa92ed58fu, 0x5e2e4737u, 0x03f797b0u, 0xe84fb875u}) {
     void* out = nullptr;
     ASSERT_EQ(dispatcher->QueryInterface(iid, &out), 0u) << std::hex << iid;
     static_cast<yzo::IObject*>(out)->Release();
@@ -183,18 +184,19 @@ TEST_F(Synchronizer, OldBasesWarningsHiddenByTheUpdateSchedule) {
     bool updaterExists;
     std::uint32_t code;
   } cases[] = {
-      {0, 1, 2, 0, true, 0},              // both hidden
-      {0, 1, 2, 0x5dc000a, true, 0},      // that code counts as none
-      {0, std::nullopt, 2, 0, true, 100}, // no profile record: very old stays
-      {0, 2, 2, 0, true, 100},            // its word not below 2
-      {1, 1, 2, 0, true, 100},            // the configuration's word not 0: both stay, very old wins
-      {std::nullopt, 1, 2, 0, true, 100}, // no configuration record
-      {0, 1, 1, 0, true, 100},            // not scheduled
-      {0, 1, 2, 5, true, 100},            // another updater code
-      {0, 1, 2, 0, false, 100},           // no Updater profile
+      {0, 1, 2, 0, true, 0},               // both hidden
+      {0, 1, 2, 0x5dc000a, true, 0},       // that code counts as none
+      {0, std::nullopt, 2, 0, true, 100},  // no profile record: very old stays
+      {0, 2, 2, 0, true, 100},             // its word not below 2
+      {1, 1, 2, 0, true, 100},             // the configuration's word not 0: both stay, very old wins
+      {std::nullopt, 1, 2, 0, true, 100},  // no configuration record
+      {0, 1, 1, 0, true, 100},             // not scheduled
+      {0, 1, 2, 5, true, 100},             // another updater code
+      {0, 1, 2, 0, false, 100},            // no Updater profile
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.code << " " << c.updaterMode << " " << c.updaterCode << " " << c.updaterExists);
+    SCOPED_TRACE(testing::Message() << c.code << " " << c.updaterMode << " " << c.updaterCode << " "
+                                    << c.updaterExists);
     SetProductWords(c.cfg144, c.data64);
     if (c.updaterExists) {
       taskManager().AddProfile({"Updater", u"updater", 0x94, true, 0xFFFFFFFF, c.updaterMode});
@@ -227,8 +229,9 @@ TEST_F(Synchronizer, NullWarningsChangeNothing) {
   EXPECT_EQ(dispatcher->ChangeState(0, 0x80, 0x4, 0, nullptr), 0x80000046u);
   EXPECT_TRUE(first->log.empty());
   EXPECT_EQ(State(), 0u);
-  EXPECT_TRUE(Traced(yzo::eTraceError, std::string("product_state_sync_impl:94(trayWarnings),(bool) failed: result = false") +
-                                           kChangeState + "null trayWarnings not allowed"));
+  EXPECT_TRUE(
+      Traced(yzo::eTraceError, std::string("product_state_sync_impl:94(trayWarnings),(bool) failed: result = false") +
+                                   kChangeState + "null trayWarnings not allowed"));
 }
 
 TEST_F(Synchronizer, LegacyReadFailuresGiveTheirMappedCodes) {

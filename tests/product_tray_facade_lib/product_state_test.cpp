@@ -32,17 +32,16 @@ TEST(ProductStateModel, MostImportantStateOverTheSharedScale) {
     std::uint32_t product, protection, threats, updates;
     std::uint32_t code;
   } cases[] = {
-      {0, 0, 0, 0, 0},
-      {0x1, 0, 0, 0, 0},          // eProductNews has no priority
-      {0x40, 0, 0, 0, 0},         // nor has the obsolete restart bit
-      {0, 0x84, 0, 0, 72},        // safe mode (1) beats tasks not running (38)
-      {0x100, 0, 0, 0x8, 9},      // end of support (14) beats very old bases (15)
-      {0, 0x10, 0x2, 0, 69},      // malfunction (5) beats reboot for threats (11)
-      {0, 0, 0, 0x14, 0},         // the grace bits alone are unsupported
-      {0, 0, 0, 0x34, 102},       // old bases chosen, the grace bits skipped
-      {0x2, 0x4, 0x8, 0x1, 132},   // riskware (24) beats 38, 39 and 41
-      {0x20, 0, 0, 0x400, 107},   // not all updated (44) beats beta (45)
-      {0x2, 0x400, 0, 0, 75},     // high-risk tasks disabled (22) beats not auto-run (39)
+      {0, 0, 0, 0, 0},           {0x1, 0, 0, 0, 0},  // eProductNews has no priority
+      {0x40, 0, 0, 0, 0},                            // nor has the obsolete restart bit
+      {0, 0x84, 0, 0, 72},                           // safe mode (1) beats tasks not running (38)
+      {0x100, 0, 0, 0x8, 9},                         // end of support (14) beats very old bases (15)
+      {0, 0x10, 0x2, 0, 69},                         // malfunction (5) beats reboot for threats (11)
+      {0, 0, 0, 0x14, 0},                            // the grace bits alone are unsupported
+      {0, 0, 0, 0x34, 102},                          // old bases chosen, the grace bits skipped
+      {0x2, 0x4, 0x8, 0x1, 132},                     // riskware (24) beats 38, 39 and 41
+      {0x20, 0, 0, 0x400, 107},                      // not all updated (44) beats beta (45)
+      {0x2, 0x400, 0, 0, 75},                        // high-risk tasks disabled (22) beats not auto-run (39)
   };
   for (const auto& c : cases) {
     EXPECT_EQ(static_cast<std::uint32_t>(Choose(c.product, c.protection, c.threats, c.updates, nullptr)), c.code)
@@ -86,11 +85,13 @@ TEST(ProductStateModel, UnsupportedValueIsAWarningAndNoState) {
   EXPECT_EQ(pick.state, 0x1u);
   EXPECT_EQ(pick.globalPriority, kNotFoundPriority);
   EXPECT_EQ(LinesAt(*tracer, yzo::eTraceWarning),
-            std::vector<std::string>{std::string(kPick) + "No supported state(s) found. PackedState = 0x1 of enum enProductState"});
+            std::vector<std::string>{std::string(kPick) +
+                                     "No supported state(s) found. PackedState = 0x1 of enum enProductState"});
 
   tracer->Clear();
   EXPECT_EQ(static_cast<std::uint32_t>(Choose(0x1, 0, 0, 0, tracer.get())), 0u);
-  for (const std::string& line : tracer->Texts()) EXPECT_EQ(line.find(std::string(kChoice) + "state = "), std::string::npos);
+  for (const std::string& line : tracer->Texts())
+    EXPECT_EQ(line.find(std::string(kChoice) + "state = "), std::string::npos);
   EXPECT_EQ(GetStateWithHighestPriorityOrNotFound(eProtectionOk, nullptr).globalPriority, kNoStatePriority);
 }
 
@@ -122,13 +123,15 @@ TEST(ProductStateModel, TextsOfValues) {
   EXPECT_EQ(ToString(eProductOk), "eProductOk");
   EXPECT_EQ(ToString(eProtectionSafeMode), "eProtectionSafeMode");
   EXPECT_EQ(ToString(static_cast<enProductState>(0x3)), "eProductNews|eProductNotAutoRun");
-  EXPECT_EQ(ToString(static_cast<enProductState>(0x200)), "convert to string undefined. type:'enProductState' value:512");
+  EXPECT_EQ(ToString(static_cast<enProductState>(0x200)),
+            "convert to string undefined. type:'enProductState' value:512");
   EXPECT_EQ(ToString(static_cast<enProtectionState>(0x6)), "eTasksNotRunning");
   EXPECT_EQ(ToString(static_cast<enThreatsState>(0x6)), "eThreatsNeedReboot|eThreatsMalwareUntreated");
   EXPECT_EQ(ToString(static_cast<enThreatsState>(0x10)), "convert to string undefined. type:'enThreatsState' value:16");
   EXPECT_EQ(ToString(static_cast<enThreatsState>(0x80000000)),
             "convert to string undefined. type:'enThreatsState' value:-2147483648");
-  EXPECT_EQ(ToString(static_cast<enUpdateState>(0x1000)), "convert to string undefined. type:'enUpdateState' value:4096");
+  EXPECT_EQ(ToString(static_cast<enUpdateState>(0x1000)),
+            "convert to string undefined. type:'enUpdateState' value:4096");
   EXPECT_EQ(FlagsToString(static_cast<enUpdateState>(0x24)), "eBasesVeryOldGrace|eBasesOld");
 }
 
@@ -144,7 +147,8 @@ TEST(ProductStateModel, IconTypesOfExactlyTheShownCodes) {
   EXPECT_EQ(GetTrayIconType(Enum{9}), 1u);
   // Every bit that can be chosen has a code with an icon.
   for (std::uint32_t bit = 1; bit != 0; bit <<= 1) {
-    if (GetStateWithHighestPriorityOrNotFound(static_cast<enUpdateState>(bit), nullptr).globalPriority < kNoStatePriority) {
+    if (GetStateWithHighestPriorityOrNotFound(static_cast<enUpdateState>(bit), nullptr).globalPriority <
+        kNoStatePriority) {
       EXPECT_TRUE(GetTrayIconType(ToTrayStateCode(static_cast<enUpdateState>(bit)))) << bit;
     }
     if (GetStateWithHighestPriorityOrNotFound(static_cast<enProtectionState>(bit), nullptr).globalPriority <

@@ -32,8 +32,8 @@ class ProductStop : public TrayTest {
     ASSERT_TRUE(events) << std::hex << lastResult;
   }
   varnel::result_t SendProductMessage(std::uint32_t msgId) {
-    return host.legacy().Send(refhost::legacy::Runtime::TaskManagerObject(), kProductMessages, msgId, nullptr,
-                              nullptr, 0);
+    return host.legacy().Send(refhost::legacy::Runtime::TaskManagerObject(), kProductMessages, msgId, nullptr, nullptr,
+                              0);
   }
 
   yzo::intrusive_ptr<IProductStopEvents> events;

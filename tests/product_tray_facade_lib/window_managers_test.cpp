@@ -141,8 +141,9 @@ TEST_F(WindowManagers, AnswersAndArchivesGoToTheCallersSession) {
   // A call that no client made counts as the service's own: every session.
   EXPECT_EQ(crypto->OnShowCreateCryptoArchiveWindow(paths, options), 0u);
   EXPECT_EQ(Heard(), (PerSession{{"crypto 1 128"}, {"crypto 1 128"}, {"crypto 1 128"}}));
-  EXPECT_TRUE(Traced(yzo::eTraceInfo, "product::facade::tray::SelectPrincipalWindowManager::CloseWindow: "
-                                      "requestId:r1, result = {data:\"\", type:\"\", errorCode:-5}"));
+  EXPECT_TRUE(Traced(yzo::eTraceInfo,
+                     "product::facade::tray::SelectPrincipalWindowManager::CloseWindow: "
+                     "requestId:r1, result = {data:\"\", type:\"\", errorCode:-5}"));
 }
 
 TEST_F(WindowManagers, ScopesNameTheSessionAndFailuresEndAtTheBoundary) {
@@ -155,7 +156,8 @@ TEST_F(WindowManagers, ScopesNameTheSessionAndFailuresEndAtTheBoundary) {
                      "user session:7 begin"));
   const Text request("abc");
   EXPECT_EQ(principal->ShowWindow(1, 4, &request), 0u);
-  EXPECT_TRUE(Traced(yzo::eTraceInfo, "product::facade::tray::SelectPrincipalWindowManager::ShowWindow: request id:abc"));
+  EXPECT_TRUE(
+      Traced(yzo::eTraceInfo, "product::facade::tray::SelectPrincipalWindowManager::ShowWindow: request id:abc"));
   EXPECT_EQ(principal->ShowWindow(1, 4, nullptr), yzo::eInvalidArgument);
 
   // The caller's session cannot be found.
@@ -164,8 +166,8 @@ TEST_F(WindowManagers, ScopesNameTheSessionAndFailuresEndAtTheBoundary) {
   SimulatedCall call(kPid2);
   EXPECT_EQ(principal->CloseWindow(&request, &result), yzo::Win32ErrorToResult(ERROR_ACCESS_DENIED));
   EXPECT_EQ(TracesAt(yzo::eTraceError).size(), 1u);
-  EXPECT_EQ(TracesAt(yzo::eTraceError)[0].rfind("product::facade::tray::SelectPrincipalWindowManager::CloseWindow: ", 0),
-            0u);
+  EXPECT_EQ(
+      TracesAt(yzo::eTraceError)[0].rfind("product::facade::tray::SelectPrincipalWindowManager::CloseWindow: ", 0), 0u);
 }
 
 }  // namespace

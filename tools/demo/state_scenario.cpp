@@ -2,8 +2,12 @@
 #include <string>
 
 #include "contracts/product_state.h"
+#include "contracts/product_stop_events.h"
+#include "contracts/tray_state.h"
+#include "contracts/tray_windows.h"
 #include "host/legacy/task_manager.h"
 #include "host/product/tray_warnings.h"
+#include "host/windows/rpc_simulation.h"
 #include "scenario.h"
 
 namespace demo {
@@ -11,8 +15,15 @@ namespace demo {
 namespace {
 
 using namespace product::facade;
+using namespace product::facade::tray;
+using refhost::rpc::SimulatedCall;
+using Text = yzo::types::basic_string_t<char>;
 
-constexpr yzo::clsid_t kSynchronizer = 0x9554d876;
+constexpr yzo::clsid_t kSynchronizer = 0x9554d876, kTrayState = 0x313a0f49, kCryptoArchive = 0x0f8a3834,
+                       kChallenge = 0x6a50f69c, kSupport = 0x8251e48b, kPrincipal = 0xe7b3f838, kReports = 0x2f9236dd,
+                       kProductStopEvents = 0xf80f4574;
+// Clients of two users' sessions; the host itself runs in its own.
+constexpr DWORD kPid2 = 64002, kPid3 = 64003;
 
 // A tray of one user: prints what it receives.
 class PrintingTray final : public refhost::HostObject<IProductStateEvents, IThreatsStateEvent> {
@@ -32,6 +43,40 @@ class PrintingTray final : public refhost::HostObject<IProductStateEvents, IThre
   }
 
  private:
+  std::string m_name;
+};
+
+// The tray of one session: prints each window it is asked for and each event it hears.
+class SessionTray final
+    : public refhost::HostObject<ITrayStateEvent, ICryptoArchiveEvents, IDeviceControlWindowsManagerEvents,
+                                 ISupportWindowManagerEvents, ISelectPrincipalWindowManagerEvents,
+                                 IReportsWindowManagerEvents, IProductStopEvents> {
+ public:
+  explicit SessionTray(std::string name) : m_name(std::move(name)) {}
+  yzo::result_t OnConnected() override { return Print("a tray connected"); }
+  yzo::result_t OnShowCreateCryptoArchiveWindow(const yzo::types::vector_t<yzo::types::basic_string_t<char16_t>>& paths,
+                                                const CryptoArchiveWindowOptions&) override {
+    return Print("crypto-archive window for " + std::to_string(paths.size()) + " path(s)");
+  }
+  yzo::result_t OnShowChallengeResponseWindow() override { return Print("challenge-response window"); }
+  yzo::result_t OnShowWindow() override { return Print("support window"); }
+  yzo::result_t OnShowWindow(std::uint32_t value, const Text* requestId) override {
+    return Print("principal selection " + std::string(requestId->view()) + ", value " + std::to_string(value));
+  }
+  yzo::result_t OnCloseWindow(const Text* requestId, const SelectPrincipalResult* result) override {
+    return Print("principal selection " + std::string(requestId->view()) + " answered " +
+                 std::string(result->data.view()));
+  }
+  yzo::result_t OnShowWindow(std::uint32_t first, std::uint32_t second) override {
+    return Print("reports window " + std::to_string(first) + "/" + std::to_string(second));
+  }
+  yzo::result_t OnGoingToStop() override { return Print("the product is going to stop"); }
+
+ private:
+  yzo::result_t Print(const std::string& what) {
+    std::printf("    %s: %s\n", m_name.c_str(), what.c_str());
+    return 0;
+  }
   std::string m_name;
 };
 
@@ -61,7 +106,8 @@ int RunSynchronizer(Context& context) {
     failures += threats->Subscribe(tray) != 0;
   }
   context.host.basesInfo().SetBases(0x01da2b3c4d5e6f70, antimalware::kBasesLoaded);
-  context.host.legacy().taskManager().SetStatisticsWord("AVService", refhost::legacy::statistics_offset::kBasesState, 1);
+  context.host.legacy().taskManager().SetStatisticsWord("AVService", refhost::legacy::statistics_offset::kBasesState,
+                                                        1);
   const auto warnings = refhost::Make<refhost::TrayWarnings>();
   // The user keeps the warning of code 0 ("nothing to report") off: with nothing to warn about,
   // the trays learn the bases date.
@@ -76,8 +122,8 @@ int RunSynchronizer(Context& context) {
       {"everything fine", 0, 0, 0, 0, kNone},
       {"protection in safe mode, tasks not running", 0, eProtectionSafeMode | eTasksNotRunning, 0, 0, kNone},
       {"the same again", 0, eProtectionSafeMode | eTasksNotRunning, 0, 0, kNone},
-      {"untreated malware, old bases (moot: the updater runs on schedule)", 0, 0, eThreatsMalwareUntreated,
-       eBasesOld, kNone},
+      {"untreated malware, old bases (moot: the updater runs on schedule)", 0, 0, eThreatsMalwareUntreated, eBasesOld,
+       kNone},
       {"the same, with the malware warning switched off", 0, 0, eThreatsMalwareUntreated, eBasesOld, 131},
       {"end of support and very old bases", eProductEndOfSupport, 0, 0, eBasesVeryOld, kNone},
   };
@@ -108,11 +154,114 @@ int RunSynchronizer(Context& context) {
   return failures == 0 ? 0 : 1;
 }
 
+// Subscribes the three trays, each from its own session, to a session-routed service.
+template <class ISubscription>
+int SubscribeTrays(yzo::IObject* service, SessionTray* of2, SessionTray* of3, SessionTray* own) {
+  const auto subscription = yzo::QueryAs<ISubscription>(service);
+  if (!subscription) return 1;
+  int failures = 0;
+  {
+    SimulatedCall call(kPid2);
+    failures += subscription->Subscribe(of2) != 0;
+  }
+  {
+    SimulatedCall call(kPid3);
+    failures += subscription->Subscribe(of3) != 0;
+  }
+  failures += subscription->Subscribe(own) != 0;
+  return failures;
+}
+
+template <class ISubscription>
+void UnsubscribeTrays(yzo::IObject* service, std::initializer_list<SessionTray*> trays) {
+  const auto subscription = yzo::QueryAs<ISubscription>(service);
+  for (SessionTray* tray : trays) subscription->Unsubscribe(tray);
+}
+
+// Window requests of the product's components and what the trays of three sessions show.
+int RunWindows(Context& context) {
+  refhost::rpc::SetSession(kPid2, 2);
+  refhost::rpc::SetSession(kPid3, 3);
+  yzo::result_t r = 0;
+  int failures = 0;
+  const auto trayState = Make<ITrayStateProvider>(context, kTrayState, r);
+  const auto crypto = Make<ICryptoArchiveEvents>(context, kCryptoArchive, r);
+  const auto challenge = Make<IDeviceControlWindowsManager>(context, kChallenge, r);
+  const auto support = Make<ISupportWindowManager>(context, kSupport, r);
+  const auto principal = Make<ISelectPrincipalWindowManager>(context, kPrincipal, r);
+  const auto reports = Make<IReportsWindowManager>(context, kReports, r);
+  const auto stop = Make<IProductStopEvents>(context, kProductStopEvents, r);
+  if (!trayState || !crypto || !challenge || !support || !principal || !reports || !stop) {
+    std::printf("a window service could not be made: %s\n", ResultText(r).c_str());
+    return 1;
+  }
+  const auto of2 = refhost::Make<SessionTray>("tray of session 2");
+  const auto of3 = refhost::Make<SessionTray>("tray of session 3");
+  const auto own = refhost::Make<SessionTray>("the host's own session");
+  failures += SubscribeTrays<ICryptoArchiveEventsSubscription>(crypto.get(), of2.get(), of3.get(), own.get());
+  failures +=
+      SubscribeTrays<IDeviceControlWindowsManagerEventsSubscription>(challenge.get(), of2.get(), of3.get(), own.get());
+  failures += SubscribeTrays<ISupportWindowManagerEventsSubscription>(support.get(), of2.get(), of3.get(), own.get());
+  failures +=
+      SubscribeTrays<ISelectPrincipalWindowManagerEventsSubscription>(principal.get(), of2.get(), of3.get(), own.get());
+  failures += SubscribeTrays<IReportsWindowManagerEventsSubscription>(reports.get(), of2.get(), of3.get(), own.get());
+  failures += SubscribeTrays<IProductStopEventsSubscription>(stop.get(), of2.get(), of3.get(), own.get());
+  // A component that waits for a tray, in the host's own session.
+  failures += yzo::QueryAs<ITrayStateEventSubscription>(trayState.get())->Subscribe(own.get()) != 0;
+
+  std::printf("  the tray of session 2 announces that it has connected\n");
+  const ETrayState connected = eConnected;
+  {
+    SimulatedCall call(kPid2);
+    failures += trayState->SetState(&connected) != 0;
+  }
+  std::printf("  device control asks session 3 for the challenge-response window, from session 2's client\n");
+  {
+    SimulatedCall call(kPid2);
+    failures += challenge->ShowChallengeResponseWindow(3) != 0;
+  }
+  std::printf("  support, principal selection and reports windows for session 3\n");
+  const Text request("request-1");
+  failures += support->ShowWindow(3) != 0;
+  failures += principal->ShowWindow(1, 3, &request) != 0;
+  failures += reports->ShowWindow(3, 10, 20) != 0;
+  std::printf("  the tray of session 3 answers the principal selection\n");
+  const SelectPrincipalResult answer{Text("S-1-5-21-1000"), Text("user"), 0};
+  {
+    SimulatedCall call(kPid3);
+    failures += principal->CloseWindow(&request, &answer) != 0;
+  }
+  std::printf("  the shell extension of session 2 asks for the crypto-archive window\n");
+  yzo::types::vector_t<yzo::types::basic_string_t<char16_t>> paths;
+  paths.push_back(yzo::types::basic_string_t<char16_t>(u"C:\\Users\\user\\report.docx"));
+  paths.push_back(yzo::types::basic_string_t<char16_t>(u"C:\\Users\\user\\notes.txt"));
+  {
+    SimulatedCall call(kPid2);
+    failures += crypto->OnShowCreateCryptoArchiveWindow(paths, CryptoArchiveWindowOptions{0, 128, {0, 1, 0, 0}}) != 0;
+  }
+  std::printf("  the legacy task manager announces that the product goes to stop\n");
+  failures += context.host.legacy().taskManager().Exit(0) != 0;
+  context.host.legacy().taskManager().WaitIdle();
+
+  const auto trays = {of2.get(), of3.get(), own.get()};
+  UnsubscribeTrays<ICryptoArchiveEventsSubscription>(crypto.get(), trays);
+  UnsubscribeTrays<IDeviceControlWindowsManagerEventsSubscription>(challenge.get(), trays);
+  UnsubscribeTrays<ISupportWindowManagerEventsSubscription>(support.get(), trays);
+  UnsubscribeTrays<ISelectPrincipalWindowManagerEventsSubscription>(principal.get(), trays);
+  UnsubscribeTrays<IReportsWindowManagerEventsSubscription>(reports.get(), trays);
+  UnsubscribeTrays<IProductStopEventsSubscription>(stop.get(), trays);
+  UnsubscribeTrays<ITrayStateEventSubscription>(trayState.get(), {own.get()});
+  refhost::rpc::ClearSessions();
+  context.host.tracer().Clear();
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int RunState(Context& context) {
   int failures = 0;
   failures += RunSynchronizer(context);
+  failures += RunWindows(context);
   return failures == 0 ? 0 : 1;
 }
 
