@@ -9,15 +9,24 @@
 namespace yzo {
 namespace {
 
-HANDLE CreateLockSemaphore() {
+// The lock's own sites, for owners that give none and for the waits.
+constexpr char kSource[] = "read_write_lock";
+constexpr std::uint32_t kCreateLine = 14;
+constexpr std::uint32_t kSharedWaitLine = 55;
+constexpr std::uint32_t kExclusiveWaitLine = 71;
+
+HANDLE CreateLockSemaphore(const char* source, std::uint32_t line) {
   HANDLE h = ::CreateSemaphoreW(nullptr, 0, 0x7fffffff, nullptr);
-  if (!h) throw CheckResultFailedException(__FILE__, __LINE__, windows_helpers::LastErrorFailureResult());
+  if (!h) throw CheckResultFailedException(source, line, windows_helpers::LastErrorFailureResult());
   return h;
 }
 
 }  // namespace
 
-ReadWriteLock::ReadWriteLock() : m_readers(CreateLockSemaphore()), m_writers(CreateLockSemaphore()) {}
+ReadWriteLock::ReadWriteLock() : ReadWriteLock(kSource, kCreateLine) {}
+
+ReadWriteLock::ReadWriteLock(const char* source, std::uint32_t line)
+    : m_readers(CreateLockSemaphore(source, line)), m_writers(CreateLockSemaphore(source, line)) {}
 
 ReadWriteLock::~ReadWriteLock() {
   if (!m_closed) Close();
@@ -52,7 +61,7 @@ void ReadWriteLock::AcquireShared() {
   }
   if (const result_t r = Wait(m_readers.get()); r != eOk) {
     GiveUpWait(false);
-    throw ResultCodeException(__FILE__, __LINE__, r, u"");
+    throw ResultCodeException(kSource, kSharedWaitLine, r, u"");
   }
 }
 
@@ -68,7 +77,7 @@ void ReadWriteLock::AcquireExclusive() {
   }
   if (const result_t r = Wait(m_writers.get()); r != eOk) {
     GiveUpWait(true);
-    throw ResultCodeException(__FILE__, __LINE__, r, u"");
+    throw ResultCodeException(kSource, kExclusiveWaitLine, r, u"");
   }
   CriticalSectionGuard guard(m_section);
   m_owner = ::GetCurrentThreadId();

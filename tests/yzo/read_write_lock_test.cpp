@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <variant>
 
 #include "fixtures/wait_probe.h"
+#include "host/windows/import_patch.h"
 #include "yzo/exception.h"
 #include "yzo/read_write_lock.h"
 
@@ -103,6 +108,7 @@ TEST_P(ReadWriteLockFailedWait, GivesBackWhatTheWaiterWasCountedFor) {
   }
   Event admitted;
   std::atomic<yzo::result_t> thrown{0};
+  std::string site;
   std::thread waiter;
   ASSERT_TRUE(m_probe.StartWaiting(waiter, [&] {
     m_probe.FailNextWait(c.waitResult, c.lastError, c.afterAdmission ? admitted.get() : nullptr);
@@ -114,6 +120,7 @@ TEST_P(ReadWriteLockFailedWait, GivesBackWhatTheWaiterWasCountedFor) {
       }
     } catch (const yzo::ResultCodeException& e) {
       thrown = e.GetResult();
+      site = std::string(e.GetFile()) + "(" + std::to_string(e.GetLine()) + ")";
     }
   }));
   if (!c.afterAdmission) {
@@ -125,6 +132,7 @@ TEST_P(ReadWriteLockFailedWait, GivesBackWhatTheWaiterWasCountedFor) {
     waiter.join();
   }
   EXPECT_EQ(thrown, c.expected);
+  EXPECT_EQ(site, c.exclusive ? "read_write_lock(71)" : "read_write_lock(55)");
   EXPECT_TRUE(FinishesInTime([lock] {
     { ReadWriteLock::ExclusiveGuard guard(*lock); }
     { ReadWriteLock::SharedGuard guard(*lock); }
@@ -149,6 +157,33 @@ TEST_F(ReadWriteLockTest, CloseTellsWhetherTheLockIsHeld) {
   ReadWriteLock free;
   { ReadWriteLock::ExclusiveGuard exclusive(free); }
   EXPECT_FALSE(free.Close());
+}
+
+HANDLE WINAPI RefusedSemaphore(LPSECURITY_ATTRIBUTES, LONG, LONG, LPCWSTR) {
+  ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return nullptr;
+}
+
+TEST(ReadWriteLockCreation, AFailureIsReportedAtTheOwnersSite) {
+  auto patch = refhost::ImportPatch::Apply(::GetModuleHandleW(nullptr), "kernel32.dll", "CreateSemaphoreW",
+                                           reinterpret_cast<void*>(&RefusedSemaphore));
+  ASSERT_TRUE(patch);
+  const struct {
+    std::function<void()> make;
+    const char* site;
+  } cases[] = {
+      {[] { ReadWriteLock lock; }, "read_write_lock(14)"},
+      {[] { ReadWriteLock lock("device_activation_history_provider", 27); }, "device_activation_history_provider(27)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.make();
+      ADD_FAILURE() << c.site << ": no exception";
+    } catch (const yzo::CheckResultFailedException& e) {
+      EXPECT_EQ(std::string(e.GetFile()) + "(" + std::to_string(e.GetLine()) + ")", c.site);
+      EXPECT_EQ(e.GetResult(), yzo::Win32ErrorToResult(ERROR_NOT_ENOUGH_MEMORY));
+    }
+  }
 }
 
 }  // namespace

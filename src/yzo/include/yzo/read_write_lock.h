@@ -11,8 +11,10 @@ namespace yzo {
 
 class ReadWriteLock {
  public:
-  // Throws CheckResultFailedException with the mapped last error when a semaphore cannot be made.
+  // Throws CheckResultFailedException with the mapped last error when a semaphore cannot be made,
+  // at the owner's site (source and line) where the owner gives one.
   ReadWriteLock();
+  ReadWriteLock(const char* source, std::uint32_t line);
   ReadWriteLock(const ReadWriteLock&) = delete;
   ReadWriteLock& operator=(const ReadWriteLock&) = delete;
   ~ReadWriteLock();
