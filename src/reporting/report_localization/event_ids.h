@@ -6,6 +6,7 @@
 
 #include "reporting/report_localization/enum_text.h"
 
+// clang-format off: the member lists are laid out by hand.
 #define OVALUNE_NOTIFY_SEVERITY_MEMBERS(X) \
   X(eNotifySeverityInvalidTaskId, -1) X(eNotifySeverityNone, 0) X(eNotifySeverityCritical, 1) \
   X(eNotifySeverityError, 2) X(eNotifySeverityImportant, 3) X(eNotifySeverityNotImportant, 4)
@@ -115,6 +116,7 @@ std::string ToFlagsString(const enNotifySeverity& value);
   X(eNotify_CASB_Network_Service_Connected, 2211) X(eNotify_CASB_Application_Network_Activity_Blocked, 2212) \
   X(eNotify_CASB_Network_Service_Connection_Blocked, 2213) X(eNotify_WIPE_Object_Deleted, 2251) \
   X(eNotify_WIPE_Object_Deletion_Failed, 2252) X(eNotify_WIPE_Statistics, 2253) X(eNotify_InvalideTaskId, -1)
+// clang-format on
 enum enNotifyIds : std::int32_t { OVALUNE_NOTIFY_IDS_MEMBERS(OVALUNE_ENUM_MEMBER) };
 std::string ToString(const enNotifyIds& value);
 std::string ToFlagsString(const enNotifyIds& value);

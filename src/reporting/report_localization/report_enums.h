@@ -10,6 +10,7 @@
 // Enumerations of detections, web control, secure-desktop requests, device control, the updater
 // and scan settings; ToFlagsString composes the text of undeclared values.
 
+// clang-format off: the member lists are laid out by hand.
 #define OVALUNE_DETECT_DANGER_MEMBERS(X) \
   X(Unknown, 0) X(High, 1) X(Medium, 2) X(Low, 4) X(Informational, 8) X(All, 15)
 namespace avengine::DetectDanger {
@@ -552,6 +553,7 @@ std::string FlagsToString(const enObjType& value);
   X(FDE_BitlockerInvalidPinOrPasswordLength, 0x427) X(FDE_BitlockerNoPrebootKeyboardDetected, 0x428) \
   X(FDE_FDEAuditFailed, 0x429) X(FDE_BitlockerVolumeAccessDenied, 0x42a) X(FDE_FDENotInstalled, 0x42b) \
   X(FDE_DomainControllerError, 0x44d)
+// clang-format on
 namespace EncryptionEvents::ReasonType {
 enum Type : std::int32_t { OVALUNE_ENCRYPTION_REASON_MEMBERS(OVALUNE_ENUM_MEMBER) };
 }  // namespace EncryptionEvents::ReasonType
