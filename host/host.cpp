@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "contracts/offline_report_record.h"
 #include "host/module.h"
 
 namespace refhost {
@@ -33,6 +34,7 @@ Host::Host(const std::filesystem::path& dataRoot)
       m_environment(Make<Environment>()),
       m_sessions(Make<SessionService>()),
       m_serializers(Make<SerializerServices>()),
+      m_records(Make<RecordSerializationServices>()),
       m_localizationSource(Make<localization::LocalizationSource>(DefaultLocalizationRoot())),
       m_localizationFactory(Make<localization::LocalizationFactory>()),
       m_rootProvider(Make<legacy::GRootProvider>(m_legacy)),
@@ -54,6 +56,11 @@ Host::Host(const std::filesystem::path& dataRoot)
                       static_cast<emergency_container::IXmlStorageFactory*>(m_serializers.get()));
   m_locator->Register(emergency_container::IXmlSerializer::iid,
                       static_cast<emergency_container::IXmlSerializer*>(m_serializers.get()));
+  using namespace yzo::serialization;
+  m_records->Register(&product_connector_facade::kOfflineReportRecordDescriptor);
+  m_locator->Register(IStorageService::iid, static_cast<IStorageService*>(m_records.get()));
+  m_locator->Register(IStructureSerializer::iid, static_cast<IStructureSerializer*>(m_records.get()));
+  m_locator->Register(IMetaInformationProvider::iid, static_cast<IMetaInformationProvider*>(m_records.get()));
   m_locator->Register(ILocalizationSource::iid, static_cast<ILocalizationSource*>(m_localizationSource.get()));
   m_locator->Register(ILocalizationFactory::iid, static_cast<ILocalizationFactory*>(m_localizationFactory.get()));
   m_locator->Register(yzo::IGRootProvider::iid, static_cast<yzo::IGRootProvider*>(m_rootProvider.get()));

@@ -11,6 +11,7 @@
 #include "host/framework/environment.h"
 #include "host/localization/localization_services.h"
 #include "host/legacy/providers.h"
+#include "host/framework/record_serialization_services.h"
 #include "host/framework/serializer_services.h"
 #include "host/framework/service_locator.h"
 #include "host/framework/sessions.h"
@@ -36,6 +37,9 @@ class Host {
   SessionService& sessions() const noexcept { return *m_sessions; }
   // The binary serializer, the XML storage factory and the XML serializer.
   SerializerServices& serializers() const noexcept { return *m_serializers; }
+  // The record text services (storages, structure serializer, meta-information provider); the
+  // connector's offline report record is registered.
+  RecordSerializationServices& records() const noexcept { return *m_records; }
   localization::LocalizationSource& localizationSource() const noexcept { return *m_localizationSource; }
   localization::LocalizationFactory& localizationFactory() const noexcept { return *m_localizationFactory; }
   // The legacy runtime, reached through the root and task manager providers.
@@ -60,6 +64,7 @@ class Host {
   Ref<Environment> m_environment;
   Ref<SessionService> m_sessions;
   Ref<SerializerServices> m_serializers;
+  Ref<RecordSerializationServices> m_records;
   Ref<localization::LocalizationSource> m_localizationSource;
   Ref<localization::LocalizationFactory> m_localizationFactory;
   Ref<legacy::GRootProvider> m_rootProvider;

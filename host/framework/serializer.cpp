@@ -5,8 +5,10 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "pugixml.hpp"
+#include "yzo/anyptr.h"
 #include "yzo/types/basic_string.h"
 
 namespace refhost {
@@ -23,6 +25,7 @@ constexpr result_t kInvalidType = 0x8000005d;
 constexpr unsigned kMaxRecordDepth = 16;
 constexpr unsigned kMaxXmlDepth = 64;
 constexpr char kItemName[] = "item";
+constexpr char kHeldTypeName[] = "type";
 
 // Ends a walk with a result; the public operations turn it back into that result.
 struct WalkFailure {
@@ -55,10 +58,12 @@ std::uint32_t ValueSize(std::uint32_t code) {
   switch (code) {
     case yzo::eSerByte:
     case yzo::eSerBool: return 1;
+    case yzo::eSerUInt16: return 2;
     case yzo::eSerUInt32: return 4;
     case yzo::eSerUtcTime:
     case yzo::eSerUInt64: return 8;
     case yzo::eSerWideString: return sizeof(WideString);
+    case yzo::eSerAnyPtr: return sizeof(yzo::anyptr);
     default: Fail(yzo::eNotSupported);
   }
 }
@@ -149,6 +154,56 @@ class FreshRecord {
   std::unique_ptr<std::uint64_t[]> m_block;
 };
 
+bool IsHeldRecord(const SerFieldDescriptor& field) noexcept { return field.type == yzo::eSerAnyPtr; }
+
+const yzo::anyptr& HeldAt(const std::uint8_t* p) noexcept { return *reinterpret_cast<const yzo::anyptr*>(p); }
+
+// A held record's descriptor as its holder has it, complete.
+const SerObjDescriptor& HeldDescriptor(const yzo::anyptr& holder) {
+  Require(holder.descriptor() != nullptr);
+  CheckRecord(*holder.descriptor());
+  return *holder.descriptor();
+}
+
+// The descriptor of a held record's type id through the serializer's lookup.
+const SerObjDescriptor& LookUpHeld(const Serializer::DescriptorLookup& lookup, std::uint32_t typeId) {
+  const SerObjDescriptor* descriptor = lookup ? lookup(typeId) : nullptr;
+  if (!descriptor || descriptor->typeId != typeId) Fail(kInvalidType);
+  CheckRecord(*descriptor);
+  return *descriptor;
+}
+
+// A default record of a held type in a block of the holder's allocator: read into, then handed to
+// the holder, or destroyed and freed with the guard.
+class HeldRecord {
+ public:
+  HeldRecord(const SerObjDescriptor& descriptor, const yzo::anyptr& holder)
+      : m_descriptor(descriptor), m_allocator(holder.get_allocator()) {
+    m_block = static_cast<std::uint8_t*>(descriptor.impl->Create(nullptr, m_allocator.get()));
+    if (!m_block) throw std::bad_alloc();
+  }
+  HeldRecord(const HeldRecord&) = delete;
+  HeldRecord& operator=(const HeldRecord&) = delete;
+  ~HeldRecord() {
+    if (!m_block) return;
+    m_descriptor.impl->Destroy(m_block);
+    m_allocator.deallocate(m_block);
+  }
+
+  std::uint8_t* get() noexcept { return m_block; }
+  void MoveInto(std::uint8_t* holder) noexcept {
+    yzo::anyptr held(std::exchange(m_block, nullptr), &m_descriptor, m_allocator);
+    *reinterpret_cast<yzo::anyptr*>(holder) = std::move(held);
+  }
+
+ private:
+  const SerObjDescriptor& m_descriptor;
+  yzo::abi_v1_allocator m_allocator;
+  std::uint8_t* m_block = nullptr;
+};
+
+void ResetHeld(std::uint8_t* holder) noexcept { reinterpret_cast<yzo::anyptr*>(holder)->reset(); }
+
 // ---- bytes ----
 
 class ByteWriter {
@@ -166,6 +221,7 @@ class ByteWriter {
     Require(depth < kMaxRecordDepth);
     ForEachField(descriptor, [&](const SerFieldDescriptor& field) {
       const std::uint8_t* p = record + field.offset;
+      if (IsHeldRecord(field)) return Held(HeldAt(p), depth);
       if (!IsVector(field)) return Value(field.type, p);
       const VectorInfo info = DescribeVector(field);
       const std::uint32_t count = VectorSize(info, p);
@@ -181,10 +237,21 @@ class ByteWriter {
   }
 
  private:
+  void Held(const yzo::anyptr& holder, unsigned depth) {
+    if (holder.empty()) return U32(0);
+    const SerObjDescriptor& descriptor = HeldDescriptor(holder);
+    U32(descriptor.typeId);
+    Record(descriptor, static_cast<const std::uint8_t*>(holder.get()), depth + 1);
+  }
+
   void Value(std::uint32_t code, const std::uint8_t* p) {
     switch (code) {
       case yzo::eSerByte: m_out.push_back(*p); break;
       case yzo::eSerBool: m_out.push_back(*p ? 1 : 0); break;
+      case yzo::eSerUInt16:
+        m_out.push_back(p[0]);
+        m_out.push_back(p[1]);
+        break;
       case yzo::eSerUInt32: U32(Load<std::uint32_t>(p)); break;
       case yzo::eSerUtcTime:
       case yzo::eSerUInt64: U64(Load<std::uint64_t>(p)); break;
@@ -206,7 +273,8 @@ class ByteWriter {
 
 class ByteReader {
  public:
-  ByteReader(const std::uint8_t* data, std::size_t size) noexcept : m_next(data), m_end(data + size) {}
+  ByteReader(const std::uint8_t* data, std::size_t size, const Serializer::DescriptorLookup& lookup) noexcept
+      : m_next(data), m_end(data + size), m_lookup(lookup) {}
 
   bool AtEnd() const noexcept { return m_next == m_end; }
   std::size_t Remaining() const noexcept { return static_cast<std::size_t>(m_end - m_next); }
@@ -232,6 +300,7 @@ class ByteReader {
     Require(depth < kMaxRecordDepth);
     ForEachField(descriptor, [&](const SerFieldDescriptor& field) {
       std::uint8_t* p = record + field.offset;
+      if (IsHeldRecord(field)) return Held(p, depth);
       if (!IsVector(field)) return Value(field.type, p);
       const VectorInfo info = DescribeVector(field);
       const std::uint32_t count = U32();
@@ -249,9 +318,23 @@ class ByteReader {
   }
 
  private:
+  void Held(std::uint8_t* holder, unsigned depth) {
+    const std::uint32_t typeId = U32();
+    if (typeId == 0) return ResetHeld(holder);
+    const SerObjDescriptor& descriptor = LookUpHeld(m_lookup, typeId);
+    HeldRecord held(descriptor, HeldAt(holder));
+    Record(descriptor, held.get(), depth + 1);
+    held.MoveInto(holder);
+  }
+
   void Value(std::uint32_t code, std::uint8_t* p) {
     switch (code) {
       case yzo::eSerByte: *p = U8(); break;
+      case yzo::eSerUInt16: {
+        const std::uint8_t low = U8();
+        Store(p, static_cast<std::uint16_t>(low | (U8() << 8)));
+        break;
+      }
       case yzo::eSerBool: {
         const std::uint8_t value = U8();
         Require(value <= 1);
@@ -278,6 +361,7 @@ class ByteReader {
 
   const std::uint8_t* m_next;
   const std::uint8_t* m_end;
+  const Serializer::DescriptorLookup& m_lookup;
 };
 
 // ---- XML, through pugixml ----
@@ -384,7 +468,9 @@ class XmlWriter {
       RequireXmlName(field.name);
       const std::uint8_t* p = record + field.offset;
       const pugi::xml_node element = AppendElement(parent, field.name);
-      if (IsVector(field))
+      if (IsHeldRecord(field))
+        Held(element, HeldAt(p), depth);
+      else if (IsVector(field))
         Vector(element, DescribeVector(field), p, depth);
       else
         SetText(element, Value(field.type, p));
@@ -410,10 +496,21 @@ class XmlWriter {
     SetText(parent, hex);
   }
 
+  void Held(pugi::xml_node parent, const yzo::anyptr& holder, unsigned depth) {
+    const pugi::xml_node type = AppendElement(parent, kHeldTypeName);
+    if (holder.empty()) return SetText(type, Ascii("0"));
+    const SerObjDescriptor& descriptor = HeldDescriptor(holder);
+    RequireXmlName(descriptor.name);
+    SetText(type, Ascii(std::to_string(descriptor.typeId)));
+    Record(AppendElement(parent, descriptor.name), descriptor, static_cast<const std::uint8_t*>(holder.get()),
+           depth + 1);
+  }
+
   XmlText Value(std::uint32_t code, const std::uint8_t* p) {
     switch (code) {
       case yzo::eSerByte: return Ascii(std::to_string(*p));
       case yzo::eSerBool: return Ascii(*p ? "true" : "false");
+      case yzo::eSerUInt16: return Ascii(std::to_string(Load<std::uint16_t>(p)));
       case yzo::eSerUInt32: return Ascii(std::to_string(Load<std::uint32_t>(p)));
       case yzo::eSerUtcTime: return Ascii(std::to_string(Load<std::int64_t>(p)));
       case yzo::eSerUInt64: return Ascii(std::to_string(Load<std::uint64_t>(p)));
@@ -561,6 +658,8 @@ pugi::xml_node DocumentElement(pugi::xml_document& document) {
 
 class XmlReader {
  public:
+  explicit XmlReader(const Serializer::DescriptorLookup& lookup) noexcept : m_lookup(lookup) {}
+
   void Record(const SerObjDescriptor& descriptor, const pugi::xml_node& node, std::uint8_t* record, unsigned depth) {
     Require(depth < kMaxRecordDepth);
     ForEachField(descriptor, [&](const SerFieldDescriptor& field) {
@@ -568,7 +667,9 @@ class XmlReader {
       const pugi::xml_node child = FindChild(node, field.name);
       Require(!child.empty());
       std::uint8_t* p = record + field.offset;
-      if (IsVector(field))
+      if (IsHeldRecord(field))
+        Held(child, p, depth);
+      else if (IsVector(field))
         Vector(DescribeVector(field), child, p, depth);
       else
         Value(field.type, ElementText(child), p);
@@ -610,9 +711,24 @@ class XmlReader {
     }
   }
 
+  void Held(const pugi::xml_node& node, std::uint8_t* holder, unsigned depth) {
+    const pugi::xml_node type = FindChild(node, kHeldTypeName);
+    Require(!type.empty());
+    const auto typeId = static_cast<std::uint32_t>(ParseUnsigned(ElementText(type), 0xFFFFFFFFu));
+    if (typeId == 0) return ResetHeld(holder);
+    const SerObjDescriptor& descriptor = LookUpHeld(m_lookup, typeId);
+    RequireXmlName(descriptor.name);
+    const pugi::xml_node body = FindChild(node, descriptor.name);
+    Require(!body.empty());
+    HeldRecord held(descriptor, HeldAt(holder));
+    Record(descriptor, body, held.get(), depth + 1);
+    held.MoveInto(holder);
+  }
+
   void Value(std::uint32_t code, const std::u16string& text, std::uint8_t* p) {
     switch (code) {
       case yzo::eSerByte: *p = static_cast<std::uint8_t>(ParseUnsigned(text, 0xFF)); break;
+      case yzo::eSerUInt16: Store(p, static_cast<std::uint16_t>(ParseUnsigned(text, 0xFFFF))); break;
       case yzo::eSerBool:
         Require(text == u"true" || text == u"false");
         Store(p, text == u"true");
@@ -626,6 +742,8 @@ class XmlReader {
       default: Fail(yzo::eNotSupported);
     }
   }
+
+  const Serializer::DescriptorLookup& m_lookup;
 };
 
 }  // namespace
@@ -648,7 +766,7 @@ result_t Serializer::FromBytes(const void* data, std::size_t size, void* record,
   if (const result_t failure = m_failures[Step::kFromBytes].Check()) return failure;
   if ((!data && size) || !record || !descriptor) return yzo::eInvalidArgument;
   return Guarded([&] {
-    ByteReader reader(static_cast<const std::uint8_t*>(data), size);
+    ByteReader reader(static_cast<const std::uint8_t*>(data), size, m_lookup);
     if (reader.U32() != descriptor->typeId) Fail(kInvalidType);
     FreshRecord fresh(*descriptor);
     reader.Record(*descriptor, fresh.get(), 0);
@@ -690,7 +808,7 @@ result_t Serializer::FromXml(std::u16string_view xml, void* record, const SerObj
     const pugi::xml_node root = DocumentElement(document);
     if (!NameIs(root.name(), descriptor->name)) Fail(kInvalidType);
     FreshRecord fresh(*descriptor);
-    XmlReader().Record(*descriptor, root, fresh.get(), 0);
+    XmlReader(m_lookup).Record(*descriptor, root, fresh.get(), 0);
     fresh.MoveInto(record);
   });
 }

@@ -8,7 +8,9 @@
 //     0x0f byte, 0x26 bool (0 or 1)   1 byte
 //     0x12                             4 bytes
 //     0x13 UTC time, 0x27              8 bytes
+//     0x11                             2 bytes
 //     0x40 string                      u32 unit count, then the UTF-16 units
+//     0x50 held record (yzo::anyptr)   u32 type id of the held record (0: empty), then its body
 //     vector                           u32 count, then each element: the body of the element
 //                                      record (record elements) or the value by the type code
 //
@@ -19,7 +21,9 @@
 //     strings as text: '&', '<' and '>' as &amp; &lt; &gt;, units below 0x20 and surrogates as
 //     &#xHHHH;, everything else as it is;
 //     byte vectors as two upper-case hexadecimal digits per byte; record vectors one element per
-//     record named by the element descriptor; other vectors one <item> per element.
+//     record named by the element descriptor; other vectors one <item> per element; a held record
+//     as <type> with its type id in decimal (0: empty), then one element named by its descriptor
+//     holding its fields.
 //   Reading finds the fields by name (unknown elements are skipped, a missing field is an error)
 //   and accepts a well-formed declaration first, and comments and whitespace between elements;
 //   attributes, CDATA, doctypes, other processing instructions and unknown entities are refused.
@@ -29,11 +33,15 @@
 // only when the whole input was read. Results: 0x80000046 for null arguments, an inconsistent
 // descriptor or malformed input; 0x8000005d when the input holds another record type;
 // 0x80000042 for a type code the serializer does not know; 0x80000041 when memory runs out; the
-// code of a failing vector helper as it is.
+// code of a failing vector helper as it is. A held record is read into a block of the holder's
+// allocator, of the type that the serializer's lookup finds for its type id; an id that the lookup
+// does not know answers 0x8000005d.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/framework/failure_injection.h"
@@ -44,6 +52,11 @@ namespace refhost {
 class Serializer {
  public:
   enum class Step { kToBytes, kFromBytes, kToXml, kFromXml };
+  // The descriptor of a record type by its type id, or null.
+  using DescriptorLookup = std::function<const yzo::SerObjDescriptor*(std::uint32_t typeId)>;
+
+  // Without a lookup no held record can be read back.
+  explicit Serializer(DescriptorLookup lookup = {}) : m_lookup(std::move(lookup)) {}
 
   // out is replaced by the record's bytes; untouched on failure.
   yzo::result_t ToBytes(const void* record, const yzo::SerObjDescriptor* descriptor,
@@ -58,6 +71,7 @@ class Serializer {
   FailurePoints<Step>& failures() noexcept { return m_failures; }
 
  private:
+  DescriptorLookup m_lookup;
   // Counting a step's calls leaves the serializer what it was.
   mutable FailurePoints<Step> m_failures;
 };

@@ -20,11 +20,13 @@ namespace yzo {
 // Type codes of the fields.
 enum enSerTypeCode : std::uint32_t {
   eSerByte = 0x0f,        // 1 byte (the element of a byte vector)
+  eSerUInt16 = 0x11,      // 2 bytes
   eSerUInt32 = 0x12,      // 4 bytes
   eSerUtcTime = 0x13,     // 8 bytes, the framework's UTC time (with eSerFlagUtcTime)
   eSerBool = 0x26,        // 1 byte
   eSerUInt64 = 0x27,      // 8 bytes
   eSerWideString = 0x40,  // yzo::types::basic_string_t<char16_t>, 32 bytes
+  eSerAnyPtr = 0x50,      // yzo::anyptr, 12 bytes: a record of any type that the host has registered
 };
 
 enum enSerFieldFlags : std::uint32_t {

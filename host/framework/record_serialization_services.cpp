@@ -1,0 +1,202 @@
+#include "host/framework/record_serialization_services.h"
+
+#include <windows.h>
+
+#include <new>
+#include <string>
+#include <utility>
+
+namespace refhost {
+
+namespace {
+
+using yzo::serialization::IStorage;
+using yzo::serialization::RecordRef;
+
+constexpr std::uint32_t kUntilStopped = 0xFFFFFFFF;
+
+std::string ToUtf8(std::u16string_view text) {
+  if (text.empty()) return {};
+  const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+  const int size = static_cast<int>(text.size());
+  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide, size, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) throw std::bad_alloc();
+  std::string out(static_cast<std::size_t>(bytes), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide, size, out.data(), bytes, nullptr, nullptr);
+  return out;
+}
+
+// False for bytes that are not UTF-8.
+bool FromUtf8(std::string_view text, std::u16string& out) {
+  out.clear();
+  if (text.empty()) return true;
+  const int size = static_cast<int>(text.size());
+  const int units = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  if (units <= 0) return false;
+  out.resize(static_cast<std::size_t>(units));
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, reinterpret_cast<wchar_t*>(out.data()),
+                        units);
+  return true;
+}
+
+class RecordStorage final : public HostObject<IStorage> {
+ public:
+  RecordStorage(Ref<RecordSerializationServices> services, std::atomic<std::size_t>& live, yzo::IIO* io, bool writing)
+      : m_services(std::move(services)), m_live(live), m_io(io), m_writing(writing) {
+    m_live.fetch_add(1);
+  }
+
+  bool Writing() const noexcept { return m_writing; }
+  RecordSerializationServices* Owner() const noexcept { return m_services.get(); }
+  std::u16string& Content() noexcept { return m_content; }
+
+  // Takes the stream's remaining bytes as the text to read.
+  yzo::result_t Load() {
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+      std::uint32_t read = 0;
+      const yzo::result_t r = m_io->Read(buffer, sizeof(buffer), &read);
+      if (yzo::Failed(r)) return r;
+      if (read == 0) break;
+      bytes.append(buffer, read);
+    }
+    return FromUtf8(bytes, m_content) ? yzo::eOk : yzo::eInvalidArgument;
+  }
+
+  yzo::result_t Finish() override {
+    if (const yzo::result_t failure = m_services->TakeFailure(RecordSerializationServices::Operation::kFinish);
+        yzo::Failed(failure))
+      return failure;
+    if (!m_writing) return yzo::eInvalidState;
+    try {
+      const std::string bytes = ToUtf8(m_content);
+      std::size_t done = 0;
+      while (done < bytes.size()) {
+        std::uint32_t written = 0;
+        const yzo::result_t r =
+            m_io->Write(bytes.data() + done, static_cast<std::uint32_t>(bytes.size() - done), &written);
+        if (yzo::Failed(r)) return r;
+        if (written == 0) return yzo::eUnexpected;
+        done += written;
+      }
+      return yzo::eOk;
+    } catch (const std::bad_alloc&) {
+      return yzo::eOutOfMemory;
+    }
+  }
+
+ private:
+  ~RecordStorage() override { m_live.fetch_sub(1); }
+
+  Ref<RecordSerializationServices> m_services;
+  std::atomic<std::size_t>& m_live;
+  Ref<yzo::IIO> m_io;
+  bool m_writing;
+  std::u16string m_content;
+};
+
+RecordStorage* OwnStorage(IStorage* storage, const RecordSerializationServices* services) {
+  auto* own = dynamic_cast<RecordStorage*>(storage);
+  return own && own->Owner() == services ? own : nullptr;
+}
+
+}  // namespace
+
+RecordSerializationServices::RecordSerializationServices()
+    : m_serializer([this](std::uint32_t typeId) { return Find(typeId); }) {}
+
+RecordSerializationServices::~RecordSerializationServices() = default;
+
+void RecordSerializationServices::Register(const yzo::SerObjDescriptor* descriptor) {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  m_descriptors[descriptor->typeId] = descriptor;
+}
+
+void RecordSerializationServices::Unregister(std::uint32_t typeId) {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  m_descriptors.erase(typeId);
+}
+
+const yzo::SerObjDescriptor* RecordSerializationServices::Find(std::uint32_t typeId) const {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  const auto found = m_descriptors.find(typeId);
+  return found == m_descriptors.end() ? nullptr : found->second;
+}
+
+void RecordSerializationServices::FailNext(Operation operation, yzo::result_t code, std::uint32_t count) {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  m_failures[operation] = {code, count};
+}
+
+void RecordSerializationServices::StopFailing() {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  m_failures.clear();
+}
+
+std::uint32_t RecordSerializationServices::Calls(Operation operation) const {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  const auto found = m_calls.find(operation);
+  return found == m_calls.end() ? 0 : found->second;
+}
+
+yzo::result_t RecordSerializationServices::TakeFailure(Operation operation) {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  ++m_calls[operation];
+  const auto found = m_failures.find(operation);
+  if (found == m_failures.end()) return yzo::eOk;
+  const yzo::result_t code = found->second.first;
+  if (found->second.second != kUntilStopped && --found->second.second == 0) m_failures.erase(found);
+  return code;
+}
+
+yzo::result_t RecordSerializationServices::CreateWriteStorage(yzo::IIO* io, std::uint32_t flags, IStorage** storage) {
+  if (const yzo::result_t failure = TakeFailure(Operation::kCreateWriteStorage); yzo::Failed(failure)) return failure;
+  if (!io || !storage || flags != 0) return yzo::eInvalidArgument;
+  try {
+    *storage = new RecordStorage(Ref<RecordSerializationServices>(this), m_liveStorages, io, true);
+    (*storage)->AddRef();
+    return yzo::eOk;
+  } catch (const std::bad_alloc&) {
+    return yzo::eOutOfMemory;
+  }
+}
+
+yzo::result_t RecordSerializationServices::CreateReadStorage(yzo::IIO* io, std::uint32_t mode,
+                                                             const yzo::serialization::StorageReadOptions*,
+                                                             IStorage** storage) {
+  if (const yzo::result_t failure = TakeFailure(Operation::kCreateReadStorage); yzo::Failed(failure)) return failure;
+  if (!io || !storage || mode != yzo::serialization::eStorageRead) return yzo::eInvalidArgument;
+  try {
+    Ref<RecordStorage> made(new RecordStorage(Ref<RecordSerializationServices>(this), m_liveStorages, io, false));
+    if (const yzo::result_t r = made->Load(); yzo::Failed(r)) return r;
+    *storage = made.detach();
+    return yzo::eOk;
+  } catch (const std::bad_alloc&) {
+    return yzo::eOutOfMemory;
+  }
+}
+
+yzo::result_t RecordSerializationServices::Write(const RecordRef& record, IStorage* storage) {
+  if (const yzo::result_t failure = TakeFailure(Operation::kWrite); yzo::Failed(failure)) return failure;
+  RecordStorage* own = OwnStorage(storage, this);
+  if (!own || !own->Writing()) return yzo::eInvalidArgument;
+  return m_serializer.ToXml(record.record, record.descriptor, own->Content());
+}
+
+yzo::result_t RecordSerializationServices::Read(const RecordRef& record, IStorage* storage, std::uint32_t mode,
+                                                std::uint32_t) {
+  if (const yzo::result_t failure = TakeFailure(Operation::kRead); yzo::Failed(failure)) return failure;
+  RecordStorage* own = OwnStorage(storage, this);
+  if (!own || own->Writing() || mode != yzo::serialization::eStorageRead) return yzo::eInvalidArgument;
+  return m_serializer.FromXml(own->Content(), record.record, record.descriptor);
+}
+
+yzo::result_t RecordSerializationServices::GetDescriptor(std::uint32_t typeId, const yzo::SerObjDescriptor** descriptor) {
+  if (const yzo::result_t failure = TakeFailure(Operation::kGetDescriptor); yzo::Failed(failure)) return failure;
+  if (!descriptor) return yzo::eInvalidArgument;
+  *descriptor = Find(typeId);
+  return *descriptor ? yzo::eOk : yzo::eNotFound;
+}
+
+}  // namespace refhost

@@ -1,0 +1,313 @@
+#include "product_connector_facade/reporting/sqlite_repository.h"
+
+#include <windows.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "product_connector_facade/reporting/sqlite_error_exception.h"
+#include "yzo/boundary.h"
+#include "yzo/check.h"
+#include "yzo/exception.h"
+#include "yzo/text.h"
+#include "yzo/trace.h"
+
+namespace product_connector_facade::connector_reportdb {
+
+namespace {
+
+using text_t = yzo::types::basic_string_t<char16_t>;
+using sqlite_helpers::SqliteErrorException;
+using sqlite_helpers::SqliteResult;
+
+// A prepared statement, finalized by its owner on the paths that leave early.
+using unique_sqlite3_stmt = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+// A connection, owned from the moment sqlite3_open16 hands it out.
+using unique_sqlite3 = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
+
+constexpr char kCreateConnection[] =
+    "product_connector_facade::connector_reportdb::`anonymous-namespace'::CreateConnection: ";
+constexpr char kBlockingCall[] =
+    "product_connector_facade::connector_reportdb::`anonymous-namespace'::sqlite3_blocking_call: ";
+constexpr char kExecuteQuery[] = "product_connector_facade::connector_reportdb::`anonymous-namespace'::ExecuteQuery: ";
+constexpr char kCreateSqlRepositoryConnection[] =
+    "product_connector_facade::connector_reportdb::CreateSqlRepositoryConnection: ";
+constexpr char kConstructor[] = "product_connector_facade::connector_reportdb::SqliteRepository::SqliteRepository: ";
+constexpr char kInsert[] = "product_connector_facade::connector_reportdb::SqliteRepository::Insert: ";
+constexpr char kDelete[] = "product_connector_facade::connector_reportdb::SqliteRepository::Delete: ";
+constexpr char kClear[] = "product_connector_facade::connector_reportdb::SqliteRepository::Clear: ";
+constexpr char kSelect[] = "product_connector_facade::connector_reportdb::SqliteRepository::Select: ";
+constexpr char kCreateTable[] = "product_connector_facade::connector_reportdb::SqliteRepository::CreateTable: ";
+constexpr char kGetCount[] = "product_connector_facade::connector_reportdb::SqliteRepository::GetCount: ";
+constexpr char kGetSizeInBytes[] = "product_connector_facade::connector_reportdb::SqliteRepository::GetSizeInBytes: ";
+constexpr char kIsReachedLimitSize[] =
+    "product_connector_facade::connector_reportdb::SqliteRepository::IsReachedLimitSize: ";
+
+constexpr char kJournalModeQuery[] = "PRAGMA journal_mode = WAL;";
+constexpr char kSynchronousQuery[] = "PRAGMA synchronous = OFF;";
+constexpr char kSecureDeleteQuery[] = "PRAGMA secure_delete = FALSE;";
+constexpr char kCreateTableQuery[] =
+    "CREATE TABLE IF NOT EXISTS report(id INTEGER PRIMARY KEY AUTOINCREMENT, event TEXT);";
+constexpr char kCountQuery[] = "SELECT count(*) FROM report;";
+constexpr char kSizeQuery[] = "SELECT page_count * page_size as size FROM pragma_page_count(), pragma_page_size();";
+constexpr char kVacuumQuery[] = "VACUUM;";
+// The text is bound, never pasted into the statement.
+constexpr char kInsertQuery[] = "INSERT INTO report(event) VALUES (?);";
+constexpr char kSelectQuery[] = "SELECT * FROM report;";
+constexpr char kDeleteQuery[] = "DELETE FROM report WHERE id=";
+constexpr char kDropOldestQuery[] = "DELETE FROM report WHERE id IN (SELECT id FROM report ORDER BY id LIMIT ";
+constexpr char kClearQuery[] = "DELETE FROM report;";
+constexpr char kHidden[] = "<sensitive data was hidden>";
+
+constexpr int kBusyRetries = 10;
+constexpr DWORD kBusyPauseMs = 30;
+
+using RowHandler = std::function<bool(sqlite3_stmt*)>;
+
+bool NextRow(sqlite3_stmt*) { return true; }
+
+// Runs call again while the database is busy or locked, at most kBusyRetries times.
+template <class Call>
+int sqlite3_blocking_call(yzo::ITracer* tracer, Call&& call) {
+  int result = call();
+  for (int retry = 0; (result == SQLITE_BUSY || result == SQLITE_LOCKED) && retry < kBusyRetries; ++retry) {
+    ::Sleep(kBusyPauseMs);
+    YZO_TRACE(tracer, yzo::eTraceInfo) << kBlockingCall << "call finished with result = " << result << ", repeat "
+                                       << retry;
+    result = call();
+  }
+  return result;
+}
+
+// A failed statement, with the connection's error text and the statement appended.
+[[noreturn]] void ThrowQueryError(std::uint32_t line, int result, const char* expression, sqlite3* connection,
+                                  const char* query) {
+  const char* message = sqlite3_errmsg(connection);
+  throw SqliteErrorException(__FILE__, line, result, expression)
+      << " errormsg = [" << (message ? message : "") << "] query = [" << query << "]";
+}
+
+// Prepares query, binds parameter (when given) as its one text, and steps through its rows while
+// onRow asks for the next one. The statement is finalized on every path.
+void ExecuteQuery(yzo::ITracer* tracer, sqlite3* connection, const char* query, const RowHandler& onRow,
+                  const std::string* parameter = nullptr) {
+  YZO_TRACE(tracer, yzo::eTraceDebug) << kExecuteQuery << "query = " << query;
+  sqlite3_stmt* prepared = nullptr;
+  int result =
+      sqlite3_blocking_call(tracer, [&] { return sqlite3_prepare_v2(connection, query, -1, &prepared, nullptr); });
+  unique_sqlite3_stmt statement(prepared, &sqlite3_finalize);
+  if (result != SQLITE_OK)
+    ThrowQueryError(__LINE__, result, "sqlite3_blocking_prepare_v2(tracer, connection, &stmt, query)", connection, query);
+  if (parameter) {
+    result = sqlite3_bind_text(statement.get(), 1, parameter->data(), static_cast<int>(parameter->size()),
+                               SQLITE_STATIC);
+    if (result != SQLITE_OK)
+      ThrowQueryError(__LINE__, result, "sqlite3_bind_text(stmt, 1, parameter)", connection, query);
+  }
+  result = sqlite3_blocking_call(tracer, [&] { return sqlite3_step(statement.get()); });
+  while (result == SQLITE_ROW) {
+    if (!onRow(statement.get())) break;
+    result = sqlite3_blocking_call(tracer, [&] { return sqlite3_step(statement.get()); });
+  }
+  YZO_TRACE(tracer, yzo::eTraceDebug) << kExecuteQuery << "result = " << result;
+  if (result != SQLITE_OK && result != SQLITE_ROW && result != SQLITE_DONE)
+    ThrowQueryError(__LINE__, result, "result", connection, query);
+  const int resultDestroy = sqlite3_finalize(statement.release());
+  if (resultDestroy != SQLITE_OK) throw SqliteErrorException(__FILE__, __LINE__, resultDestroy, "resultDestroy");
+}
+
+std::uint64_t ReadFirstColumn(yzo::ITracer* tracer, sqlite3* connection, const char* query) {
+  std::uint64_t value = 0;
+  ExecuteQuery(tracer, connection, query, [&](sqlite3_stmt* statement) {
+    value = static_cast<std::uint64_t>(sqlite3_column_int64(statement, 0));
+    return false;
+  });
+  return value;
+}
+
+// The shared handle of an open connection; closing it traces a failure instead of throwing, as
+// the last holder may be a destructor.
+SqliteConnection ShareConnection(yzo::ITracer* tracer, unique_sqlite3 connection) {
+  yzo::intrusive_ptr<yzo::ITracer> closeTracer(tracer);
+  return SqliteConnection(connection.release(), [closeTracer](sqlite3* object) {
+    yzo::CallWithBoundary(closeTracer.get(), kCreateConnection, [object] {
+      const int result = sqlite3_close(object);
+      if (result != SQLITE_OK) throw SqliteErrorException(__FILE__, __LINE__, result, "sqlite3_close(object)");
+    });
+  });
+}
+
+SqliteConnection CreateConnection(yzo::ITracer* tracer, const text_t& path) {
+  YZO_TRACE(tracer, yzo::eTraceInfo) << kCreateConnection << "open offline repository, namedb = " << path;
+  sqlite3* opened = nullptr;
+  const int result = sqlite3_open16(path.c_str(), &opened);
+  // Owned at once: a failed open hands out a handle too, and an open file cannot be deleted.
+  unique_sqlite3 connection(opened, &sqlite3_close);
+  if (result != SQLITE_OK)
+    throw SqliteErrorException(__FILE__, __LINE__, result, "sqlite3_open16(nameDb.c_str(), &object)") << " name = "
+                                                                                                       << path.view();
+  for (const char* pragma : {kJournalModeQuery, kSynchronousQuery, kSecureDeleteQuery})
+    ExecuteQuery(tracer, connection.get(), pragma, NextRow);
+  return ShareConnection(tracer, std::move(connection));
+}
+
+// The file-name part of the main database's path, for trace lines.
+text_t DatabaseName(sqlite3* connection) {
+  const char* path = sqlite3_db_filename(connection, "main");
+  std::string_view name = path ? std::string_view(path) : std::string_view();
+  const std::size_t separator = name.find_last_of("\\/");
+  if (separator != name.npos)
+    name.remove_prefix(separator + 1);
+  else if (name.size() >= 2 && name[1] == ':')
+    name.remove_prefix(2);
+  text_t out;
+  if (const yzo::result_t r = yzo::text::MultibyteToUtf16(name, out); yzo::Failed(r))
+    yzo::text::detail::ThrowConversionFailure(r);
+  return out;
+}
+
+bool IsCorruptionResult(yzo::result_t result) noexcept {
+  return result == SqliteResult(SQLITE_CORRUPT) || result == SqliteResult(SQLITE_NOTADB);
+}
+
+// Deletes a file; one that is not there counts as deleted.
+yzo::result_t DeleteStoreFile(const text_t& path) {
+  if (::DeleteFileW(reinterpret_cast<const wchar_t*>(path.c_str()))) return yzo::eOk;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_FILE_NOT_FOUND ? yzo::eOk : windows_helpers::Win32FailureToResult(error);
+}
+
+// The store file and the journal files that SQLite keeps beside it in WAL mode: a journal left
+// behind would be replayed into the new file.
+void DeleteStoreFiles(const text_t& path) {
+  YZO_CHECK_RESULT(DeleteStoreFile(path));
+  for (const char16_t* suffix : {u"-wal", u"-shm"}) {
+    text_t journal(path);
+    journal.append(suffix);
+    YZO_CHECK_RESULT(DeleteStoreFile(journal));
+  }
+}
+
+std::shared_ptr<OfflineRepository> OpenRepository(yzo::ITracer* tracer, yzo::ITracerCategoryFilter* filter,
+                                                  const text_t& path) {
+  return std::make_shared<SqliteRepository>(yzo::intrusive_ptr<yzo::ITracer>(tracer),
+                                            yzo::intrusive_ptr<yzo::ITracerCategoryFilter>(filter),
+                                            CreateConnection(tracer, path), kOfflineStoreMaxSize);
+}
+
+std::string MaxSizeText(const std::optional<std::uint32_t>& maxSize) {
+  return maxSize ? std::to_string(*maxSize) : std::string("<no value>");
+}
+
+}  // namespace
+
+SqliteRepository::SqliteRepository(yzo::intrusive_ptr<yzo::ITracer> tracer,
+                                   yzo::intrusive_ptr<yzo::ITracerCategoryFilter> filter, SqliteConnection connection,
+                                   std::optional<std::uint32_t> maxSize)
+    : TracerProvider(std::move(tracer)),
+      m_filter(std::move(filter)),
+      m_connection(std::move(connection)),
+      m_maxSize(maxSize),
+      m_name(DatabaseName(m_connection.get())) {
+  CreateTable();
+  // The count is asked only when the line is written.
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kConstructor << "db = " << m_name << "; count items = " << GetCount()
+                                       << "; max size = " << MaxSizeText(m_maxSize) << " bytes";
+}
+
+void SqliteRepository::CreateTable() {
+  const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kCreateTable);
+  ExecuteQuery(m_tracer.get(), m_connection.get(), kCreateTableQuery, NextRow);
+}
+
+std::uint64_t SqliteRepository::GetCount() {
+  const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kGetCount);
+  return ReadFirstColumn(m_tracer.get(), m_connection.get(), kCountQuery);
+}
+
+std::uint64_t SqliteRepository::GetSizeInBytes() {
+  const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kGetSizeInBytes);
+  return ReadFirstColumn(m_tracer.get(), m_connection.get(), kSizeQuery);
+}
+
+bool SqliteRepository::IsReachedLimitSize() {
+  const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kIsReachedLimitSize);
+  if (!m_maxSize) return false;
+  if (GetSizeInBytes() < *m_maxSize) return false;
+  ExecuteQuery(m_tracer.get(), m_connection.get(), kVacuumQuery, NextRow);
+  return GetSizeInBytes() >= *m_maxSize;
+}
+
+void SqliteRepository::DropOldestUntilUnderLimit() {
+  do {
+    const std::uint64_t count = GetCount();
+    if (count == 0) return;
+    // A quarter at a time: one pass usually suffices and leaves room for many inserts.
+    const std::uint64_t drop = std::max<std::uint64_t>(1, count / 4);
+    const std::string query = kDropOldestQuery + std::to_string(drop) + ");";
+    ExecuteQuery(m_tracer.get(), m_connection.get(), query.c_str(), NextRow);
+    ExecuteQuery(m_tracer.get(), m_connection.get(), kVacuumQuery, NextRow);
+    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kInsert << "db = " << m_name << "; dropped oldest items = " << drop;
+  } while (GetSizeInBytes() >= *m_maxSize);
+}
+
+void SqliteRepository::Insert(OfflineItem& item) {
+  const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kInsert);
+  // Stored texts are read back up to their first zero byte.
+  if (item.event.find('\0') != std::string::npos)
+    throw yzo::InvalidArgumentException(__FILE__, __LINE__, "offline item holds a zero byte");
+  if (IsReachedLimitSize()) {
+    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kInsert << "database size reached limit: db = " << m_name
+                                         << "; max size = " << *m_maxSize << " bytes";
+    DropOldestUntilUnderLimit();
+  }
+  ExecuteQuery(m_tracer.get(), m_connection.get(), kInsertQuery, NextRow, &item.event);
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kInsert << "db = " << m_name << "; stored id = "
+                                       << static_cast<std::int64_t>(sqlite3_last_insert_rowid(m_connection.get()))
+                                       << "; event = "
+                                       << (m_filter && m_filter->Accept(1, false) ? std::string_view(item.event)
+                                                                                   : std::string_view(kHidden));
+}
+
+void SqliteRepository::Delete(std::uint64_t id) {
+  const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kDelete);
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDelete << "db = " << m_name << "; delete id = " << id;
+  const std::string query = kDeleteQuery + std::to_string(id) + ";";
+  ExecuteQuery(m_tracer.get(), m_connection.get(), query.c_str(), NextRow);
+}
+
+void SqliteRepository::Clear() {
+  const yzo::detail::TraceScope<yzo::eTraceInfo> scope(m_tracer.get(), kClear);
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kClear << "db = " << m_name;
+  ExecuteQuery(m_tracer.get(), m_connection.get(), kClearQuery, NextRow);
+}
+
+void SqliteRepository::Select(const SelectCallback& callback, std::atomic<bool>& stop) {
+  const yzo::detail::TraceScope<yzo::eTraceInfo> scope(m_tracer.get(), kSelect);
+  ExecuteQuery(m_tracer.get(), m_connection.get(), kSelectQuery, [&](sqlite3_stmt* statement) {
+    if (stop.load()) return false;
+    std::uint64_t id = static_cast<std::uint64_t>(sqlite3_column_int64(statement, 0));
+    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kSelect << "load id = " << id;
+    const unsigned char* text = sqlite3_column_text(statement, 1);
+    OfflineItem item{text ? std::string(reinterpret_cast<const char*>(text)) : std::string()};
+    callback(id, item);
+    return true;
+  });
+}
+
+std::shared_ptr<OfflineRepository> CreateSqlRepositoryConnection(yzo::ITracer* tracer, yzo::ITracerCategoryFilter* filter,
+                                                                 const yzo::types::basic_string_t<char16_t>& path) {
+  try {
+    return OpenRepository(tracer, filter, path);
+  } catch (const std::exception&) {
+    if (!IsCorruptionResult(yzo::detail::ResultOfCurrentException())) throw;
+  }
+  YZO_TRACE(tracer, yzo::eTraceError) << kCreateSqlRepositoryConnection << "database corrupt, try recreate database";
+  DeleteStoreFiles(path);
+  return OpenRepository(tracer, filter, path);
+}
+
+}  // namespace product_connector_facade::connector_reportdb

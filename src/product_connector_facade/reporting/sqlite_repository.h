@@ -1,0 +1,90 @@
+#pragma once
+// The offline stores of the administration connector: a table "report" of opaque texts in an
+// SQLite file, one row per record waiting for its receiver, read back in insertion order.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "yzo/interfaces.h"
+#include "yzo/object.h"
+#include "yzo/tracer_category_filter.h"
+#include "yzo/types/basic_string.h"
+
+struct sqlite3;
+
+namespace product_connector_facade::connector_reportdb {
+
+// One stored text, UTF-8 without a zero byte (the file keeps it as UTF-16, the encoding of
+// stores that sqlite3_open16 creates).
+struct OfflineItem {
+  std::string event;
+};
+
+class IRepositoryBase {
+ public:
+  virtual ~IRepositoryBase() = default;
+};
+
+// Operations report failures by throwing (sqlite_helpers::SqliteErrorException and the
+// framework's exceptions).
+template <class Key, class Item>
+class IRepository : public IRepositoryBase {
+ public:
+  using SelectCallback = std::function<void(Key& id, Item& item)>;
+
+  // Removes every row.
+  virtual void Clear() = 0;
+  // Appends one row.
+  virtual void Insert(Item& item) = 0;
+  // Removes the row of id; an id that is not stored is no error.
+  virtual void Delete(Key id) = 0;
+  // Hands every row to callback in ascending id; stop is read before each row, and once it is set
+  // no further row is handed over. The callback may delete the row it was given; its exception
+  // ends Select and passes on.
+  virtual void Select(const SelectCallback& callback, std::atomic<bool>& stop) = 0;
+};
+
+using OfflineRepository = IRepository<std::uint64_t, OfflineItem>;
+
+// The connection, closed by its last holder.
+using SqliteConnection = std::shared_ptr<sqlite3>;
+
+class SqliteRepository final : public OfflineRepository, public yzo::TracerProvider {
+ public:
+  // Creates the table when it is missing; maxSize bounds the file (no value: no bound).
+  SqliteRepository(yzo::intrusive_ptr<yzo::ITracer> tracer, yzo::intrusive_ptr<yzo::ITracerCategoryFilter> filter,
+                   SqliteConnection connection, std::optional<std::uint32_t> maxSize);
+
+  void Clear() override;
+  // At the size bound, the oldest rows are dropped until the file is under it again.
+  void Insert(OfflineItem& item) override;
+  void Delete(std::uint64_t id) override;
+  void Select(const SelectCallback& callback, std::atomic<bool>& stop) override;
+
+ private:
+  void CreateTable();
+  std::uint64_t GetCount();
+  std::uint64_t GetSizeInBytes();
+  bool IsReachedLimitSize();
+  // Drops the oldest rows and compacts until the file is under the bound.
+  void DropOldestUntilUnderLimit();
+
+  yzo::intrusive_ptr<yzo::ITracerCategoryFilter> m_filter;
+  SqliteConnection m_connection;
+  std::optional<std::uint32_t> m_maxSize;
+  yzo::types::basic_string_t<char16_t> m_name;  // the file's name, for trace lines
+};
+
+// The store bound of the connector's stores: 5 MiB.
+constexpr std::uint32_t kOfflineStoreMaxSize = 0x500000;
+
+// Opens (or creates) the store at path with the bound kOfflineStoreMaxSize. A file that is
+// corrupt or no database is deleted, with the journal files beside it, and made anew. filter may
+// be null: stored texts then never appear in trace lines.
+std::shared_ptr<OfflineRepository> CreateSqlRepositoryConnection(yzo::ITracer* tracer, yzo::ITracerCategoryFilter* filter,
+                                                                 const yzo::types::basic_string_t<char16_t>& path);
+
+}  // namespace product_connector_facade::connector_reportdb

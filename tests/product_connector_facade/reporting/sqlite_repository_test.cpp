@@ -1,0 +1,276 @@
+// The offline SQLite store on files of its own under the temporary folder.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixtures/temp_folder.h"
+#include "host/framework/tracer.h"
+#include "product_connector_facade/reporting/sqlite_error_exception.h"
+#include "product_connector_facade/reporting/sqlite_repository.h"
+#include "yzo/boundary.h"
+#include "yzo/windows_error.h"
+
+namespace {
+
+using product_connector_facade::connector_reportdb::CreateSqlRepositoryConnection;
+using product_connector_facade::connector_reportdb::OfflineItem;
+using product_connector_facade::connector_reportdb::OfflineRepository;
+using text_t = yzo::types::basic_string_t<char16_t>;
+
+class Filter final : public refhost::HostObject<yzo::ITracerCategoryFilter> {
+ public:
+  explicit Filter(bool accept) : m_accept(accept) {}
+  bool Accept(std::uint32_t category, bool force) override {
+    categories.push_back(category);
+    return m_accept && !force;
+  }
+  std::vector<std::uint32_t> categories;
+
+ private:
+  bool m_accept;
+};
+
+struct Row {
+  std::uint64_t id;
+  std::string text;
+};
+
+class SqliteRepositoryTest : public ::testing::Test {
+ protected:
+  text_t Path(const std::wstring& name = L"report.db") const {
+    return text_t(reinterpret_cast<const char16_t*>((folder / name).c_str()));
+  }
+  std::shared_ptr<OfflineRepository> Open(yzo::ITracerCategoryFilter* filter = nullptr) {
+    return CreateSqlRepositoryConnection(tracer.get(), filter, Path());
+  }
+  // The result of a failed opening.
+  yzo::result_t OpenFailure(const text_t& path) {
+    try {
+      CreateSqlRepositoryConnection(tracer.get(), nullptr, path);
+      return yzo::eOk;
+    } catch (...) {
+      return yzo::detail::ResultOfCurrentException();
+    }
+  }
+  static void Insert(OfflineRepository& store, const std::string& text) {
+    OfflineItem item{text};
+    store.Insert(item);
+  }
+  static std::vector<Row> Rows(OfflineRepository& store) {
+    std::vector<Row> rows;
+    std::atomic<bool> stop{false};
+    store.Select([&](std::uint64_t& id, OfflineItem& item) { rows.push_back({id, item.event}); }, stop);
+    return rows;
+  }
+  static std::vector<std::string> Texts(OfflineRepository& store) {
+    std::vector<std::string> texts;
+    for (const Row& row : Rows(store)) texts.push_back(row.text);
+    return texts;
+  }
+  bool NoCloseFailure() const { return !tracer->Contains("sqlite3_close(object)"); }
+
+  TempFolder folder{L"sqlite_repository"};
+  refhost::Ref<refhost::Tracer> tracer = refhost::Make<refhost::Tracer>();
+};
+
+TEST_F(SqliteRepositoryTest, TextsComeBackUnchangedInInsertionOrderAndSurviveReopening) {
+  const std::vector<std::string> texts = {"plain", "it's 'quoted'", "'); DROP TABLE report; --", "",
+                                          "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \x01\x7f \xf0\x9f\x98\x80"};
+  {
+    auto store = Open();
+    EXPECT_TRUE(Rows(*store).empty());
+    for (const auto& text : texts) Insert(*store, text);
+    EXPECT_EQ(Texts(*store), texts);
+  }
+  auto store = Open();
+  EXPECT_EQ(Texts(*store), texts);
+  EXPECT_TRUE(tracer->Contains("SqliteRepository::SqliteRepository: db = report.db; count items = 5; max size = "
+                               "5242880 bytes"));
+  EXPECT_TRUE(tracer->Contains("query = INSERT INTO report(event) VALUES (?);"));
+  store.reset();
+  EXPECT_TRUE(NoCloseFailure());
+}
+
+TEST_F(SqliteRepositoryTest, DeleteAndClearKeepIdsIncreasing) {
+  auto store = Open();
+  for (const char* text : {"a", "b", "c"}) Insert(*store, text);
+  std::vector<Row> rows = Rows(*store);
+  ASSERT_EQ(rows.size(), 3u);
+  store->Delete(rows[1].id);
+  store->Delete(rows[1].id);  // no longer stored: no error
+  store->Delete(999999);
+  EXPECT_EQ(Texts(*store), (std::vector<std::string>{"a", "c"}));
+  store->Clear();
+  EXPECT_TRUE(Rows(*store).empty());
+  Insert(*store, "d");
+  const std::vector<Row> after = Rows(*store);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_GT(after[0].id, rows[2].id);
+  EXPECT_TRUE(tracer->Contains("SqliteRepository::Delete: db = report.db; delete id = 999999"));
+  EXPECT_TRUE(tracer->Contains("SqliteRepository::Clear: db = report.db"));
+}
+
+TEST_F(SqliteRepositoryTest, SelectStopsOnTheFlagAndLetsTheCallbackDeleteItsRow) {
+  auto store = Open();
+  for (const char* text : {"1", "2", "3", "4"}) Insert(*store, text);
+  std::atomic<bool> stop{true};
+  int calls = 0;
+  store->Select([&](std::uint64_t&, OfflineItem&) { ++calls; }, stop);
+  EXPECT_EQ(calls, 0);
+
+  stop = false;
+  std::vector<std::string> seen;
+  store->Select(
+      [&](std::uint64_t& id, OfflineItem& item) {
+        seen.push_back(item.event);
+        store->Delete(id);
+        if (seen.size() == 2) stop = true;
+      },
+      stop);
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(Texts(*store), (std::vector<std::string>{"3", "4"}));
+}
+
+TEST_F(SqliteRepositoryTest, CallbackExceptionEndsSelectAndLeavesNoStatementOpen) {
+  auto store = Open();
+  Insert(*store, "x");
+  std::atomic<bool> stop{false};
+  EXPECT_THROW(store->Select([](std::uint64_t&, OfflineItem&) { throw std::runtime_error("refused"); }, stop),
+               std::runtime_error);
+  store->Clear();
+  store.reset();
+  EXPECT_TRUE(NoCloseFailure());
+}
+
+TEST_F(SqliteRepositoryTest, TextWithAZeroByteIsRefused) {
+  auto store = Open();
+  OfflineItem item{std::string("a\0b", 3)};
+  try {
+    store->Insert(item);
+    FAIL() << "stored";
+  } catch (const yzo::ResultCodeException& e) {
+    EXPECT_EQ(e.GetResult(), yzo::eInvalidArgument);
+  }
+  EXPECT_TRUE(Rows(*store).empty());
+}
+
+// The stored text reaches the trace only when the host's filter lets category 1 through.
+TEST_F(SqliteRepositoryTest, InsertTraceShowsTheTextOnlyThroughTheFilter) {
+  struct Case {
+    const char* name;
+    int filter;  // -1: none, 0: hides, 1: shows
+    bool shown;
+  };
+  for (const Case& c : {Case{"none", -1, false}, Case{"hides", 0, false}, Case{"shows", 1, true}}) {
+    SCOPED_TRACE(c.name);
+    tracer->Clear();
+    refhost::Ref<Filter> filter;
+    if (c.filter >= 0) filter = refhost::Make<Filter>(c.filter == 1);
+    auto store = Open(filter.get());
+    Insert(*store, std::string("secret ") + c.name);
+    const std::string line = std::string("; event = ") + (c.shown ? std::string("secret ") + c.name
+                                                                  : std::string("<sensitive data was hidden>"));
+    EXPECT_TRUE(tracer->Contains(line));
+    EXPECT_FALSE(tracer->Contains(c.shown ? "<sensitive data was hidden>" : "; event = secret"));
+    if (filter) {
+      EXPECT_EQ(filter->categories, std::vector<std::uint32_t>{1});
+    }
+    store->Clear();
+  }
+}
+
+TEST_F(SqliteRepositoryTest, GarbageFileAndStaleJournalsAreReplacedByAnEmptyStore) {
+  for (const std::wstring name : {L"report.db", L"report.db-wal", L"report.db-shm"}) {
+    std::ofstream file(folder / name, std::ios::binary);
+    file << std::string(8192, '\x5a') << "not a database";
+  }
+  auto store = Open();
+  EXPECT_TRUE(tracer->Contains(
+      "product_connector_facade::connector_reportdb::CreateSqlRepositoryConnection: database corrupt, try recreate "
+      "database"));
+  EXPECT_TRUE(Rows(*store).empty());
+  Insert(*store, "after recovery");
+  store.reset();
+  EXPECT_EQ(Texts(*Open()), std::vector<std::string>{"after recovery"});
+}
+
+TEST_F(SqliteRepositoryTest, DamagedPagesAreRecoveredToo) {
+  {
+    auto store = Open();
+    for (int i = 0; i < 200; ++i) Insert(*store, std::string(200, static_cast<char>('a' + i % 26)));
+  }
+  {
+    std::fstream file(folder / L"report.db", std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(4096);  // the table's pages after the header page
+    file << std::string(8192, '\xff');
+  }
+  auto store = Open();
+  EXPECT_TRUE(Rows(*store).empty());
+  EXPECT_TRUE(tracer->Contains("database corrupt, try recreate database"));
+}
+
+TEST_F(SqliteRepositoryTest, AFileThatCannotBeDeletedFailsWithTheDeletionsResult) {
+  const std::filesystem::path path = folder / L"report.db";
+  { std::ofstream(path, std::ios::binary) << std::string(4096, 'x'); }
+  // Held open without delete sharing, as another process might.
+  HANDLE held = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(OpenFailure(Path()), windows_helpers::Win32FailureToResult(ERROR_SHARING_VIOLATION));
+  ::CloseHandle(held);
+}
+
+TEST_F(SqliteRepositoryTest, MissingFolderFailsAsCannotOpenWithoutDeletion) {
+  EXPECT_EQ(OpenFailure(Path(L"missing\\report.db")), sqlite_helpers::SqliteResult(SQLITE_CANTOPEN));
+  EXPECT_FALSE(tracer->Contains("database corrupt"));
+}
+
+TEST_F(SqliteRepositoryTest, BusyDatabaseIsRetriedTenTimesThenFails) {
+  auto store = Open();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open16(Path().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  yzo::result_t result = yzo::eOk;
+  try {
+    Insert(*store, "blocked");
+  } catch (...) {
+    result = yzo::detail::ResultOfCurrentException();
+  }
+  EXPECT_TRUE(result == sqlite_helpers::SqliteResult(SQLITE_BUSY)) << std::hex << result;
+  EXPECT_TRUE(tracer->Contains("sqlite3_blocking_call: call finished with result = 5, repeat 9"));
+  EXPECT_FALSE(tracer->Contains("repeat 10"));
+  ASSERT_EQ(sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  Insert(*store, "free again");
+  EXPECT_EQ(Texts(*store), std::vector<std::string>{"free again"});
+}
+
+// At the bound the oldest rows go, not all of them: the newest stay, and the file gets under it.
+TEST_F(SqliteRepositoryTest, FullStoreDropsItsOldestRows) {
+  auto store = Open();
+  tracer->EnableLevel(yzo::eTraceDebug, false);
+  const std::string chunk(64 * 1024, 'r');
+  int inserted = 0;
+  while (!tracer->Contains("database size reached limit")) {
+    ASSERT_LT(inserted, 200);
+    Insert(*store, std::to_string(inserted++) + chunk);
+  }
+  const std::vector<Row> rows = Rows(*store);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_LT(rows.size(), static_cast<std::size_t>(inserted));
+  EXPECT_GT(rows.size(), static_cast<std::size_t>(inserted) / 2);
+  EXPECT_EQ(rows.back().text, std::to_string(inserted - 1) + chunk);
+  EXPECT_NE(rows.front().text, std::to_string(0) + chunk);
+  EXPECT_TRUE(tracer->Contains("database size reached limit: db = report.db; max size = 5242880 bytes"));
+  EXPECT_TRUE(tracer->Contains("; dropped oldest items = "));
+  for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_GT(rows[i].id, rows[i - 1].id);
+}
+
+}  // namespace
