@@ -19,7 +19,7 @@ constexpr ClassEntry kConnector[] = {
     {0xb17fd394, "product_connector_facade::SendToQoPackerImpl", false},
     {0xe6541370, "product_connector_facade::VarnelEventsDispatcher", false},
     {0x0387a7d6, "product_connector_facade::ZunProxySettingsApplierImpl", false},
-    {0xa542c7ee, "product_connector_facade::ConnectorReportEventHandlerMediator", false},
+    {0xa542c7ee, "product_connector_facade::ConnectorReportEventHandlerMediator", true},
 };
 
 constexpr ClassEntry kOwn[] = {

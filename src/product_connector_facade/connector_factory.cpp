@@ -1,10 +1,17 @@
 #include "product_connector_facade/connector_factory.h"
 
+#include "product_connector_facade/reporting/connector_report_event_handler_mediator.h"
 #include "yzo/factory_table.h"
 #include "yzo/object.h"
 
 namespace product_connector_facade {
 namespace {
+
+constexpr char kCantCreateObject[] = "Can't create object";
+
+// Objects on the process heap, built with the locator.
+template <class X>
+constexpr yzo::FactoryCreator kSimpleObject = &yzo::GenericObjectFactory<X, yzo::SimpleObjectFactory, kCantCreateObject>::Create;
 
 constexpr yzo::FactoryRow kClasses[] = {
     {kVarnelLocalizerImplClsid, nullptr},
@@ -14,13 +21,13 @@ constexpr yzo::FactoryRow kClasses[] = {
     {kSendToQoPackerImplClsid, nullptr},
     {kVarnelEventsDispatcherClsid, nullptr},
     {kZunProxySettingsApplierImplClsid, nullptr},
-    {kConnectorReportEventHandlerMediatorClsid, nullptr},
+    {kConnectorReportEventHandlerMediatorClsid, kSimpleObject<ConnectorReportEventHandlerMediator>},
 };
 
 }  // namespace
 
 yzo::result_t GetObjectFactory(yzo::IServiceLocator* locator, yzo::clsid_t clsid, yzo::IObjectFactory** out) {
-  return yzo::GetFactoryFromTable(kClasses, locator, clsid, out, yzo::kObjectConstructionContext);
+  return yzo::GetFactoryFromTable(kClasses, locator, clsid, out, yzo::kSimpleObjectConstructionContext);
 }
 
 }  // namespace product_connector_facade

@@ -33,13 +33,27 @@ static_assert(offsetof(ReportEventDetails, severity) == 4);
 static_assert(offsetof(ReportEventDetails, taskId) == 8);
 static_assert(offsetof(ReportEventDetails, timestamp) == 16);
 
-// The static descriptor of record type R. Its field table is empty: the records are described
-// field by field only where a serializer needs them.
+// The fields that every record begins with, as the host's serializers read and write them.
+inline constexpr yzo::SerFieldDescriptor kReportEventDetailsFields[] = {
+    yzo::SerField(yzo::eSerUInt32, "eventId", 0, offsetof(ReportEventDetails, eventId), sizeof(enNotifyIds)),
+    yzo::SerField(yzo::eSerUInt32, "severity", 0, offsetof(ReportEventDetails, severity), sizeof(enNotifySeverity)),
+    yzo::SerField(yzo::eSerUInt32, "taskId", 0, offsetof(ReportEventDetails, taskId), sizeof(enTaskID)),
+    yzo::SerField(yzo::eSerUInt64, "timestamp", 0, offsetof(ReportEventDetails, timestamp), sizeof(std::uint64_t)),
+    yzo::SerFieldTableEnd(),
+};
+
+// The static descriptor of record type R: its field table is R::kFields, or the leading fields for
+// a record that declares none.
 template <class R>
 struct ReportRecord {
-  static constexpr yzo::SerFieldDescriptor fields[] = {yzo::SerFieldTableEnd()};
+  static constexpr const yzo::SerFieldDescriptor* Fields() noexcept {
+    if constexpr (requires { R::kFields; })
+      return R::kFields;
+    else
+      return kReportEventDetailsFields;
+  }
   static constinit inline yzo::SerObjDescriptorImpl<R> operations{};
-  static constinit inline const yzo::SerObjDescriptor descriptor{R::kTypeId, R::kTypeName, sizeof(R), fields,
+  static constinit inline const yzo::SerObjDescriptor descriptor{R::kTypeId, R::kTypeName, sizeof(R), Fields(),
                                                                  &operations};
 };
 

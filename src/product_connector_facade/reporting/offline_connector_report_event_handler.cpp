@@ -1,0 +1,136 @@
+#include "product_connector_facade/reporting/offline_connector_report_event_handler.h"
+
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "contracts/offline_report_record.h"
+#include "product_connector_facade/reporting/record_serialization.h"
+#include "yzo/boundary.h"
+#include "yzo/check.h"
+#include "yzo/trace.h"
+
+namespace product_connector_facade {
+
+namespace {
+
+using product::facade::IConnectorReportEventHandler;
+
+constexpr char kOnReport[] = "product_connector_facade::OfflineConnectorReportEventHandler::OnReport: ";
+constexpr char kSendEventsAsync[] = "product_connector_facade::OfflineConnectorReportEventHandler::SendEventsAsync: ";
+constexpr char kStop[] = "product_connector_facade::OfflineConnectorReportEventHandler::Stop: ";
+constexpr char kStopAsync[] = "product_connector_facade::OfflineConnectorReportEventHandler::StopAsync: ";
+constexpr char kClear[] = "product_connector_facade::OfflineConnectorReportEventHandler::Clear: ";
+constexpr char kReplay[] = "product_connector_facade::OfflineConnectorReportEventHandler::Replay: ";
+
+}  // namespace
+
+OfflineConnectorReportEventHandler::OfflineConnectorReportEventHandler(yzo::IServiceLocator* locator, Store store)
+    : m_allocator(locator), m_tracer(locator), m_locator(locator), m_store(std::move(store)) {
+  YZO_CHECK(m_store != nullptr);
+}
+
+OfflineConnectorReportEventHandler::~OfflineConnectorReportEventHandler() { Stop(); }
+
+yzo::result_t OfflineConnectorReportEventHandler::OnReport(const yzo::anyptr& event,
+                                                           const yzo::types::basic_string_t<char16_t>& description) {
+  return yzo::CallWithBoundary(m_tracer.GetTracer(), kOnReport, [&] {
+    const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.GetTracer(), kOnReport);
+    OfflineReportRecord record;
+    record.event = event;
+    record.description = description;
+    connector_reportdb::OfflineItem item{SerializeRecord(m_locator.GetLocator(), record)};
+    m_store->Insert(item);
+  });
+}
+
+void OfflineConnectorReportEventHandler::JoinReplay() {
+  m_stop = true;
+  if (m_thread.joinable()) {
+    try {
+      m_thread.join();
+    } catch (...) {
+      m_stop = false;
+      throw;
+    }
+  }
+  m_stop = false;
+}
+
+yzo::result_t OfflineConnectorReportEventHandler::SendEventsAsync(IConnectorReportEventHandler* target) {
+  return yzo::CallWithBoundary(m_tracer.GetTracer(), kSendEventsAsync, [&]() -> yzo::result_t {
+    const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.GetTracer(), kSendEventsAsync);
+    YZO_CHECK(target != nullptr);
+    // The replay thread cannot end itself and start its successor.
+    if (IsReplayThread()) return yzo::eInvalidState;
+    yzo::intrusive_ptr<IConnectorReportEventHandler> held(target);
+    const std::lock_guard<std::mutex> lock(m_control);
+    JoinReplay();
+    m_thread = std::thread([this, held = std::move(held)]() mutable { Replay(std::move(held)); });
+    return yzo::eOk;
+  });
+}
+
+yzo::result_t OfflineConnectorReportEventHandler::Stop() {
+  return yzo::CallWithBoundary(m_tracer.GetTracer(), kStop, [&] {
+    const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.GetTracer(), kStop);
+    if (IsReplayThread()) {
+      m_stop = true;
+      return;
+    }
+    const std::lock_guard<std::mutex> lock(m_control);
+    JoinReplay();
+  });
+}
+
+yzo::result_t OfflineConnectorReportEventHandler::StopAsync() {
+  const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.GetTracer(), kStopAsync);
+  m_stop = true;
+  return yzo::eOk;
+}
+
+yzo::result_t OfflineConnectorReportEventHandler::Clear() {
+  return yzo::CallWithBoundary(m_tracer.GetTracer(), kClear, [&] {
+    const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.GetTracer(), kClear);
+    m_store->Clear();
+  });
+}
+
+bool OfflineConnectorReportEventHandler::IsReplayThread() {
+  return m_replayThreadId.load() == std::this_thread::get_id();
+}
+
+void OfflineConnectorReportEventHandler::Replay(yzo::intrusive_ptr<IConnectorReportEventHandler> target) {
+  m_replayThreadId = std::this_thread::get_id();
+  yzo::CallWithBoundary(m_tracer.GetTracer(), kReplay, [&] {
+    const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.GetTracer(), kReplay);
+    // Services and type information once for the pass: without them no row is judged unreadable.
+    const RecordTextSerializer records(m_locator.GetLocator(), OfflineReportRecord::kTypeId);
+    m_store->Select(
+        [&](std::uint64_t& id, connector_reportdb::OfflineItem& row) { ReplayRow(records, target.get(), id, row); },
+        m_stop);
+  });
+  target.reset();
+  m_replayThreadId = std::thread::id();
+}
+
+void OfflineConnectorReportEventHandler::ReplayRow(const RecordTextSerializer& records,
+                                                   IConnectorReportEventHandler* target, std::uint64_t id,
+                                                   connector_reportdb::OfflineItem& row) {
+  OfflineReportRecord record;
+  try {
+    records.Deserialize(row.event, &record);
+  } catch (...) {
+    if (yzo::detail::ResultOfCurrentException() == yzo::eOutOfMemory) throw;
+    // A row that never reads back would stop every later replay at itself.
+    const std::string context =
+        std::string(kReplay) + "stored event cannot be read back, removed: id = " + std::to_string(id) + ": ";
+    yzo::ExceptionToResultWithTracer(m_tracer.GetTracer(), context.c_str());
+    m_store->Delete(id);
+    return;
+  }
+  YZO_CHECK_RESULT(target->OnReport(record.event, record.description));
+  m_store->Delete(id);
+}
+
+}  // namespace product_connector_facade
