@@ -13,8 +13,6 @@ namespace {
 using yzo::serialization::IStorage;
 using yzo::serialization::RecordRef;
 
-constexpr std::uint32_t kUntilStopped = 0xFFFFFFFF;
-
 std::string ToUtf8(std::u16string_view text) {
   if (text.empty()) return {};
   const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
@@ -65,8 +63,7 @@ class RecordStorage final : public HostObject<IStorage> {
   }
 
   yzo::result_t Finish() override {
-    if (const yzo::result_t failure = m_services->TakeFailure(RecordSerializationServices::Operation::kFinish);
-        yzo::Failed(failure))
+    if (const yzo::result_t failure = m_services->failures()[RecordSerializationServices::Operation::kFinish].Check())
       return failure;
     if (!m_writing) return yzo::eInvalidState;
     try {
@@ -124,34 +121,8 @@ const yzo::SerObjDescriptor* RecordSerializationServices::Find(std::uint32_t typ
   return found == m_descriptors.end() ? nullptr : found->second;
 }
 
-void RecordSerializationServices::FailNext(Operation operation, yzo::result_t code, std::uint32_t count) {
-  const std::lock_guard<std::mutex> lock(m_mutex);
-  m_failures[operation] = {code, count};
-}
-
-void RecordSerializationServices::StopFailing() {
-  const std::lock_guard<std::mutex> lock(m_mutex);
-  m_failures.clear();
-}
-
-std::uint32_t RecordSerializationServices::Calls(Operation operation) const {
-  const std::lock_guard<std::mutex> lock(m_mutex);
-  const auto found = m_calls.find(operation);
-  return found == m_calls.end() ? 0 : found->second;
-}
-
-yzo::result_t RecordSerializationServices::TakeFailure(Operation operation) {
-  const std::lock_guard<std::mutex> lock(m_mutex);
-  ++m_calls[operation];
-  const auto found = m_failures.find(operation);
-  if (found == m_failures.end()) return yzo::eOk;
-  const yzo::result_t code = found->second.first;
-  if (found->second.second != kUntilStopped && --found->second.second == 0) m_failures.erase(found);
-  return code;
-}
-
 yzo::result_t RecordSerializationServices::CreateWriteStorage(yzo::IIO* io, std::uint32_t flags, IStorage** storage) {
-  if (const yzo::result_t failure = TakeFailure(Operation::kCreateWriteStorage); yzo::Failed(failure)) return failure;
+  if (const yzo::result_t failure = m_failures[Operation::kCreateWriteStorage].Check()) return failure;
   if (!io || !storage || flags != 0) return yzo::eInvalidArgument;
   try {
     *storage = new RecordStorage(Ref<RecordSerializationServices>(this), m_liveStorages, io, true);
@@ -165,7 +136,7 @@ yzo::result_t RecordSerializationServices::CreateWriteStorage(yzo::IIO* io, std:
 yzo::result_t RecordSerializationServices::CreateReadStorage(yzo::IIO* io, std::uint32_t mode,
                                                              const yzo::serialization::StorageReadOptions*,
                                                              IStorage** storage) {
-  if (const yzo::result_t failure = TakeFailure(Operation::kCreateReadStorage); yzo::Failed(failure)) return failure;
+  if (const yzo::result_t failure = m_failures[Operation::kCreateReadStorage].Check()) return failure;
   if (!io || !storage || mode != yzo::serialization::eStorageRead) return yzo::eInvalidArgument;
   try {
     Ref<RecordStorage> made(new RecordStorage(Ref<RecordSerializationServices>(this), m_liveStorages, io, false));
@@ -178,7 +149,7 @@ yzo::result_t RecordSerializationServices::CreateReadStorage(yzo::IIO* io, std::
 }
 
 yzo::result_t RecordSerializationServices::Write(const RecordRef& record, IStorage* storage) {
-  if (const yzo::result_t failure = TakeFailure(Operation::kWrite); yzo::Failed(failure)) return failure;
+  if (const yzo::result_t failure = m_failures[Operation::kWrite].Check()) return failure;
   RecordStorage* own = OwnStorage(storage, this);
   if (!own || !own->Writing()) return yzo::eInvalidArgument;
   return m_serializer.ToXml(record.record, record.descriptor, own->Content());
@@ -186,14 +157,14 @@ yzo::result_t RecordSerializationServices::Write(const RecordRef& record, IStora
 
 yzo::result_t RecordSerializationServices::Read(const RecordRef& record, IStorage* storage, std::uint32_t mode,
                                                 std::uint32_t) {
-  if (const yzo::result_t failure = TakeFailure(Operation::kRead); yzo::Failed(failure)) return failure;
+  if (const yzo::result_t failure = m_failures[Operation::kRead].Check()) return failure;
   RecordStorage* own = OwnStorage(storage, this);
   if (!own || own->Writing() || mode != yzo::serialization::eStorageRead) return yzo::eInvalidArgument;
   return m_serializer.FromXml(own->Content(), record.record, record.descriptor);
 }
 
 yzo::result_t RecordSerializationServices::GetDescriptor(std::uint32_t typeId, const yzo::SerObjDescriptor** descriptor) {
-  if (const yzo::result_t failure = TakeFailure(Operation::kGetDescriptor); yzo::Failed(failure)) return failure;
+  if (const yzo::result_t failure = m_failures[Operation::kGetDescriptor].Check()) return failure;
   if (!descriptor) return yzo::eInvalidArgument;
   *descriptor = Find(typeId);
   return *descriptor ? yzo::eOk : yzo::eNotFound;

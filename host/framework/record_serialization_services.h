@@ -4,8 +4,8 @@
 // record descriptors. A record is written as the serializer's XML, encoded as UTF-8: the text
 // holds no zero byte. A writing storage keeps what the serializer gives it and writes it into its
 // stream on Finish; a reading storage takes its stream's text from the stream's position on when
-// it is made. Storages work only with the services that made them. Every operation can be made to
-// fail on demand and counts its calls.
+// it is made. Storages work only with the services that made them. Each operation has its failure
+// point.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "contracts/record_serialization.h"
+#include "host/framework/failure_injection.h"
 #include "host/framework/host_object.h"
 #include "host/framework/serializer.h"
 
@@ -31,11 +32,8 @@ class RecordSerializationServices final
   void Unregister(std::uint32_t typeId);
   const yzo::SerObjDescriptor* Find(std::uint32_t typeId) const;
 
-  // The next count calls of operation answer code, doing nothing (count 0xFFFFFFFF: until
-  // StopFailing).
-  void FailNext(Operation operation, yzo::result_t code, std::uint32_t count = 1);
-  void StopFailing();
-  std::uint32_t Calls(Operation operation) const;
+  // A failing operation answers the code and does nothing.
+  FailurePoints<Operation>& failures() noexcept { return m_failures; }
   // Storages made and not released yet.
   std::size_t LiveStorages() const noexcept { return m_liveStorages.load(); }
 
@@ -51,17 +49,13 @@ class RecordSerializationServices final
   // IMetaInformationProvider
   yzo::result_t GetDescriptor(std::uint32_t typeId, const yzo::SerObjDescriptor** descriptor) override;
 
-  // The failure that the next call of operation is to answer (0: none); counts the call.
-  yzo::result_t TakeFailure(Operation operation);
-
  private:
   ~RecordSerializationServices() override;
 
   Serializer m_serializer;
   mutable std::mutex m_mutex;
   std::map<std::uint32_t, const yzo::SerObjDescriptor*> m_descriptors;
-  std::map<Operation, std::pair<yzo::result_t, std::uint32_t>> m_failures;
-  std::map<Operation, std::uint32_t> m_calls;
+  FailurePoints<Operation> m_failures;
   std::atomic<std::size_t> m_liveStorages{0};
 };
 

@@ -84,16 +84,15 @@ bool IsSkippedEvent(std::uint32_t eventId) noexcept {
 }
 
 // Follows the connection: a closed or broken connection makes the offline store the target again.
-class ConnectionClosedHandler final : public yzo::SimpleObjectBase<IConnectionEvents> {
+class ConnectionClosedHandler final : public yzo::SimpleObjectBase<IConnectionEvents>, private yzo::ComponentServices {
  public:
   ConnectionClosedHandler(yzo::IServiceLocator* locator, std::function<yzo::result_t()> onClosed)
-      : m_allocator(locator), m_tracer(locator), m_locator(locator), m_onClosed(std::move(onClosed)) {}
+      : yzo::ComponentServices(locator), m_onClosed(std::move(onClosed)) {}
 
   yzo::result_t OnStateChanged(std::uint32_t currentState, std::uint32_t newState) override {
-    return yzo::CallWithBoundary(m_tracer.GetTracer(), kOnStateChanged, [&]() -> yzo::result_t {
-      const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.GetTracer(), kOnStateChanged);
+    return yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), kOnStateChanged, [&]() -> yzo::result_t {
       if (newState != product::facade::eAbnormalClosed && newState != product::facade::eClosed) return yzo::eOk;
-      YZO_TRACE(m_tracer.GetTracer(), yzo::eTraceInfo) << kOnStateChanged << " currentState: "
+      YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kOnStateChanged << " currentState: "
                                                        << ConnectionStateText(currentState)
                                                        << " newState: " << ConnectionStateText(newState);
       return m_onClosed();
@@ -101,9 +100,6 @@ class ConnectionClosedHandler final : public yzo::SimpleObjectBase<IConnectionEv
   }
 
  private:
-  yzo::AllocatorProvider m_allocator;
-  yzo::TracerProvider m_tracer;
-  yzo::ServiceLocatorProvider m_locator;
   std::function<yzo::result_t()> m_onClosed;
 };
 
@@ -153,11 +149,11 @@ ConnectorReportEventHandlerMediator::LinkCutter::~LinkCutter() {
 }
 
 ConnectorReportEventHandlerMediator::ConnectorReportEventHandlerMediator(yzo::IServiceLocator* locator)
-    : m_allocator(locator), m_tracer(locator), m_locator(locator) {
-  const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.GetTracer(), kConstructor);
+    : yzo::ComponentServices(locator) {
+  const yzo::TraceScope<yzo::eTraceDebug> scope(GetTracer(), kConstructor);
   const auto filter = GetCategoryFilter(locator);
   const text_t path = ExpandEnvironmentString(locator, kOfflineDbVariable);
-  auto store = connector_reportdb::CreateSqlRepositoryConnection(m_tracer.GetTracer(), filter.get(), path);
+  auto store = connector_reportdb::CreateSqlRepositoryConnection(GetTracer(), filter.get(), path);
   auto offline = yzo::MakeSimpleObject<OfflineConnectorReportEventHandler>(locator, std::move(store));
   m_offlineHandler = offline;
   m_offlineEvents = offline;
@@ -174,8 +170,7 @@ ConnectorReportEventHandlerMediator::ConnectorReportEventHandlerMediator(yzo::IS
 ConnectorReportEventHandlerMediator::~ConnectorReportEventHandlerMediator() = default;
 
 yzo::result_t ConnectorReportEventHandlerMediator::Handle(const yzo::anyptr& event) {
-  return yzo::CallWithBoundary(m_tracer.GetTracer(), kHandle, [&] {
-    const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.GetTracer(), kHandle);
+  return yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), kHandle, [&] {
     // Only the leading fields are read here, and only a record that has them.
     if (event.empty() || event.descriptor()->size < sizeof(report_localization::ReportEventDetails))
       throw yzo::InvalidArgumentException(__FILE__, __LINE__, "the event holds no report event details");
@@ -185,7 +180,7 @@ yzo::result_t ConnectorReportEventHandlerMediator::Handle(const yzo::anyptr& eve
     const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const DeliveryScope delivering(m_deliveringThread);
     const bool skip = IsSkippedEvent(static_cast<std::uint32_t>(details.eventId));
-    YZO_TRACE(m_tracer.GetTracer(), yzo::eTraceInfo)
+    YZO_TRACE(GetTracer(), yzo::eTraceInfo)
         << kHandle << "taskId:" << static_cast<std::int32_t>(details.taskId)
         << ", severity:" << ToString(details.severity) << ", eventId:" << ToString(details.eventId)
         << (skip ? ", skip" : ", send");
@@ -207,14 +202,13 @@ yzo::result_t ConnectorReportEventHandlerMediator::SetFromDelivery(IConnectorRep
                                    "a connector handler cannot be set from inside a delivery");
   yzo::intrusive_ptr<IConnectorReportEventHandler> previous;  // released after the mutex
   const std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  YZO_TRACE(m_tracer.GetTracer(), yzo::eTraceInfo) << kSet << "set offline handler";
+  YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kSet << "set offline handler";
   previous = std::exchange(m_target, m_offlineHandler);
   return m_offlineEvents->StopAsync();
 }
 
 yzo::result_t ConnectorReportEventHandlerMediator::Set(IConnectorReportEventHandler* handler) {
-  return yzo::CallWithBoundary(m_tracer.GetTracer(), kSet, [&]() -> yzo::result_t {
-    const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.GetTracer(), kSet);
+  return yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), kSet, [&]() -> yzo::result_t {
     // Waiting here for the replay or for another Set could wait for this very thread.
     if (InsideDelivery()) return SetFromDelivery(handler);
     const std::lock_guard<std::mutex> serialised(m_setMutex);
@@ -222,11 +216,11 @@ yzo::result_t ConnectorReportEventHandlerMediator::Set(IConnectorReportEventHand
     yzo::intrusive_ptr<IConnectorReportEventHandler> previous;  // released after the mutex
     const std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (!handler) {
-      YZO_TRACE(m_tracer.GetTracer(), yzo::eTraceInfo) << kSet << "set offline handler";
+      YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kSet << "set offline handler";
       previous = std::exchange(m_target, m_offlineHandler);
       return yzo::eOk;
     }
-    YZO_TRACE(m_tracer.GetTracer(), yzo::eTraceInfo) << kSet << "set connector handler";
+    YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kSet << "set connector handler";
     previous = std::exchange(m_target, yzo::intrusive_ptr<IConnectorReportEventHandler>(handler));
     m_handlerWasSet = true;
     // Started before the mutex is released, so that a closing connection reported meanwhile
@@ -237,12 +231,11 @@ yzo::result_t ConnectorReportEventHandlerMediator::Set(IConnectorReportEventHand
 }
 
 yzo::result_t ConnectorReportEventHandlerMediator::Shutdown() {
-  return yzo::CallWithBoundary(m_tracer.GetTracer(), kShutdown, [&] {
-    const yzo::detail::TraceScope<yzo::eTraceInfo> scope(m_tracer.GetTracer(), kShutdown);
+  return yzo::CallWithBoundary<yzo::eTraceInfo>(GetTracer(), kShutdown, [&] {
     if (m_handlerWasSet) return;
     // A machine that stayed offline for the whole run keeps its events for the next one; the
     // store's size bound limits what it keeps.
-    YZO_TRACE(m_tracer.GetTracer(), yzo::eTraceInfo) << kShutdown << "offline report kept";
+    YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kShutdown << "offline report kept";
   });
 }
 

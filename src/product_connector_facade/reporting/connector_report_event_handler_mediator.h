@@ -22,7 +22,8 @@ class MediatorLink;
 
 class ConnectorReportEventHandlerMediator
     : public yzo::object::Ifaces<product::subsystem::reporting::IConnectorHandler,
-                                 product::facade::IConnectorReportEventHandlerSetter, yzo::IShutdown> {
+                                 product::facade::IConnectorReportEventHandlerSetter, yzo::IShutdown>,
+      private yzo::ComponentServices {
  public:
   explicit ConnectorReportEventHandlerMediator(yzo::IServiceLocator* locator);
   ~ConnectorReportEventHandlerMediator();
@@ -39,9 +40,6 @@ class ConnectorReportEventHandlerMediator
   bool InsideDelivery();
   yzo::result_t SetFromDelivery(product::facade::IConnectorReportEventHandler* handler);
 
-  yzo::AllocatorProvider m_allocator;
-  yzo::TracerProvider m_tracer;
-  yzo::ServiceLocatorProvider m_locator;
   std::shared_ptr<product::localization::ILocalizerCache> m_localizerCache;
   // Guards the target; held while an event is delivered. Recursive: the target may call back.
   std::recursive_mutex m_mutex;

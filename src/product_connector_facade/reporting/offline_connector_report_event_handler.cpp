@@ -26,7 +26,7 @@ constexpr char kReplay[] = "product_connector_facade::OfflineConnectorReportEven
 }  // namespace
 
 OfflineConnectorReportEventHandler::OfflineConnectorReportEventHandler(yzo::IServiceLocator* locator, Store store)
-    : m_allocator(locator), m_tracer(locator), m_locator(locator), m_store(std::move(store)) {
+    : yzo::ComponentServices(locator), m_store(std::move(store)) {
   YZO_CHECK(m_store != nullptr);
 }
 
@@ -34,12 +34,11 @@ OfflineConnectorReportEventHandler::~OfflineConnectorReportEventHandler() { Stop
 
 yzo::result_t OfflineConnectorReportEventHandler::OnReport(const yzo::anyptr& event,
                                                            const yzo::types::basic_string_t<char16_t>& description) {
-  return yzo::CallWithBoundary(m_tracer.GetTracer(), kOnReport, [&] {
-    const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.GetTracer(), kOnReport);
+  return yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), kOnReport, [&] {
     OfflineReportRecord record;
     record.event = event;
     record.description = description;
-    connector_reportdb::OfflineItem item{SerializeRecord(m_locator.GetLocator(), record)};
+    connector_reportdb::OfflineItem item{SerializeRecord(GetLocator(), record)};
     m_store->Insert(item);
   });
 }
@@ -58,8 +57,7 @@ void OfflineConnectorReportEventHandler::JoinReplay() {
 }
 
 yzo::result_t OfflineConnectorReportEventHandler::SendEventsAsync(IConnectorReportEventHandler* target) {
-  return yzo::CallWithBoundary(m_tracer.GetTracer(), kSendEventsAsync, [&]() -> yzo::result_t {
-    const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.GetTracer(), kSendEventsAsync);
+  return yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), kSendEventsAsync, [&]() -> yzo::result_t {
     YZO_CHECK(target != nullptr);
     // The replay thread cannot end itself and start its successor.
     if (IsReplayThread()) return yzo::eInvalidState;
@@ -72,8 +70,7 @@ yzo::result_t OfflineConnectorReportEventHandler::SendEventsAsync(IConnectorRepo
 }
 
 yzo::result_t OfflineConnectorReportEventHandler::Stop() {
-  return yzo::CallWithBoundary(m_tracer.GetTracer(), kStop, [&] {
-    const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.GetTracer(), kStop);
+  return yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), kStop, [&] {
     if (IsReplayThread()) {
       m_stop = true;
       return;
@@ -84,14 +81,13 @@ yzo::result_t OfflineConnectorReportEventHandler::Stop() {
 }
 
 yzo::result_t OfflineConnectorReportEventHandler::StopAsync() {
-  const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.GetTracer(), kStopAsync);
+  const yzo::TraceScope<yzo::eTraceDebug> scope(GetTracer(), kStopAsync);
   m_stop = true;
   return yzo::eOk;
 }
 
 yzo::result_t OfflineConnectorReportEventHandler::Clear() {
-  return yzo::CallWithBoundary(m_tracer.GetTracer(), kClear, [&] {
-    const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.GetTracer(), kClear);
+  return yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), kClear, [&] {
     m_store->Clear();
   });
 }
@@ -102,10 +98,9 @@ bool OfflineConnectorReportEventHandler::IsReplayThread() {
 
 void OfflineConnectorReportEventHandler::Replay(yzo::intrusive_ptr<IConnectorReportEventHandler> target) {
   m_replayThreadId = std::this_thread::get_id();
-  yzo::CallWithBoundary(m_tracer.GetTracer(), kReplay, [&] {
-    const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.GetTracer(), kReplay);
+  yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), kReplay, [&] {
     // Services and type information once for the pass: without them no row is judged unreadable.
-    const RecordTextSerializer records(m_locator.GetLocator(), OfflineReportRecord::kTypeId);
+    const RecordTextSerializer records(GetLocator(), OfflineReportRecord::kTypeId);
     m_store->Select(
         [&](std::uint64_t& id, connector_reportdb::OfflineItem& row) { ReplayRow(records, target.get(), id, row); },
         m_stop);
@@ -121,11 +116,11 @@ void OfflineConnectorReportEventHandler::ReplayRow(const RecordTextSerializer& r
   try {
     records.Deserialize(row.event, &record);
   } catch (...) {
-    if (yzo::detail::ResultOfCurrentException() == yzo::eOutOfMemory) throw;
+    if (yzo::CurrentExceptionToResult() == yzo::eOutOfMemory) throw;
     // A row that never reads back would stop every later replay at itself.
     const std::string context =
         std::string(kReplay) + "stored event cannot be read back, removed: id = " + std::to_string(id) + ": ";
-    yzo::ExceptionToResultWithTracer(m_tracer.GetTracer(), context.c_str());
+    yzo::ExceptionToResultWithTracer(GetTracer(), context.c_str());
     m_store->Delete(id);
     return;
   }

@@ -33,7 +33,8 @@ struct IOfflineEventsContainer : yzo::IObject {
 };
 
 class OfflineConnectorReportEventHandler final
-    : public yzo::SimpleObjectBase<product::facade::IConnectorReportEventHandler, IOfflineEventsContainer> {
+    : public yzo::SimpleObjectBase<product::facade::IConnectorReportEventHandler, IOfflineEventsContainer>,
+      private yzo::ComponentServices {
  public:
   using Store = std::shared_ptr<connector_reportdb::OfflineRepository>;
 
@@ -57,9 +58,6 @@ class OfflineConnectorReportEventHandler final
   void ReplayRow(const RecordTextSerializer& records, product::facade::IConnectorReportEventHandler* target,
                  std::uint64_t id, connector_reportdb::OfflineItem& row);
 
-  yzo::AllocatorProvider m_allocator;
-  yzo::TracerProvider m_tracer;
-  yzo::ServiceLocatorProvider m_locator;
   Store m_store;
   std::atomic<bool> m_stop{false};
   // Guards the thread member: the replay is started, stopped and joined by one caller at a time.

@@ -14,6 +14,7 @@
 #include "yzo/exception.h"
 #include "yzo/text.h"
 #include "yzo/trace.h"
+#include "yzo/unique_any.h"
 
 namespace product_connector_facade::connector_reportdb {
 
@@ -23,10 +24,8 @@ using text_t = yzo::types::basic_string_t<char16_t>;
 using sqlite_helpers::SqliteErrorException;
 using sqlite_helpers::SqliteResult;
 
-// A prepared statement, finalized by its owner on the paths that leave early.
-using unique_sqlite3_stmt = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
-// A connection, owned from the moment sqlite3_open16 hands it out.
-using unique_sqlite3 = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
+using unique_sqlite = yzo::unique_any<sqlite3*, &::sqlite3_close>;
+using unique_sqlite_stmt = yzo::unique_any<sqlite3_stmt*, &::sqlite3_finalize>;
 
 constexpr char kCreateConnection[] =
     "product_connector_facade::connector_reportdb::`anonymous-namespace'::CreateConnection: ";
@@ -95,10 +94,10 @@ int sqlite3_blocking_call(yzo::ITracer* tracer, Call&& call) {
 void ExecuteQuery(yzo::ITracer* tracer, sqlite3* connection, const char* query, const RowHandler& onRow,
                   const std::string* parameter = nullptr) {
   YZO_TRACE(tracer, yzo::eTraceDebug) << kExecuteQuery << "query = " << query;
-  sqlite3_stmt* prepared = nullptr;
+  // Finalized by its owner on the paths that leave early.
+  unique_sqlite_stmt statement;
   int result =
-      sqlite3_blocking_call(tracer, [&] { return sqlite3_prepare_v2(connection, query, -1, &prepared, nullptr); });
-  unique_sqlite3_stmt statement(prepared, &sqlite3_finalize);
+      sqlite3_blocking_call(tracer, [&] { return sqlite3_prepare_v2(connection, query, -1, statement.put(), nullptr); });
   if (result != SQLITE_OK)
     ThrowQueryError(__LINE__, result, "sqlite3_blocking_prepare_v2(tracer, connection, &stmt, query)", connection, query);
   if (parameter) {
@@ -130,7 +129,7 @@ std::uint64_t ReadFirstColumn(yzo::ITracer* tracer, sqlite3* connection, const c
 
 // The shared handle of an open connection; closing it traces a failure instead of throwing, as
 // the last holder may be a destructor.
-SqliteConnection ShareConnection(yzo::ITracer* tracer, unique_sqlite3 connection) {
+SqliteConnection ShareConnection(yzo::ITracer* tracer, unique_sqlite connection) {
   yzo::intrusive_ptr<yzo::ITracer> closeTracer(tracer);
   return SqliteConnection(connection.release(), [closeTracer](sqlite3* object) {
     yzo::CallWithBoundary(closeTracer.get(), kCreateConnection, [object] {
@@ -142,10 +141,9 @@ SqliteConnection ShareConnection(yzo::ITracer* tracer, unique_sqlite3 connection
 
 SqliteConnection CreateConnection(yzo::ITracer* tracer, const text_t& path) {
   YZO_TRACE(tracer, yzo::eTraceInfo) << kCreateConnection << "open offline repository, namedb = " << path;
-  sqlite3* opened = nullptr;
-  const int result = sqlite3_open16(path.c_str(), &opened);
   // Owned at once: a failed open hands out a handle too, and an open file cannot be deleted.
-  unique_sqlite3 connection(opened, &sqlite3_close);
+  unique_sqlite connection;
+  const int result = sqlite3_open16(path.c_str(), connection.put());
   if (result != SQLITE_OK)
     throw SqliteErrorException(__FILE__, __LINE__, result, "sqlite3_open16(nameDb.c_str(), &object)") << " name = "
                                                                                                        << path.view();
@@ -165,7 +163,7 @@ text_t DatabaseName(sqlite3* connection) {
     name.remove_prefix(2);
   text_t out;
   if (const yzo::result_t r = yzo::text::MultibyteToUtf16(name, out); yzo::Failed(r))
-    yzo::text::detail::ThrowConversionFailure(r);
+    yzo::text::ThrowConversionFailure(r);
   return out;
 }
 
@@ -219,22 +217,22 @@ SqliteRepository::SqliteRepository(yzo::intrusive_ptr<yzo::ITracer> tracer,
 }
 
 void SqliteRepository::CreateTable() {
-  const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kCreateTable);
+  const yzo::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kCreateTable);
   ExecuteQuery(m_tracer.get(), m_connection.get(), kCreateTableQuery, NextRow);
 }
 
 std::uint64_t SqliteRepository::GetCount() {
-  const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kGetCount);
+  const yzo::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kGetCount);
   return ReadFirstColumn(m_tracer.get(), m_connection.get(), kCountQuery);
 }
 
 std::uint64_t SqliteRepository::GetSizeInBytes() {
-  const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kGetSizeInBytes);
+  const yzo::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kGetSizeInBytes);
   return ReadFirstColumn(m_tracer.get(), m_connection.get(), kSizeQuery);
 }
 
 bool SqliteRepository::IsReachedLimitSize() {
-  const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kIsReachedLimitSize);
+  const yzo::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kIsReachedLimitSize);
   if (!m_maxSize) return false;
   if (GetSizeInBytes() < *m_maxSize) return false;
   ExecuteQuery(m_tracer.get(), m_connection.get(), kVacuumQuery, NextRow);
@@ -255,7 +253,7 @@ void SqliteRepository::DropOldestUntilUnderLimit() {
 }
 
 void SqliteRepository::Insert(OfflineItem& item) {
-  const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kInsert);
+  const yzo::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kInsert);
   // Stored texts are read back up to their first zero byte.
   if (item.event.find('\0') != std::string::npos)
     throw yzo::InvalidArgumentException(__FILE__, __LINE__, "offline item holds a zero byte");
@@ -273,20 +271,20 @@ void SqliteRepository::Insert(OfflineItem& item) {
 }
 
 void SqliteRepository::Delete(std::uint64_t id) {
-  const yzo::detail::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kDelete);
+  const yzo::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kDelete);
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDelete << "db = " << m_name << "; delete id = " << id;
   const std::string query = kDeleteQuery + std::to_string(id) + ";";
   ExecuteQuery(m_tracer.get(), m_connection.get(), query.c_str(), NextRow);
 }
 
 void SqliteRepository::Clear() {
-  const yzo::detail::TraceScope<yzo::eTraceInfo> scope(m_tracer.get(), kClear);
+  const yzo::TraceScope<yzo::eTraceInfo> scope(m_tracer.get(), kClear);
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kClear << "db = " << m_name;
   ExecuteQuery(m_tracer.get(), m_connection.get(), kClearQuery, NextRow);
 }
 
 void SqliteRepository::Select(const SelectCallback& callback, std::atomic<bool>& stop) {
-  const yzo::detail::TraceScope<yzo::eTraceInfo> scope(m_tracer.get(), kSelect);
+  const yzo::TraceScope<yzo::eTraceInfo> scope(m_tracer.get(), kSelect);
   ExecuteQuery(m_tracer.get(), m_connection.get(), kSelectQuery, [&](sqlite3_stmt* statement) {
     if (stop.load()) return false;
     std::uint64_t id = static_cast<std::uint64_t>(sqlite3_column_int64(statement, 0));
@@ -303,7 +301,7 @@ std::shared_ptr<OfflineRepository> CreateSqlRepositoryConnection(yzo::ITracer* t
   try {
     return OpenRepository(tracer, filter, path);
   } catch (const std::exception&) {
-    if (!IsCorruptionResult(yzo::detail::ResultOfCurrentException())) throw;
+    if (!IsCorruptionResult(yzo::CurrentExceptionToResult())) throw;
   }
   YZO_TRACE(tracer, yzo::eTraceError) << kCreateSqlRepositoryConnection << "database corrupt, try recreate database";
   DeleteStoreFiles(path);

@@ -13,6 +13,7 @@ namespace report_localization {
 struct AdaptiveAnomalyEventDetails : DetectEventFields {
   static constexpr std::uint32_t kTypeId = 0xacb38efd;
   static constexpr const char* kTypeName = "AdaptiveAnomalyEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   text_t ruleName;
   text_t sourceProcess;      // the process that acted
@@ -27,6 +28,7 @@ struct AdaptiveAnomalyEventDetails : DetectEventFields {
 
 // The layout that the two application control record types share; the record carries no task.
 struct AppControlEventDetails : ReportEventDetails {
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
   text_t objectName;  // the application's file
   text_t objectVersion;
   text_t productName;

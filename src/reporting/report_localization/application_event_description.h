@@ -12,6 +12,7 @@ namespace report_localization {
 struct ApplicationObjectEventDetails : ReportEventDetails {
   static constexpr std::uint32_t kTypeId = 0xf92831e6;
   static constexpr const char* kTypeName = "ApplicationObjectEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   text_t applicationName;
   text_t applicationPath;
@@ -35,6 +36,7 @@ struct ApplicationEventHead : ReportEventDetails {
 struct ClearStorageEventDetails : ApplicationEventHead {
   static constexpr std::uint32_t kTypeId = 0xb55a44ec;
   static constexpr const char* kTypeName = "ClearStorageEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   ClearStorageIDs storageId{};  // the storage that was cleared
 };
@@ -42,12 +44,14 @@ struct ClearStorageEventDetails : ApplicationEventHead {
 struct SecureDesktopEventDetails : ApplicationEventHead {
   static constexpr std::uint32_t kTypeId = 0x06d31df8;
   static constexpr const char* kTypeName = "SecureDesktopEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   tovzel_common::secure_desktop_request_reason::Enum requestReason{};  // why credentials were asked
   product::subsystem::reporting::InputCredentialResult credentialResult{};
 };
 
 struct ApplicationEventDetails : ApplicationEventHead {
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
   text_t object;
 };
 
@@ -63,6 +67,7 @@ using ApplicationEventRecordB = ApplicationEventRecord<0xfd3cb1ba>;
 struct ApplicationFunctionEventDetails : ApplicationEventHead {
   static constexpr std::uint32_t kTypeId = 0x6f218b57;
   static constexpr const char* kTypeName = "ApplicationFunctionEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   text_t module;  // the application's module that performed the operation
   product::subsystem::reporting::AppResult functionCode{};
@@ -72,6 +77,7 @@ struct ApplicationFunctionEventDetails : ApplicationEventHead {
 struct SslConnectionEventDetails : ApplicationEventHead {
   static constexpr std::uint32_t kTypeId = 0xedb2aab9;
   static constexpr const char* kTypeName = "SslConnectionEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   text_t object;
   std::uint32_t sslError = 0;  // 0: an incorrect certificate, 1: a decoding error

@@ -29,10 +29,12 @@ struct DetectEventFields : ReportEventDetails {
 struct DetectEventDetails : DetectEventFields {
   static constexpr std::uint32_t kTypeId = 0x3b04551d;
   static constexpr const char* kTypeName = "DetectEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 };
 
 // A detection made in the context of an application: the layout of eight record types.
 struct ApplicationDetectEventDetails : DetectEventFields {
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
   ApplicationInfo application{};      // applicationType Remote marks a remote connection
   RemoteSessionInfo remoteSession{};  // read for a remote application only
 };
@@ -47,6 +49,7 @@ struct ApplicationDetectEventRecord : ApplicationDetectEventDetails {
 struct HipsResourceEventDetails : ApplicationDetectEventDetails {
   static constexpr std::uint32_t kTypeId = 0x41e282ab;
   static constexpr const char* kTypeName = "HipsResourceEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   text_t resourceGroup;  // a key of "report\resource_group", or a name of its own
 };

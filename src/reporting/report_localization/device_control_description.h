@@ -13,6 +13,7 @@ namespace report_localization {
 struct DeviceControlEventDetails : ReportEventDetails {
   static constexpr std::uint32_t kTypeId = 0xdc0b0425;
   static constexpr const char* kTypeName = "DeviceControlEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   tDcBusType busType{};
   text_t userName;
@@ -31,6 +32,7 @@ struct DeviceEventFields : ReportEventDetails {
 struct DeviceControlFileEventDetails : DeviceEventFields {
   static constexpr std::uint32_t kTypeId = 0x090b5417;
   static constexpr const char* kTypeName = "DeviceControlFileEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   text_t userName;
   enUserOrigin userOrigin{};
@@ -42,6 +44,7 @@ struct DeviceControlFileEventDetails : DeviceEventFields {
 struct DeviceTemporaryAccessEventDetails : DeviceEventFields {
   static constexpr std::uint32_t kTypeId = 0x6496b34b;
   static constexpr const char* kTypeName = "DeviceTemporaryAccessEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   text_t userName;
   enUserOrigin userOrigin{};
@@ -54,6 +57,7 @@ struct DeviceTemporaryAccessEventDetails : DeviceEventFields {
 struct DeviceBlockedConnectionEventDetails : DeviceEventFields {
   static constexpr std::uint32_t kTypeId = 0xea324a69;
   static constexpr const char* kTypeName = "DeviceBlockedConnectionEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   tDcAction action{};
   tDcOperation operation{};
@@ -63,6 +67,7 @@ struct DeviceBlockedConnectionEventDetails : DeviceEventFields {
 struct WirelessNetworkEventDetails : DeviceEventFields {
   static constexpr std::uint32_t kTypeId = 0x4cc96a75;
   static constexpr const char* kTypeName = "WirelessNetworkEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   tDcAction action{};
   tDcOperation operation{};

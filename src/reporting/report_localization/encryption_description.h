@@ -11,6 +11,7 @@ namespace report_localization {
 struct WipeObjectEventDetails : ReportEventDetails {
   static constexpr std::uint32_t kTypeId = 0xaab16440;
   static constexpr const char* kTypeName = "WipeObjectEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   text_t userName;
   enUserOrigin userOrigin{};
@@ -22,6 +23,7 @@ struct WipeObjectEventDetails : ReportEventDetails {
 struct WipeSummaryEventDetails : ReportEventDetails {
   static constexpr std::uint32_t kTypeId = 0xdeefa872;
   static constexpr const char* kTypeName = "WipeSummaryEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   text_t userName;
   enUserOrigin userOrigin{};
@@ -44,6 +46,7 @@ struct EncryptionEventHead : ReportEventDetails {
 struct DiskEncryptionEventDetails : EncryptionEventHead {
   static constexpr std::uint32_t kTypeId = 0xe3e2d86a;
   static constexpr const char* kTypeName = "DiskEncryptionEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   std::uint64_t pbaEventTime = 0;  // FILETIME of the pre-boot authentication event; 0 is none
   text_t pbaLogin;                 // the account used at pre-boot authentication
@@ -54,6 +57,7 @@ struct DiskEncryptionEventDetails : EncryptionEventHead {
 struct FileEncryptionEventDetails : EncryptionEventHead {
   static constexpr std::uint32_t kTypeId = 0x3007c3df;
   static constexpr const char* kTypeName = "FileEncryptionEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   text_t filePath;
   text_t applicationPath;

@@ -10,6 +10,7 @@ namespace report_localization {
 struct FirewallEventDetails : ReportEventDetails {
   static constexpr std::uint32_t kTypeId = 0x7fbb7ca8;
   static constexpr const char* kTypeName = "FirewallEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   ApplicationInfo application{};  // the application the connection belongs to
   std::uint32_t direction = 0;    // worded by "report\firewall_params" (Direction_<n>)

@@ -23,6 +23,7 @@ struct NetworkAttackFields : ReportEventDetails {
 struct NetworkAttackEventDetails : NetworkAttackFields {
   static constexpr std::uint32_t kTypeId = 0x0e9ee585;
   static constexpr const char* kTypeName = "NetworkAttackEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   IpAddress attackerIp{};
   std::uint16_t localPort = 0;
@@ -44,6 +45,7 @@ struct MacSpoofingEntry {
 struct MacSpoofingEventDetails : NetworkAttackFields {
   static constexpr std::uint32_t kTypeId = 0x3a5e60d6;
   static constexpr const char* kTypeName = "MacSpoofingEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   std::uint32_t basesTime = 0;
   product::subsystem::reporting::MacSpoofingAttackType attackType{};

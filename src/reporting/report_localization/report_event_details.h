@@ -42,8 +42,9 @@ inline constexpr yzo::SerFieldDescriptor kReportEventDetailsFields[] = {
     yzo::SerFieldTableEnd(),
 };
 
-// The static descriptor of record type R: its field table is R::kFields, or the leading fields for
-// a record that declares none.
+// The static descriptor of record type R: its field table is R::kFields (the nearest one that R or
+// a base declares: a record declares its own when it adds fields), or the leading fields for a
+// record without one.
 template <class R>
 struct ReportRecord {
   static constexpr const yzo::SerFieldDescriptor* Fields() noexcept {

@@ -12,6 +12,7 @@ namespace report_localization {
 struct ServiceApplicationEventDetails : ReportEventDetails {
   static constexpr std::uint32_t kTypeId = 0x3cd6bbce;
   static constexpr const char* kTypeName = "ServiceApplicationEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   ApplicationInfo application{};  // the application that used the service
   enVerdict verdict{};            // what the reporting component decided
@@ -22,6 +23,7 @@ struct ServiceApplicationEventDetails : ReportEventDetails {
 struct ServiceUrlEventDetails : ReportEventDetails {
   static constexpr std::uint32_t kTypeId = 0x88cc8f99;
   static constexpr const char* kTypeName = "ServiceUrlEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   enVerdict verdict{};
   text_t serviceName;
@@ -32,6 +34,7 @@ struct ServiceUrlEventDetails : ReportEventDetails {
 struct DescriptionEventDetails : ReportEventDetails {
   static constexpr std::uint32_t kTypeId = 0x306870ea;
   static constexpr const char* kTypeName = "DescriptionEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   text_t userName;
   enUserOrigin userOrigin{};

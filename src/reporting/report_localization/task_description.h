@@ -11,6 +11,7 @@ namespace report_localization {
 
 // The layout that the 22 task record types share; the task is the header's.
 struct TaskEventDetails : ReportEventDetails {
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
   text_t userName;
   enUserOrigin userOrigin{};
   text_t applicationName;  // the application the event concerns
@@ -28,17 +29,23 @@ struct TaskEventRecord : TaskEventDetails {
 };
 
 // A task record type of a scanning task, which carries the task's scan settings.
-template <std::uint32_t TypeId>
-struct ScanTaskEventRecord : TaskEventDetails {
-  static constexpr std::uint32_t kTypeId = TypeId;
-  static constexpr const char* kTypeName = "TaskEventDetails";
+// The task records of scanning tasks: a task record and the scan settings.
+struct ScanTaskEventDetails : TaskEventDetails {
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   ScanSettings scanSettings{};
+};
+
+template <std::uint32_t TypeId>
+struct ScanTaskEventRecord : ScanTaskEventDetails {
+  static constexpr std::uint32_t kTypeId = TypeId;
+  static constexpr const char* kTypeName = "TaskEventDetails";
 };
 
 struct KeyboardEventDetails : ReportEventDetails {
   static constexpr std::uint32_t kTypeId = 0x2bee1938;
   static constexpr const char* kTypeName = "KeyboardEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   text_t keyboardVendor;
   text_t keyboardPath;  // device path

@@ -12,6 +12,7 @@ namespace report_localization {
 struct UpdateEventDetails : ReportEventDetails {
   static constexpr std::uint32_t kTypeId = 0xeac52391;
   static constexpr const char* kTypeName = "UpdateEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   text_t userName;
   enUserOrigin userOrigin{};

@@ -24,6 +24,7 @@ struct WebControlRuleInfo {
 struct WebControlEventDetails : ApplicationEventHead {
   static constexpr std::uint32_t kTypeId = 0xb42f6a8e;
   static constexpr const char* kTypeName = "WebControlEventDetails";
+  static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   text_t requestedWebPage;
   WebControlRuleInfo rule;

@@ -56,7 +56,7 @@ class SqliteRepositoryTest : public ::testing::Test {
       CreateSqlRepositoryConnection(tracer.get(), nullptr, path);
       return yzo::eOk;
     } catch (...) {
-      return yzo::detail::ResultOfCurrentException();
+      return yzo::CurrentExceptionToResult();
     }
   }
   static void Insert(OfflineRepository& store, const std::string& text) {
@@ -241,7 +241,7 @@ TEST_F(SqliteRepositoryTest, BusyDatabaseIsRetriedTenTimesThenFails) {
   try {
     Insert(*store, "blocked");
   } catch (...) {
-    result = yzo::detail::ResultOfCurrentException();
+    result = yzo::CurrentExceptionToResult();
   }
   EXPECT_TRUE(result == sqlite_helpers::SqliteResult(SQLITE_BUSY)) << std::hex << result;
   EXPECT_TRUE(tracer->Contains("sqlite3_blocking_call: call finished with result = 5, repeat 9"));
