@@ -1,0 +1,175 @@
+// The offline report handler over a real store: events kept with their descriptions and replayed
+// in store order to a connector handler on the replay thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "contracts/offline_report_record.h"
+#include "fixtures/connector_fixture.h"
+#include "product_connector_facade/reporting/offline_connector_report_event_handler.h"
+#include "product_connector_facade/reporting/sqlite_repository.h"
+
+namespace {
+
+using namespace connector_test;
+using product_connector_facade::OfflineConnectorReportEventHandler;
+using product_connector_facade::connector_reportdb::CreateSqlRepositoryConnection;
+using product_connector_facade::connector_reportdb::OfflineItem;
+using Operation = refhost::RecordSerializationServices::Operation;
+using text_t = yzo::types::basic_string_t<char16_t>;
+
+constexpr std::uint32_t kWait = 10000;
+
+class OfflineHandlerTest : public ConnectorFixture {
+ protected:
+  ~OfflineHandlerTest() override {
+    handler.reset();
+    store.reset();
+    EXPECT_EQ(g_moduleLockCount.load(), 0u);
+  }
+
+  void Store(std::int32_t taskId) {
+    const text_t description(u"description " + std::u16string(1, static_cast<char16_t>(u'0' + taskId % 10)));
+    ASSERT_EQ(handler->OnReport(Event(taskId), description), 0u);
+  }
+  std::size_t StoredRows() {
+    std::size_t rows = 0;
+    std::atomic<bool> stop{false};
+    store->Select([&](std::uint64_t&, OfflineItem&) { ++rows; }, stop);
+    return rows;
+  }
+  std::vector<std::int32_t> Delivered(const refhost::ConnectorReportHandler& connector) const {
+    std::vector<std::int32_t> ids;
+    for (const auto& report : connector.Reports()) ids.push_back(TaskIdOf(report.event));
+    return ids;
+  }
+  // Waits for the end of the running pass, whatever ended it.
+  bool PassEnded() {
+    return host.tracer().WaitFor("product_connector_facade::OfflineConnectorReportEventHandler::Replay:  end", kWait);
+  }
+
+  std::shared_ptr<product_connector_facade::connector_reportdb::OfflineRepository> store =
+      CreateSqlRepositoryConnection(&host.tracer(), nullptr, text_t(StorePath().c_str()));
+  yzo::intrusive_ptr<OfflineConnectorReportEventHandler> handler =
+      yzo::MakeSimpleObject<OfflineConnectorReportEventHandler>(&host.locator(), store);
+  refhost::Ref<refhost::ConnectorReportHandler> connector = refhost::Make<refhost::ConnectorReportHandler>();
+};
+
+TEST_F(OfflineHandlerTest, ReplaySendsEveryRowInOrderWithItsDescriptionAndEmptiesTheStore) {
+  for (std::int32_t id : {1, 2, 3}) Store(id);
+  ASSERT_EQ(StoredRows(), 3u);
+  ASSERT_EQ(handler->SendEventsAsync(connector.get()), 0u);
+  ASSERT_TRUE(connector->WaitForCount(3, kWait));
+  ASSERT_EQ(handler->Stop(), 0u);
+  const auto reports = connector->Reports();
+  EXPECT_EQ(Delivered(*connector), (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(reports[1].description, u"description 2");
+  EXPECT_EQ(static_cast<const DescriptionEventDetails*>(reports[1].event.get())->description, u"event 2");
+  EXPECT_NE(reports[0].threadId, ::GetCurrentThreadId());
+  EXPECT_EQ(StoredRows(), 0u);
+  EXPECT_EQ(connector->RefCount(), 1u);  // the replay gave its reference back
+}
+
+TEST_F(OfflineHandlerTest, EmptyStoreIsReplayedWithoutSending) {
+  ASSERT_EQ(handler->SendEventsAsync(connector.get()), 0u);
+  ASSERT_TRUE(PassEnded());
+  ASSERT_EQ(handler->Stop(), 0u);
+  EXPECT_EQ(connector->Count(), 0u);
+}
+
+TEST_F(OfflineHandlerTest, RefusedEventEndsThePassAndWaitsForTheNextOne) {
+  for (std::int32_t id : {1, 2, 3}) Store(id);
+  connector->failures().FailNth(2, 0x80000045);
+  ASSERT_EQ(handler->SendEventsAsync(connector.get()), 0u);
+  ASSERT_TRUE(PassEnded());
+  EXPECT_EQ(Delivered(*connector), std::vector<std::int32_t>{1});
+  EXPECT_EQ(StoredRows(), 2u);
+  EXPECT_TRUE(host.tracer().Contains("Replay: CheckResultFailedException - 0x80000045"));
+
+  host.tracer().Clear();
+  ASSERT_EQ(handler->SendEventsAsync(connector.get()), 0u);
+  ASSERT_TRUE(connector->WaitForCount(3, kWait));
+  EXPECT_EQ(Delivered(*connector), (std::vector<std::int32_t>{1, 2, 3}));
+}
+
+TEST_F(OfflineHandlerTest, StopFinishesTheRowUnderWayAndKeepsTheRest) {
+  for (std::int32_t id : {1, 2, 3, 4, 5}) Store(id);
+  connector->HoldCall(2);
+  ASSERT_EQ(handler->SendEventsAsync(connector.get()), 0u);
+  ASSERT_TRUE(connector->WaitUntilHeld(kWait));
+  ASSERT_EQ(handler->StopAsync(), 0u);
+  connector->Resume();
+  ASSERT_EQ(handler->Stop(), 0u);
+  EXPECT_EQ(Delivered(*connector), (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(StoredRows(), 3u);
+}
+
+// Each start stops and joins the pass before it, so that no row goes twice and none out of order.
+TEST_F(OfflineHandlerTest, RestartedReplaysSendEachRowOnce) {
+  for (std::int32_t id = 1; id <= 30; ++id) Store(id);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(handler->SendEventsAsync(connector.get()), 0u);
+  ASSERT_TRUE(connector->WaitForCount(30, kWait));
+  ASSERT_EQ(handler->Stop(), 0u);
+  std::vector<std::int32_t> expected;
+  for (std::int32_t id = 1; id <= 30; ++id) expected.push_back(id);
+  EXPECT_EQ(Delivered(*connector), expected);
+}
+
+TEST_F(OfflineHandlerTest, RowThatCannotBeReadBackIsRemovedAndTheReplayGoesOn) {
+  Store(1);
+  OfflineItem garbage{"<?xml version=\"1.0\"?><OfflineReportRecord><event>"};
+  store->Insert(garbage);
+  Store(3);
+  ASSERT_EQ(handler->SendEventsAsync(connector.get()), 0u);
+  ASSERT_TRUE(connector->WaitForCount(2, kWait));
+  ASSERT_EQ(handler->Stop(), 0u);
+  EXPECT_EQ(Delivered(*connector), (std::vector<std::int32_t>{1, 3}));
+  EXPECT_EQ(StoredRows(), 0u);
+  std::size_t lines = 0;
+  for (const auto& line : host.tracer().Lines())
+    if (line.level == 300 && line.text.find("stored event cannot be read back, removed: id = 2: ") != std::string::npos)
+      ++lines;
+  EXPECT_EQ(lines, 1u);
+}
+
+// Without the record services nothing can be judged unreadable: the pass ends and keeps every row.
+TEST_F(OfflineHandlerTest, MissingRecordServicesEndThePassWithoutLosingRows) {
+  Store(1);
+  Store(2);
+  host.records().Unregister(product_connector_facade::OfflineReportRecord::kTypeId);
+  ASSERT_EQ(handler->SendEventsAsync(connector.get()), 0u);
+  ASSERT_TRUE(PassEnded());
+  EXPECT_EQ(connector->Count(), 0u);
+  EXPECT_EQ(StoredRows(), 2u);
+
+  host.records().Register(&product_connector_facade::kOfflineReportRecordDescriptor);
+  host.records().failures()[Operation::kRead].FailAll(yzo::eOutOfMemory);
+  host.tracer().Clear();
+  ASSERT_EQ(handler->SendEventsAsync(connector.get()), 0u);
+  ASSERT_TRUE(PassEnded());
+  EXPECT_EQ(StoredRows(), 2u);
+}
+
+TEST_F(OfflineHandlerTest, FailedSerializationStoresNothing) {
+  host.records().failures()[Operation::kWrite].FailAll(0x8000005d);
+  EXPECT_EQ(handler->OnReport(Event(1), text_t(u"d")), 0x8000005du);
+  host.records().failures()[Operation::kWrite].Stop();
+  host.locator().Absent(yzo::serialization::IStorageService::iid);
+  EXPECT_EQ(handler->OnReport(Event(2), text_t(u"d")), refhost::ServiceLocator::kNotRegistered);
+  EXPECT_EQ(StoredRows(), 0u);
+  EXPECT_TRUE(host.tracer().Contains("OfflineConnectorReportEventHandler::OnReport: GetInterfaceException"));
+}
+
+TEST_F(OfflineHandlerTest, ClearEmptiesTheStore) {
+  Store(1);
+  Store(2);
+  ASSERT_EQ(handler->Clear(), 0u);
+  EXPECT_EQ(StoredRows(), 0u);
+  ASSERT_EQ(handler->SendEventsAsync(connector.get()), 0u);
+  ASSERT_TRUE(PassEnded());
+  EXPECT_EQ(connector->Count(), 0u);
+}
+
+}  // namespace
