@@ -83,10 +83,10 @@ TEST_F(OfflineHandlerTest, RefusedEventEndsThePassAndWaitsForTheNextOne) {
   for (std::int32_t id : {1, 2, 3}) Store(id);
   connector->failures().FailNth(2, 0x80000045);
   ASSERT_EQ(handler->SendEventsAsync(connector.get()), 0u);
-  ASSERT_TRUE(PassEnded());
+  // The refusal's line is the pass's last.
+  ASSERT_TRUE(host.tracer().WaitFor("Replay: CheckResultFailedException - 0x80000045", kWait));
   EXPECT_EQ(Delivered(*connector), std::vector<std::int32_t>{1});
   EXPECT_EQ(StoredRows(), 2u);
-  EXPECT_TRUE(host.tracer().Contains("Replay: CheckResultFailedException - 0x80000045"));
 
   host.tracer().Clear();
   ASSERT_EQ(handler->SendEventsAsync(connector.get()), 0u);
