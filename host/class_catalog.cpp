@@ -32,7 +32,7 @@ constexpr ClassEntry kOwn[] = {
     {0x672d09b4, "product::facade::tray::TrayReportsFacade", false},
     {0x684cfe63, "product::facade::tray::TrayProductActionsManagerImpl", false},
     {0x4fc98dc6, "product::facade::tray::TrayAccessPointAuthorizerImpl", false},
-    {0xaceaec7d, "product::facade::tray::TraceSettingsManager", false},
+    {0xaceaec7d, "product::facade::tray::TraceSettingsManager", true},
     {0xdc0b9537, "product::facade::tray::TeamProvider", false},
     {0xb5a556e5, "product::facade::tray::TasksStatisticsImpl", false},
     {0xd8b1734a, "product::facade::tray::TasksMonitor", false},

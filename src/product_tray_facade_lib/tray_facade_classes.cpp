@@ -9,6 +9,7 @@
 #include "product_tray_facade_lib/reports_window_manager_impl.h"
 #include "product_tray_facade_lib/select_principal_window_manager.h"
 #include "product_tray_facade_lib/support_window_manager_impl.h"
+#include "product_tray_facade_lib/trace_settings_manager.h"
 #include "product_tray_facade_lib/tray_state_impl.h"
 #include "yzo/object.h"
 
@@ -25,7 +26,7 @@ constexpr yzo::FactoryRow kRows[] = {
     {kTrayReportsFacadeClsid, nullptr},
     {kTrayProductActionsManagerImplClsid, nullptr},
     {kTrayAccessPointAuthorizerImplClsid, nullptr},
-    {kTraceSettingsManagerClsid, nullptr},
+    {kTraceSettingsManagerClsid, &yzo::GenericObject2Factory<TraceSettingsManager>::Create},
     {kTeamProviderClsid, nullptr},
     {kTasksStatisticsImplClsid, nullptr},
     {kTasksMonitorClsid, nullptr},

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "fixtures/wait_probe.h"
 #include "tray_fixture.h"
 
 namespace {
@@ -76,6 +80,38 @@ TEST_F(TrayState, SubscribersComeAndGoBetweenAndDuringWalks) {
   EXPECT_EQ(late->connected, 2);
   EXPECT_EQ(late->AddRef(), 2u) << "the dispatcher still holds the subscriber";
   late->Release();
+}
+
+TEST_F(TrayState, UnsubscribeWaitsForTheRunningNotification) {
+  fixtures::WaitProbe probe;
+  ASSERT_TRUE(probe.Applied());
+  auto waiter = yzo::MakeSimpleObject<Waiter>();
+  ASSERT_EQ(subscription->Subscribe(waiter.get()), 0u);
+  fixtures::Event entered, release;
+  std::atomic<bool> returned{false};
+  waiter->onConnected = [&] {
+    entered.Set();
+    release.Wait();
+    returned = true;
+  };
+  std::thread notifier([&] { EXPECT_EQ(Set(eConnected), 0u); });
+  ASSERT_TRUE(entered.Wait());
+
+  std::atomic<bool> returnedFirst{false};
+  std::thread unsubscriber;
+  ASSERT_TRUE(probe.StartWaiting(unsubscriber, [&] {
+    EXPECT_EQ(subscription->Unsubscribe(waiter.get()), 0u);
+    returnedFirst = returned.load();
+  }));
+  // The unsubscriber waits; the dispatcher still holds the subscriber.
+  EXPECT_EQ(waiter->AddRef(), 3u);
+  waiter->Release();
+  release.Set();
+  notifier.join();
+  unsubscriber.join();
+  EXPECT_TRUE(returnedFirst) << "Unsubscribe returned before the notification did";
+  EXPECT_EQ(waiter->AddRef(), 2u) << "the dispatcher's reference was not given back";
+  waiter->Release();
 }
 
 }  // namespace

@@ -1,14 +1,21 @@
+#include <windows.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "contracts/product_state.h"
 #include "contracts/product_stop_events.h"
+#include "contracts/trace_settings.h"
 #include "contracts/tray_state.h"
 #include "contracts/tray_windows.h"
 #include "host/legacy/task_manager.h"
 #include "host/product/tray_warnings.h"
 #include "host/windows/rpc_simulation.h"
 #include "scenario.h"
+#include "yzo/unique_any.h"
 
 namespace demo {
 
@@ -21,7 +28,7 @@ using Text = yzo::types::basic_string_t<char>;
 
 constexpr yzo::clsid_t kSynchronizer = 0x9554d876, kTrayState = 0x313a0f49, kCryptoArchive = 0x0f8a3834,
                        kChallenge = 0x6a50f69c, kSupport = 0x8251e48b, kPrincipal = 0xe7b3f838, kReports = 0x2f9236dd,
-                       kProductStopEvents = 0xf80f4574;
+                       kProductStopEvents = 0xf80f4574, kTraceSettings = 0xaceaec7d;
 // Clients of two users' sessions; the host itself runs in its own.
 constexpr DWORD kPid2 = 64002, kPid3 = 64003;
 
@@ -256,12 +263,98 @@ int RunWindows(Context& context) {
   return failures == 0 ? 0 : 1;
 }
 
+const char* TraceStateName(TraceState state) {
+  switch (state) {
+    case TraceState::Disabled: return "disabled";
+    case TraceState::Enabled: return "enabled";
+    case TraceState::EnabledWithRotation: return "enabled with rotation";
+  }
+  return "unknown";
+}
+
+void PrintSettings(const char* who, const TraceSettings& settings) {
+  std::printf("    %s: tracing %s, level %u, %u rotated files of %u MB\n", who, TraceStateName(settings.traceState),
+              static_cast<unsigned>(settings.traceLevel), static_cast<unsigned>(settings.maxRotationFileCount),
+              static_cast<unsigned>(settings.maxRotationFileSizeInMb));
+}
+
+// The tray's settings window: told of every change of the trace settings.
+class SettingsWindow final : public refhost::HostObject<ITraceSettingsEvents> {
+ public:
+  yzo::result_t OnChanged(const TraceSettings& settings) override {
+    PrintSettings("settings window hears", settings);
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      ++m_changes;
+    }
+    m_changed.notify_all();
+    return 0;
+  }
+  // Waits up to ten seconds for the count of changes.
+  bool WaitFor(std::uint32_t count) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_changes >= count; });
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::uint32_t m_changes = 0;
+};
+
+constexpr wchar_t kTraceKey[] = L"Software\\VelmoraLab\\protected\\ZEL\\Trace";
+constexpr wchar_t kTraceDefaultKey[] = L"Software\\VelmoraLab\\protected\\ZEL\\Trace\\Default";
+
+// The trace settings read, written and watched in the registry.
+int RunTraceSettings(Context& context) {
+  // The product's set-up makes the trace key; the demo removes it again at the end.
+  ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kTraceKey);
+  {
+    yzo::unique_hkey key;
+    ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kTraceDefaultKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr);
+  }
+  const std::size_t from = context.host.tracer().Lines().size();
+  yzo::result_t r = 0;
+  int failures = 0;
+  {
+    const auto settings = Make<ITraceSettings>(context, kTraceSettings, r);
+    std::printf("trace settings manager: %s\n", ResultText(r).c_str());
+    if (!settings) return 1;
+    // A change is seen once the registry monitor's thread watches the key.
+    failures += !context.host.tracer().WaitForEnding(from, "amount of handles: 3", 10000);
+    const auto window = refhost::Make<SettingsWindow>();
+    failures += yzo::QueryAs<ITraceSettingsEventsSubscription>(settings.get())->Subscribe(window.get()) != 0;
+    TraceSettings read{};
+    failures += settings->Get(&read) != 0;
+    PrintSettings("Get, nothing stored yet", read);
+    std::printf("  Set: tracing with rotation, level 700, 5 files of 100 MB\n");
+    failures += settings->Set(TraceSettings{TraceState::EnabledWithRotation, 700, 5, 100}) != 0;
+    failures += !window->WaitFor(1);
+    for (const wchar_t* name : {L"TraceFileEnable", L"TraceRotatedEnable", L"TraceFileMaxLevel",
+                                L"TraceRotatedFileCount", L"TraceRotatedFileSizeMb"}) {
+      DWORD value = 0, size = sizeof(value);
+      ::RegGetValueW(HKEY_LOCAL_MACHINE, kTraceDefaultKey, name, RRF_RT_REG_DWORD, nullptr, &value, &size);
+      std::printf("    registry %ls = %lu\n", name, static_cast<unsigned long>(value));
+    }
+    std::printf("  an administrator writes TraceRotatedFileSizeMb = 250 directly into the registry\n");
+    const DWORD size = 250;
+    failures += ::RegSetKeyValueW(HKEY_LOCAL_MACHINE, kTraceDefaultKey, L"TraceRotatedFileSizeMb", REG_DWORD, &size,
+                                  sizeof(size)) != ERROR_SUCCESS;
+    failures += !window->WaitFor(2);
+    failures += yzo::QueryAs<ITraceSettingsEventsSubscription>(settings.get())->Unsubscribe(window.get()) != 0;
+  }
+  ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kTraceKey);
+  context.host.tracer().Clear();
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int RunState(Context& context) {
   int failures = 0;
   failures += RunSynchronizer(context);
   failures += RunWindows(context);
+  failures += RunTraceSettings(context);
   return failures == 0 ? 0 : 1;
 }
 
