@@ -187,6 +187,20 @@ void TaskManager::DropProfile(Profile& profile) {
   profile.record = profile.statistics = profile.taskParams = nullptr;
 }
 
+const std::vector<std::string>& TaskManager::ComponentProfileNames() {
+  static const std::vector<std::string> names = {
+      "HipsTask",       "BehaviorDetection", "ExploitPrevention", "RemediationEngine", "File_Monitoring",
+      "Web_Monitoring", "Mail_Monitoring",   "ids",               "Firewall",          "KeyboardAuthorization",
+      "AMSI",           "EntAppControl",     "DeviceControl",     "WebControl",        "AdaptiveAnomaliesControl",
+  };
+  return names;
+}
+
+void TaskManager::AddComponentProfiles(std::uint32_t state, bool enabled) {
+  for (const std::string& name : ComponentProfileNames()) AddProfile({name, u"component", state, enabled});
+  AddProfile({"ZunInfoProvider", u"zun", state, enabled});
+}
+
 void TaskManager::AddDefaultProfiles() {
   AddProfile({"Product", u"product", kRunning});
   cSerializable* settings = nullptr;

@@ -89,6 +89,11 @@ class TaskManager {
   // "Scan_Objects" (the template of on-demand scans, holding a cODSSettings) and "AVService"
   // (with anti-malware statistics).
   void AddDefaultProfiles();
+  // The product's protection and control components as profiles of the given state and switch,
+  // in the product's order: "HipsTask" .. "AdaptiveAnomaliesControl" (15 names), and the cloud
+  // reputation service's profile "ZunInfoProvider"; each sends 0x1002.
+  static const std::vector<std::string>& ComponentProfileNames();
+  void AddComponentProfiles(std::uint32_t state, bool enabled);
   // Adds (or replaces) a profile and sends 0x1002; a parent name makes it a sub-profile.
   void AddProfile(const ProfileDefinition& definition, const std::string& parent = {});
   // Removes a profile and sends 0x1003.

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "product_tray_facade_lib/components_statistics_impl.h"
 #include "product_tray_facade_lib/crypto_archive_events_dispatcher.h"
 #include "product_tray_facade_lib/device_control_windows_manager_impl.h"
 #include "product_tray_facade_lib/product_state_synchronizer_impl.h"
@@ -46,7 +47,7 @@ constexpr yzo::FactoryRow kRows[] = {
     {kZunReputationDispatcherClsid, nullptr},
     {kZunAgreementEventsControllerClsid, nullptr},
     {kDebugInformationImplClsid, nullptr},
-    {kComponentsStatisticsControllerClsid, nullptr},
+    {kComponentsStatisticsControllerClsid, &yzo::GenericObject2Factory<ComponentsStatisticsController>::Create},
     {kComplainEventPublisherClsid, nullptr},
     {kAdvancedDisinfectionRequesterClsid, nullptr},
 };
