@@ -41,15 +41,17 @@ Host::Host(const std::filesystem::path& dataRoot)
       m_taskManagerProvider(Make<legacy::TaskManagerProvider>(m_legacy)),
       m_basesInfo(Make<BasesInfoProvider>()) {
   for (const auto& [name, value] : DefaultVariables(dataRoot)) m_environment->Set(name, value);
-  // The host's own session is the one interactive session until a test describes others.
+  // The host's own session is the one unlocked session until a test describes others.
   DWORD own = 0;
   if (!::ProcessIdToSessionId(::GetCurrentProcessId(), &own)) own = 1;
-  m_sessions->SetSessions({{own, u"User", true}});
+  m_sessions->SetSessions({{own, u"User", false}});
 
   m_locator->Register(yzo::ITracer::iid, static_cast<yzo::ITracer*>(m_tracer.get()));
   m_locator->Register(yzo::IAllocator::iid, static_cast<yzo::IAllocator*>(m_allocator.get()));
   m_locator->Register(IEnvironmentService::iid, static_cast<IEnvironmentService*>(m_environment.get()));
   m_locator->Register(ISessionService::iid, static_cast<ISessionService*>(m_sessions.get()));
+  m_locator->Register(product::ISessionChangesEventsSubscription::iid,
+                      static_cast<product::ISessionChangesEventsSubscription*>(m_sessions.get()));
   m_locator->Register(emergency_container::IBinarySerializer::iid,
                       static_cast<emergency_container::IBinarySerializer*>(m_serializers.get()));
   m_locator->Register(emergency_container::IXmlStorageFactory::iid,

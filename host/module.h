@@ -1,6 +1,7 @@
 #pragma once
 // ovalune.dll loaded into the reference host: its two exports, with the module's imports of the
-// inter-process call attributes and of process sessions pointed at the host's simulation.
+// inter-process call attributes and of process sessions pointed at the host's simulation, and
+// those of the Windows event log at the recording event log.
 #include <windows.h>
 
 #include <filesystem>

@@ -1,5 +1,8 @@
 #include "host/framework/sessions.h"
 
+#include <windows.h>
+#include <wtsapi32.h>
+
 #include <new>
 #include <stdexcept>
 
@@ -28,7 +31,7 @@ yzo::result_t SessionService::EnumerateSessions(std::uint32_t flags, std::uint32
                                                  yzo::types::vector_t<std::uint32_t>* sessions) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (const yzo::result_t failure = m_failures[Operation::kEnumerate].Check()) return failure;
-  if (flags != 0 || reserved != 0 || !sessions) return yzo::eInvalidArgument;
+  if (flags != 0 || (reserved != 0 && reserved != 0xFFFFFFFF) || !sessions) return yzo::eInvalidArgument;
   try {
     sessions->clear();
     for (const Session& session : m_sessions) sessions->push_back(session.id);
@@ -65,14 +68,57 @@ yzo::result_t SessionService::GetSessionUserName(std::uint32_t session, yzo::typ
   }
 }
 
-yzo::result_t SessionService::IsSessionInteractive(std::uint32_t session, bool* interactive) {
+yzo::result_t SessionService::IsSessionLocked(std::uint32_t session, bool* locked) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (const yzo::result_t failure = m_failures[Operation::kInteractive].Check()) return failure;
-  if (!interactive) return yzo::eInvalidArgument;
+  if (const yzo::result_t failure = m_failures[Operation::kLocked].Check()) return failure;
+  if (!locked) return yzo::eInvalidArgument;
   const Session* found = Find(session);
   if (!found) return yzo::eNotFound;
-  *interactive = found->interactive;
+  *locked = found->locked;
   return yzo::eOk;
+}
+
+void SessionService::SetLocked(std::uint32_t session, bool locked, bool notify) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (Session& s : m_sessions)
+      if (s.id == session) s.locked = locked;
+  }
+  if (notify) NotifySessionChange(locked ? WTS_SESSION_LOCK : WTS_SESSION_UNLOCK, session);
+}
+
+void SessionService::NotifySessionChange(std::uint32_t change, std::uint32_t session) {
+  std::vector<Ref<product::ISessionChangesEvents>> subscribers;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    subscribers = m_subscribers;
+  }
+  for (const auto& subscriber : subscribers) subscriber->OnSessionChange(change, session);
+}
+
+std::size_t SessionService::Subscribers() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_subscribers.size();
+}
+
+yzo::result_t SessionService::Subscribe(product::ISessionChangesEvents* subscriber) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (const yzo::result_t failure = m_failures[Operation::kSubscribe].Check()) return failure;
+  if (!subscriber) return yzo::eInvalidArgument;
+  m_subscribers.emplace_back(subscriber);
+  return yzo::eOk;
+}
+
+yzo::result_t SessionService::Unsubscribe(product::ISessionChangesEvents* subscriber) {
+  Ref<product::ISessionChangesEvents> released;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (auto it = m_subscribers.begin(); it != m_subscribers.end(); ++it) {
+    if (it->get() != subscriber) continue;
+    released = std::move(*it);
+    m_subscribers.erase(it);
+    return yzo::eOk;
+  }
+  return yzo::eNotFound;
 }
 
 }  // namespace refhost

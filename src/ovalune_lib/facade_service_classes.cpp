@@ -2,21 +2,27 @@
 
 #include <iterator>
 
+#include "ovalune_lib/event_log_notifier.h"
+#include "ovalune_lib/product_state_reader_impl.h"
+#include "ovalune_lib/screen_saver_state_dispatcher.h"
+#include "ovalune_lib/system_idle_state_events_dispatcher.h"
+#include "ovalune_lib/temporary_password_settings.h"
 #include "ovalune_lib/tracer_category_filter.h"
+#include "ovalune_lib/zun_agreement_manager.h"
 #include "yzo/object.h"
 
 namespace product::facade {
 namespace {
 
 constexpr yzo::FactoryRow kRows[] = {
-    {kEventLogNotifierClsid, nullptr},
-    {kZunAgreementManagerClsid, nullptr},
+    {kEventLogNotifierClsid, &yzo::GenericObject2Factory<EventLogNotifier>::Create},
+    {kZunAgreementManagerClsid, &yzo::GenericObject2Factory<ZunAgreementManager>::Create},
     {kInterfaceDisplayModeProviderClsid, nullptr},
-    {kSystemIdleStateEventsDispatcherClsid, nullptr},
-    {kScreenSaverStateDispatcherClsid, nullptr},
-    {kTemporaryPasswordSettingsClsid, nullptr},
+    {kSystemIdleStateEventsDispatcherClsid, &yzo::GenericObject2Factory<SystemIdleStateEventsDispatcher>::Create},
+    {kScreenSaverStateDispatcherClsid, &yzo::GenericObject2Factory<ScreenSaverStateDispatcher>::Create},
+    {kTemporaryPasswordSettingsClsid, &yzo::GenericObject2Factory<TemporaryPasswordSettings>::Create},
     {kBadUsbStateProviderClsid, nullptr},
-    {kProductStateReaderImplClsid, nullptr},
+    {kProductStateReaderImplClsid, &yzo::GenericObject2Factory<ProductStateReaderImpl>::Create},
     {kProfileStatisticsMonitorClsid, nullptr},
     {component_status_provider::kComponentStatusChangeEventsImplClsid, nullptr},
     {component_status_provider::kComponentStatusProviderImplClsid, nullptr},

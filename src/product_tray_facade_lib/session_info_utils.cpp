@@ -51,8 +51,8 @@ std::optional<std::uint32_t> SessionInfoUtils::GetFirstSessionId(yzo::IServiceLo
   yzo::types::vector_t<std::uint32_t> sessions;
   YZO_CHECK_RESULT_AT(kSource, 48, service->EnumerateSessions(0, 0, &sessions));
   if (sessions.empty()) return std::nullopt;
-  bool interactive = false;
-  service->IsSessionInteractive(sessions[0], &interactive);
+  bool locked = false;
+  service->IsSessionLocked(sessions[0], &locked);
   return sessions[0];
 }
 

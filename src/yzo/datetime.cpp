@@ -5,7 +5,8 @@
 namespace yzo::datetime {
 
 FILETIME UtcTimeToFileTime(utc_time_t time) {
-  if (time < kFileTimeEpoch) throw TimeSystemError("Invalid utc timestamp for windows platform");
+  // A range check, not a Windows call: the result is fixed.
+  if (time < kFileTimeEpoch) throw TimeSystemError("Invalid utc timestamp for windows platform", eInvalidArgument);
   const std::uint64_t ticks = static_cast<std::uint64_t>(time - kFileTimeEpoch);
   FILETIME result;
   result.dwLowDateTime = static_cast<DWORD>(ticks);

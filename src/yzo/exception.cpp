@@ -127,6 +127,9 @@ namespace datetime {
 TimeSystemError::TimeSystemError(MessageText message)
     : SystemException(kSource, kLine, Win32ErrorToResult(::GetLastError()), std::move(message)) {}
 
+TimeSystemError::TimeSystemError(MessageText message, result_t result)
+    : SystemException(kSource, kLine, result, std::move(message)) {}
+
 }  // namespace datetime
 
 namespace detail {

@@ -27,12 +27,12 @@ TEST(SessionServiceTest, ListsTheConfiguredSessionsAndFailsOnDemand) {
   EXPECT_EQ(allocator->LiveBlocks(), 0u);
   EXPECT_EQ(service->failures()[Operation::kEnumerate].Calls(), 3u);
 
-  bool interactive = true;
-  EXPECT_EQ(service->IsSessionInteractive(2, &interactive), yzo::eOk);
-  EXPECT_FALSE(interactive);
-  EXPECT_EQ(service->IsSessionInteractive(3, &interactive), yzo::eNotFound);
-  service->failures()[Operation::kInteractive].FailAll(0x8000004b);
-  EXPECT_EQ(service->IsSessionInteractive(1, &interactive), 0x8000004bu);
+  bool locked = true;
+  EXPECT_EQ(service->IsSessionLocked(2, &locked), yzo::eOk);
+  EXPECT_FALSE(locked);
+  EXPECT_EQ(service->IsSessionLocked(3, &locked), yzo::eNotFound);
+  service->failures()[Operation::kLocked].FailAll(0x8000004b);
+  EXPECT_EQ(service->IsSessionLocked(1, &locked), 0x8000004bu);
   service->failures().Stop();
 
   std::uint32_t console = 0;

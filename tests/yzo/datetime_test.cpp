@@ -21,7 +21,8 @@ TEST(UtcTime, ConvertsFrom1601AndRefusesEarlierTimes) {
   EXPECT_EQ(later.dwHighDateTime, 1u);
 
   for (const std::int64_t early : {kFileTimeEpoch - 1, std::int64_t(-1), std::numeric_limits<std::int64_t>::min()}) {
-    ::SetLastError(ERROR_INVALID_PARAMETER);
+    // A range check: a last error left by an earlier call has no say in the result.
+    ::SetLastError(ERROR_FILE_NOT_FOUND);
     try {
       yzo::datetime::UtcTimeToFileTime(early);
       ADD_FAILURE() << early;

@@ -17,7 +17,7 @@ using utc_time_t = std::int64_t;
 constexpr utc_time_t kFileTimeEpoch = 5748192000000000;
 
 // The FILETIME of a framework UTC time. A time before 1601 (negative ones included) throws
-// yzo::datetime::TimeSystemError "Invalid utc timestamp for windows platform".
+// yzo::datetime::TimeSystemError "Invalid utc timestamp for windows platform" with 0x80000046.
 FILETIME UtcTimeToFileTime(utc_time_t time);
 
 }  // namespace yzo::datetime

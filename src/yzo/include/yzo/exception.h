@@ -173,6 +173,8 @@ class TimeSystemError : public SystemException {
   static constexpr std::uint32_t kLine = 388;
 
   explicit TimeSystemError(MessageText message);
+  // A conversion that made no Windows call: its own result, never a stale last error.
+  TimeSystemError(MessageText message, result_t result);
   const char* what() const noexcept override { return "TimeSystemError"; }
 };
 }  // namespace datetime
