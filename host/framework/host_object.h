@@ -44,7 +44,7 @@ class HostObject : public yzo::object::Ifaces<First, Rest...> {
       *out = NewWeakReference(m_weak);
       return *out ? yzo::eOk : yzo::eOutOfMemory;
     }
-    const yzo::result_t r = yzo::detail::QueryFromTable(this, iid, out);
+    const yzo::result_t r = yzo::QueryFromTable(this, iid, out);
     if (yzo::Failed(r)) *out = nullptr;
     return r;
   }

@@ -140,7 +140,7 @@ class FreshRecord {
   explicit FreshRecord(const SerObjDescriptor& descriptor)
       : m_descriptor(descriptor), m_block(new std::uint64_t[descriptor.size / 8 + 1]) {
     CheckRecord(descriptor);
-    m_descriptor.impl->Construct(m_block.get(), nullptr);
+    Check(m_descriptor.impl->Construct(m_block.get(), nullptr));
   }
   FreshRecord(const FreshRecord&) = delete;
   FreshRecord& operator=(const FreshRecord&) = delete;

@@ -2,7 +2,6 @@
 
 #include "product_connector_facade/reporting/connector_report_event_handler_mediator.h"
 #include "yzo/factory_table.h"
-#include "yzo/object.h"
 
 namespace product_connector_facade {
 namespace {
@@ -27,7 +26,7 @@ constexpr yzo::FactoryRow kClasses[] = {
 }  // namespace
 
 yzo::result_t GetObjectFactory(yzo::IServiceLocator* locator, yzo::clsid_t clsid, yzo::IObjectFactory** out) {
-  return yzo::GetFactoryFromTable(kClasses, locator, clsid, out, yzo::kSimpleObjectConstructionContext);
+  return yzo::GetSubFactory(kClasses, locator, clsid, out);
 }
 
 }  // namespace product_connector_facade

@@ -1,7 +1,6 @@
 #include "shell_extension/shell_extension_factory.h"
 
 #include "yzo/factory_table.h"
-#include "yzo/object.h"
 
 namespace product::facade::shell_extension {
 namespace {
@@ -15,7 +14,7 @@ constexpr yzo::FactoryRow kClasses[] = {
 }  // namespace
 
 yzo::result_t GetObjectFactory(yzo::IServiceLocator* locator, yzo::clsid_t clsid, yzo::IObjectFactory** out) {
-  return yzo::GetFactoryFromTable(kClasses, locator, clsid, out, yzo::kObjectConstructionContext);
+  return yzo::GetSubFactory(kClasses, locator, clsid, out);
 }
 
 }  // namespace product::facade::shell_extension

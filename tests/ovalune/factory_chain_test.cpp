@@ -44,9 +44,11 @@ TEST_F(FactoryChain, OwnClassGivesAFactoryThatHoldsTheModule) {
 TEST_F(FactoryChain, CreationFailureLeavesNothingAlive) {
   auto answer = module.GetFactory(&host.locator(), kTracerCategoryFilter);
   ASSERT_EQ(answer.result, 0u);
-  void* out = nullptr;
+  // The object's miss leaves out as it was.
+  void* const sentinel = reinterpret_cast<void*>(0x1234);
+  void* out = sentinel;
   EXPECT_EQ(answer.factory->CreateInstance(&host.locator(), 0x12345678, &out), yzo::eNoInterface);
-  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(out, sentinel);
   host.locator().Absent(0x6dd4bcbb);
   EXPECT_EQ(answer.factory->CreateInstance(&host.locator(), 0, &out), 0x8000004cu);
   EXPECT_TRUE(host.tracer().Contains("Object2FactoryGetInterfaceException - 0x8000004c (Not found): iid:6dd4bcbb"));

@@ -97,9 +97,11 @@ TEST_F(ObjectModel, FactoryAnswersOnlyItsInterfaces) {
     EXPECT_EQ(out, static_cast<void*>(factory.get()));
     static_cast<yzo::IObject*>(out)->Release();
   }
-  void* out = nullptr;
+  // A miss leaves out as it was: a sentinel tells that from setting it to null.
+  void* const sentinel = reinterpret_cast<void*>(0x1234);
+  void* out = sentinel;
   EXPECT_EQ(factory->QueryInterface(IFoo::iid, &out), yzo::eNoInterface);
-  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(out, sentinel);
   factory.reset();
   EXPECT_EQ(g_moduleLockCount.load(), lockBefore);
 }
@@ -107,9 +109,10 @@ TEST_F(ObjectModel, FactoryAnswersOnlyItsInterfaces) {
 TEST_F(ObjectModel, CreateInstanceWithUnknownIidLeavesNothing) {
   auto factory = Factory();
   const std::uint32_t lockBefore = g_moduleLockCount.load();
-  void* out = nullptr;
+  void* const sentinel = reinterpret_cast<void*>(0x1234);
+  void* out = sentinel;
   EXPECT_EQ(factory->CreateInstance(m_locator.get(), 0x0f000009, &out), yzo::eNoInterface);
-  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(out, sentinel);
   EXPECT_EQ(g_alive, 0);
   EXPECT_EQ(g_moduleLockCount.load(), lockBefore);
 }

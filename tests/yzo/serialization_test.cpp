@@ -205,7 +205,7 @@ TEST(RecordOperations, CreateCopyAssignMoveDestroy) {
 
   UpdateInfo target;
   target.component = u"old";
-  ops.Assign(copy, &target);
+  EXPECT_EQ(ops.Assign(copy, &target), yzo::eOk);
   ExpectSameUpdate(target, source);
 
   UpdateInfo moved;
@@ -222,9 +222,42 @@ TEST(RecordOperations, CreateCopyAssignMoveDestroy) {
   allocator->failures().Stop();
 
   alignas(8) unsigned char place[sizeof(UpdateInfo)];
-  ops.Construct(place, nullptr);
+  EXPECT_EQ(ops.Construct(place, nullptr), yzo::eOk);
   EXPECT_TRUE(reinterpret_cast<UpdateInfo*>(place)->files.empty());
   ops.Destroy(place);
+}
+
+// A copy that runs out of memory is a failure, not a record that looks copied.
+TEST(RecordOperations, CopiesThatRunOutOfMemoryAnswerTheFailure) {
+  yzo::ISerObjOperations& ops = *updater::kUpdateInfoDescriptor.impl;
+  auto allocator = refhost::Make<refhost::Allocator>();
+  {
+    UpdateInfo source;
+    source.files = FileVector(yzo::abi_v1_allocator(allocator.get()));
+    source.files.emplace_back(yzo::types::wstring_t(u"kernel.dat"));
+    source.component = u"bases";
+    allocator->failures().FailAll();
+
+    alignas(8) unsigned char place[sizeof(UpdateInfo)];
+    EXPECT_EQ(ops.Construct(place, &source), yzo::eOutOfMemory);
+    // What is left at place is a default record that can be destroyed.
+    EXPECT_TRUE(reinterpret_cast<UpdateInfo*>(place)->files.empty());
+    ops.Destroy(place);
+
+    UpdateInfo target;
+    target.component = u"old";
+    EXPECT_EQ(ops.Assign(&source, &target), yzo::eOutOfMemory);
+    EXPECT_EQ(target.component, yzo::types::wstring_t(u"old"));
+    EXPECT_TRUE(target.files.empty());
+
+    allocator->failures().Stop();
+    EXPECT_EQ(ops.Construct(place, &source), yzo::eOk);
+    ExpectSameUpdate(*reinterpret_cast<UpdateInfo*>(place), source);
+    ops.Destroy(place);
+    EXPECT_EQ(ops.Assign(&source, &target), yzo::eOk);
+    ExpectSameUpdate(target, source);
+  }
+  EXPECT_EQ(allocator->LiveBlocks(), 0u);
 }
 
 TEST(UpdaterRecords, RoundTripThroughTheHostSerializer) {

@@ -25,11 +25,12 @@ struct Record {
 // The operations of a record type as a descriptor implementation provides them.
 struct RecordOperations final : yzo::ISerObjOperations {
   int destroyed = 0;
-  void Construct(void* place, const void* source) override {
+  yzo::result_t Construct(void* place, const void* source) override {
     if (source)
       ::new (place) Record(*static_cast<const Record*>(source));
     else
       ::new (place) Record();
+    return yzo::eOk;
   }
   void* Create(const void* source, yzo::IAllocator* allocator) override {
     const abi_v1_allocator holder(allocator);
@@ -47,8 +48,9 @@ struct RecordOperations final : yzo::ISerObjOperations {
     ++destroyed;
     static_cast<Record*>(record)->~Record();
   }
-  void Assign(const void* source, void* target) override {
+  yzo::result_t Assign(const void* source, void* target) override {
     *static_cast<Record*>(target) = *static_cast<const Record*>(source);
+    return yzo::eOk;
   }
   bool Move(void* source, void* target) override {
     *static_cast<Record*>(target) = std::move(*static_cast<Record*>(source));

@@ -54,12 +54,10 @@ class RegistryMonitorFactoryImpl : public yzo::object::Ifaces<IRegistryMonitorFa
   ~RegistryMonitorFactoryImpl() = default;
 };
 
-inline constexpr char kFactoryConstructionContext[] = "Exception during object construction: ";
-
 // The factory of RegistryMonitorFactoryImpl objects, which live in the locator's allocator:
 // RegistryMonitorFactory::Create() gives it with one reference, and its CreateInstance(locator,
 // IRegistryMonitorFactory::iid, out) makes the monitor factory.
 using RegistryMonitorFactory =
-    yzo::GenericObjectFactory<RegistryMonitorFactoryImpl, yzo::LocatorObjectFactory, kFactoryConstructionContext>;
+    yzo::GenericObjectFactory<RegistryMonitorFactoryImpl, yzo::LocatorObjectFactory, yzo::kConstructionContext>;
 
 }  // namespace registry_monitor

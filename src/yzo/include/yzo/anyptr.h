@@ -14,14 +14,16 @@ namespace yzo {
 // The operations of one record type (the table of a yzo::SerObjDescriptorImpl<T> object), in slot order.
 // Records are raw memory to the callers: they know a record only through its descriptor.
 struct ISerObjOperations {
-  // Builds a default record at place when source is null, otherwise a copy of source.
-  virtual void Construct(void* place, const void* source) = 0;
+  // Builds a default record at place when source is null, otherwise a copy of source. A copy that
+  // fails answers its result (0x80000041 when memory ran out) and leaves a default record at place.
+  virtual result_t Construct(void* place, const void* source) = 0;
   // A record in a block of the record's size from allocator (null: the process heap), built as Construct
   // does; null when no block can be had.
   virtual void* Create(const void* source, IAllocator* allocator) = 0;
   // Runs the record's destructor; the memory stays.
   virtual void Destroy(void* record) = 0;
-  virtual void Assign(const void* source, void* target) = 0;
+  // Copy assignment; a copy that fails answers its result and leaves target as it was.
+  virtual result_t Assign(const void* source, void* target) = 0;
   // Move assignment: strings and vectors hand over their buffers and allocators.
   virtual bool Move(void* source, void* target) = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "yzo/boundary.h"
 #include "yzo/interfaces.h"
+#include "yzo/object.h"
 
 namespace yzo {
 
@@ -25,27 +26,23 @@ inline const FactoryRow* FindFactoryRow(std::span<const FactoryRow> rows, clsid_
   return nullptr;
 }
 
-// A sub-factory's answer: the factory of a class of its table through QueryInterface, a failure
-// to make it converted with the locator's tracer, and 0x80000043 with a null factory for any other id.
+// A sub-factory's answer (the connector's and the shell extension's): the factory of a class of
+// its table through QueryInterface, a failure to make it converted with the locator's tracer and
+// the context kConstructionContext, and 0x80000043 with a null factory for any other id.
 template <std::size_t N>
-result_t GetFactoryFromTable(const FactoryRow (&rows)[N], IServiceLocator* locator, clsid_t clsid,
-                             IObjectFactory** out, const char* context) noexcept {
+result_t GetSubFactory(const FactoryRow (&rows)[N], IServiceLocator* locator, clsid_t clsid,
+                       IObjectFactory** out) noexcept {
   if (!out) return eInvalidArgument;
+  *out = nullptr;
   const FactoryRow* row = FindFactoryRow(rows, clsid);
-  if (!row) {
-    *out = nullptr;
-    return eNotImplemented;
-  }
-  try {
+  if (!row) return eNotImplemented;
+  return CallWithLocatorBoundary(locator, kConstructionContext, [&] {
     IObjectFactory* factory = row->create();
     if (!factory) throw std::bad_alloc();
     const result_t r = factory->QueryInterface(IObjectFactory::iid, reinterpret_cast<void**>(out));
     factory->Release();
     return r;
-  } catch (...) {
-    *out = nullptr;
-    return ExceptionToResultWithLocator(locator, context);
-  }
+  });
 }
 
 }  // namespace yzo

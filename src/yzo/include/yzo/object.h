@@ -171,16 +171,21 @@ struct InterfaceTable<Impl, object::type_list<First, Rest...>> {
   }
 };
 
-// Answers QueryInterface from a class's interface table: on a hit one reference is added.
+}  // namespace detail
+
+// QueryInterface answered from the table of Impl::interface_list (0 and each listed id): on a hit
+// one reference is added and out set; on a miss 0x80000001 with out left as it was.
 template <class Impl>
 result_t QueryFromTable(Impl* self, iid_t iid, void** out) noexcept {
   if (!out) return eInvalidArgument;
-  void* found = InterfaceTable<Impl, typename Impl::interface_list>::Find(self, iid);
+  void* found = detail::InterfaceTable<Impl, typename Impl::interface_list>::Find(self, iid);
   if (!found) return eNoInterface;
   self->AddRef();
   *out = found;
   return eOk;
 }
+
+namespace detail {
 
 class RefCounter {
  public:
@@ -291,7 +296,7 @@ class SimpleObjectBase : public object::Combine<Bases...>, public detail::Proces
     if (count == 0) delete this;
     return count;
   }
-  result_t QueryInterface(iid_t iid, void** out) override { return detail::QueryFromTable(this, iid, out); }
+  result_t QueryInterface(iid_t iid, void** out) override { return QueryFromTable(this, iid, out); }
 
  protected:
   SimpleObjectBase() noexcept = default;
@@ -490,7 +495,7 @@ class Object final : public X {
   }
   result_t QueryInterface(iid_t iid, void** out) override {
     if (!out) return eInvalidArgument;
-    const result_t r = detail::QueryFromTable(this, iid, out);
+    const result_t r = QueryFromTable(this, iid, out);
     if (Failed(r)) *out = nullptr;
     return r;
   }
@@ -506,13 +511,16 @@ class Object final : public X {
   ObjectModuleAutoLockTyped<X> m_lock;
 };
 
-inline constexpr char kSimpleObjectConstructionContext[] = "Exception during object construction: ";
+// The context of a failed construction of an object or factory made directly: the sub-factories'
+// factories, SimpleObjectFactory::CreateInstance and the registry monitor's factory. The older
+// objects' CreateInstance uses kObjectConstructionContext, the same text without the blank.
+inline constexpr char kConstructionContext[] = "Exception during object construction: ";
 
 template <class X>
 result_t SimpleObjectFactory::CreateInstance(IServiceLocator* locator, Object<X, SimpleObjectFactory>** out) noexcept {
   if (!out) return eInvalidArgument;
   *out = nullptr;
-  return CallWithLocatorBoundary(locator, kSimpleObjectConstructionContext,
+  return CallWithLocatorBoundary(locator, kConstructionContext,
                                  [&] { *out = Object<X, SimpleObjectFactory>::Create(locator); });
 }
 

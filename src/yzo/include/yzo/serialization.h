@@ -78,8 +78,8 @@ constexpr SerFieldDescriptor SerFieldTableEnd() noexcept { return {0, nullptr, e
 // A table is read up to this record, whatever its other words hold.
 constexpr bool IsSerFieldTableEnd(const SerFieldDescriptor& field) noexcept { return field.flags == eSerFlagTableEnd; }
 
-// The record operations of T. No exception leaves them: a copy that runs out of memory builds a
-// default record (Construct), gives null (Create) or leaves the target as it was (Assign).
+// The record operations of T. No exception leaves them: a copy that fails answers its result
+// (Construct, Assign) or null (Create).
 template <class T>
 class SerObjDescriptorImpl final : public ISerObjOperations {
   static_assert(std::is_nothrow_default_constructible_v<T> && std::is_nothrow_move_assignable_v<T>);
@@ -87,15 +87,19 @@ class SerObjDescriptorImpl final : public ISerObjOperations {
  public:
   constexpr SerObjDescriptorImpl() noexcept = default;
 
-  void Construct(void* place, const void* source) override {
+  result_t Construct(void* place, const void* source) override {
     if (source) {
       try {
         ::new (place) T(*static_cast<const T*>(source));
-        return;
+        return eOk;
       } catch (...) {
+        // The caller may still destroy what is at place.
+        ::new (place) T();
+        return detail::ResultOfCurrentException();
       }
     }
     ::new (place) T();
+    return eOk;
   }
 
   void* Create(const void* source, IAllocator* allocator) override {
@@ -116,12 +120,14 @@ class SerObjDescriptorImpl final : public ISerObjOperations {
 
   void Destroy(void* record) override { static_cast<T*>(record)->~T(); }
 
-  void Assign(const void* source, void* target) override {
-    if (source == target) return;
+  result_t Assign(const void* source, void* target) override {
+    if (source == target) return eOk;
     try {
       T copy(*static_cast<const T*>(source));
       *static_cast<T*>(target) = std::move(copy);
+      return eOk;
     } catch (...) {
+      return detail::ResultOfCurrentException();
     }
   }
 
