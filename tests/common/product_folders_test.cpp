@@ -8,6 +8,7 @@
 #include "common/filesystem.h"
 #include "common/registry.h"
 #include "common/specialname.h"
+#include "fixtures/registry_key.h"
 #include "yzo/exception.h"
 #include "yzo/unique_any.h"
 
@@ -49,19 +50,11 @@ TEST(ProductFolders, EnvironmentKeyPath) {
 
 class RegistryValues : public ::testing::Test {
  protected:
-  static constexpr wchar_t kKey[] = L"Software\\OvaluneTests\\Values";
-  void SetUp() override {
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, m_key.put(), nullptr),
-              ERROR_SUCCESS);
-  }
-  void TearDown() override {
-    m_key.reset();
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
-  }
+  void SetUp() override { ASSERT_TRUE(m_key.ok()); }
   void Set(const wchar_t* name, DWORD type, const void* data, DWORD size) {
     ASSERT_EQ(::RegSetValueExW(m_key.get(), name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
   }
-  yzo::unique_hkey m_key;
+  fixtures::ProcessKey m_key{HKEY_CURRENT_USER, L"Values"};
 };
 
 TEST_F(RegistryValues, OddSizedValueFitsItsBuffer) {
@@ -203,29 +196,31 @@ TEST(FolderWritable, ProcessAccountDecides) {
   EXPECT_FALSE(GetFileSecurityDescriptor(temp).empty());
 }
 
-// The candidates of the trace folder, with the environment key of a test-only product root.
+// The candidates of the trace folder, with the environment key of a test-only product root. Keys
+// and folders are the process's own.
 class TraceRootFolder : public ::testing::Test {
  protected:
-  static constexpr char16_t kProductRoot[] = u"Software\\OvaluneTests\\ZEL";
-  static constexpr wchar_t kProductKey[] = L"Software\\OvaluneTests\\ZEL";
-  static constexpr wchar_t kEnvironmentKey[] = L"Software\\OvaluneTests\\ZEL\\environment";
+  const std::wstring kProductKey = fixtures::ProcessKeyPath(L"ZEL");
+  const std::wstring kEnvironmentKey = kProductKey + L"\\environment";
+  const wstring_t kProductRoot = wstring_t(std::u16string(kProductKey.begin(), kProductKey.end()).c_str());
 
   void SetUp() override {
-    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProductKey);
-    m_traceFolder = TempFolder() + L"ovalune_trace_root";
-    m_dataFolder = TempFolder() + L"ovalune_data_root";
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProductKey.c_str());
+    const std::wstring pid = std::to_wstring(::GetCurrentProcessId());
+    m_traceFolder = TempFolder() + L"ovalune_trace_root_" + pid;
+    m_dataFolder = TempFolder() + L"ovalune_data_root_" + pid;
     ::CreateDirectoryW(m_traceFolder.c_str(), nullptr);
     ::CreateDirectoryW(m_dataFolder.c_str(), nullptr);
   }
   void TearDown() override {
-    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProductKey);
+    fixtures::DeleteProcessKey(HKEY_LOCAL_MACHINE, L"ZEL");
     ::RemoveDirectoryW(m_traceFolder.c_str());
     ::RemoveDirectoryW(m_dataFolder.c_str());
   }
   void SetValue(const wchar_t* name, DWORD type, const void* data, DWORD size) {
     yzo::unique_hkey key;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kEnvironmentKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
-                                nullptr, key.put(), nullptr),
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kEnvironmentKey.c_str(), 0, nullptr, 0,
+                                KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, key.put(), nullptr),
               ERROR_SUCCESS);
     ASSERT_EQ(::RegSetValueExW(key.get(), name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
   }
@@ -268,7 +263,7 @@ TEST_F(TraceRootFolder, CandidatesInOrder) {
   };
   const DWORD number = 1;
   for (const auto& c : cases) {
-    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProductKey);
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProductKey.c_str());
     if (c.environmentKey) {
       const auto set = [&](const wchar_t* name, Value value, const std::wstring& folder) {
         if (value == kWritable) SetText(name, folder);

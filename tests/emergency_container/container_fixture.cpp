@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "fixtures/registry_key.h"
+
 namespace container_test {
 
 ContainerTest::ContainerTest() {
@@ -27,14 +29,16 @@ std::vector<std::string> ContainerTest::Lines(std::uint32_t level) const {
 }
 
 namespace {
-constexpr wchar_t kPrivateRoot[] = L"Software\\ovalune-tests\\machine";
+// The machine as this process sees it: a key of the process's own.
+constexpr wchar_t kPrivateRootName[] = L"machine";
 constexpr wchar_t kCryptography[] = L"Software\\Microsoft\\Cryptography";
 }  // namespace
 
 ProviderKeyRemoved::ProviderKeyRemoved() {
-  ::RegDeleteTreeW(HKEY_CURRENT_USER, kPrivateRoot);
+  const std::wstring privateRoot = fixtures::ProcessKeyPath(kPrivateRootName);
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, privateRoot.c_str());
   yzo::unique_hkey source, target;
-  m_ok = ::RegCreateKeyExW(HKEY_CURRENT_USER, kPrivateRoot, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, m_root.put(),
+  m_ok = ::RegCreateKeyExW(HKEY_CURRENT_USER, privateRoot.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, m_root.put(),
                            nullptr) == ERROR_SUCCESS &&
          ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCryptography, 0, KEY_READ, source.put()) == ERROR_SUCCESS &&
          ::RegCreateKeyExW(m_root.get(), kCryptography, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, target.put(),
@@ -48,7 +52,7 @@ ProviderKeyRemoved::ProviderKeyRemoved() {
 ProviderKeyRemoved::~ProviderKeyRemoved() {
   ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
   m_root.reset();
-  ::RegDeleteTreeW(HKEY_CURRENT_USER, kPrivateRoot);
+  fixtures::DeleteProcessKey(HKEY_CURRENT_USER, kPrivateRootName);
 }
 
 ContainerData SampleRequest() {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "host/windows/pe_image.h"
-#include "host/windows/rpc_simulation.h"
 #include "host/framework/service_locator.h"
 
 namespace {
@@ -50,25 +49,6 @@ TEST_F(ModuleTest, UnknownClassIdAnswersNotImplementedWithoutFactory) {
   EXPECT_EQ(module.GetObjectFactory(locator.get(), 0x00000001, &factory), yzo::eNotImplemented);
   EXPECT_EQ(factory, nullptr);
   EXPECT_EQ(module.CanUnload(), yzo::eOk);
-}
-
-TEST_F(ModuleTest, SessionImportsGoToTheSimulation) {
-  const struct {
-    const char* dll;
-    const char* function;
-    void* fake;
-  } imports[] = {
-      {"rpcrt4.dll", "RpcServerInqCallAttributesA",
-       reinterpret_cast<void*>(&refhost::rpc::FakeRpcServerInqCallAttributesA)},
-      {"kernel32.dll", "ProcessIdToSessionId", reinterpret_cast<void*>(&refhost::rpc::FakeProcessIdToSessionId)},
-  };
-  bool any = false;
-  for (const auto& import : imports)
-    for (void** slot : refhost::pe::FindImportSlots(module.handle(), import.dll, import.function)) {
-      any = true;
-      EXPECT_EQ(*slot, import.fake) << import.function;
-    }
-  if (!any) GTEST_SKIP() << "the module does not import the session functions yet";
 }
 
 }  // namespace

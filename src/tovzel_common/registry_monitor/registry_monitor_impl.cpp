@@ -1,7 +1,5 @@
 #include "tovzel_common/registry_monitor/registry_monitor_impl.h"
 
-#include <process.h>
-
 #include <atomic>
 #include <map>
 #include <new>
@@ -16,6 +14,7 @@
 #include "yzo/boundary.h"
 #include "yzo/check.h"
 #include "yzo/sync.h"
+#include "yzo/thread.h"
 #include "yzo/trace.h"
 
 namespace registry_monitor {
@@ -97,7 +96,7 @@ class MonitorState {
     std::shared_ptr<RegistryObserver> observer;  // empty for the monitor's own events
   };
 
-  static unsigned __stdcall ThreadRoutine(void* runnable);
+  friend class MonitorRunnable;
   void MonitoringRoutine() noexcept;
   void UpdateEventsList();
   WaitEntry DispatchEvent();
@@ -121,30 +120,25 @@ class MonitorState {
   std::vector<HANDLE> m_waitHandles;
 };
 
-namespace {
-// What the worker thread runs; it deletes itself when the routine has ended.
-struct MonitorRunnable {
-  std::shared_ptr<MonitorState> state;
+// What the worker thread runs; the thread holds its only reference and lets it go when the
+// routine has ended.
+class MonitorRunnable final : public yzo::SimpleObjectBase<yzo::IRunnable> {
+ public:
+  explicit MonitorRunnable(std::shared_ptr<MonitorState> state) noexcept : m_state(std::move(state)) {}
+  yzo::result_t Run() override {
+    m_state->MonitoringRoutine();
+    return yzo::eOk;
+  }
+
+ private:
+  std::shared_ptr<MonitorState> m_state;
 };
-}  // namespace
 
 void MonitorState::Start(const std::shared_ptr<MonitorState>& state) {
-  auto* runnable = new MonitorRunnable{state};
-  unsigned threadId = 0;
-  const std::uintptr_t thread = ::_beginthreadex(nullptr, 0, &MonitorState::ThreadRoutine, runnable, 0, &threadId);
-  if (!thread) {
-    const yzo::result_t result = windows_helpers::LastErrorFailureResult();
-    delete runnable;
-    throw yzo::CheckResultFailedException(kSource, 49, result);
-  }
-  state->m_thread.reset(reinterpret_cast<HANDLE>(thread));
+  const auto runnable = yzo::MakeSimpleObject<MonitorRunnable>(state);
+  std::uint32_t threadId = 0;
+  YZO_CHECK_RESULT_AT(kSource, 49, yzo::StartModuleThread(runnable.get(), state->m_thread, &threadId));
   state->m_threadId.store(threadId);
-}
-
-unsigned __stdcall MonitorState::ThreadRoutine(void* runnable) {
-  const std::unique_ptr<MonitorRunnable> owned(static_cast<MonitorRunnable*>(runnable));
-  owned->state->MonitoringRoutine();
-  return 0;
 }
 
 void MonitorState::MonitoringRoutine() noexcept {

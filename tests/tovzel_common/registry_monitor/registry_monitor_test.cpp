@@ -13,6 +13,7 @@
 #include "host/framework/allocator.h"
 #include "host/framework/service_locator.h"
 #include "fixtures/poll.h"
+#include "fixtures/registry_key.h"
 #include "host/framework/tracer.h"
 #include "tovzel_common/registry_monitor/registry_monitor_impl.h"
 #include "tovzel_common/registry_monitor/win_registry_wrapper_impl.h"
@@ -24,22 +25,17 @@ using registry_monitor::IRegistryMonitor;
 using registry_monitor::ObserverSettings;
 
 constexpr std::uint32_t kTimeoutMs = 10000;
-constexpr wchar_t kTestRoot[] = L"Software\\OvaluneTests\\RegistryMonitor";
-constexpr char kTestRootNarrow[] = "HKCU\\Software\\OvaluneTests\\RegistryMonitor";
+// Under this process's own folder: test programs running side by side watch keys of their own.
+constexpr wchar_t kTestKeyName[] = L"RegistryMonitor";
+const std::wstring kTestRoot = fixtures::ProcessKeyPath(kTestKeyName);
+// The key as the monitor's settings name it (under HKCU), and as the table of root names spells it.
+const std::string kTestPath = fixtures::Narrow(kTestRoot);
+const std::string kTestRootNarrow = "HKCU\\" + kTestPath;
 
 // The test's own key under HKCU, deleted with everything below it at the end.
 class TestKey {
  public:
-  TestKey() {
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestRoot);
-    EXPECT_EQ(
-        ::RegCreateKeyExW(HKEY_CURRENT_USER, kTestRoot, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, m_key.put(), nullptr),
-        ERROR_SUCCESS);
-  }
-  ~TestKey() {
-    m_key.reset();
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, kTestRoot);
-  }
+  TestKey() { EXPECT_TRUE(m_key.ok()); }
   // Wine signals nothing when a value is rewritten with the same data: every write is new.
   void Write(const wchar_t* subKey = nullptr) {
     const DWORD value = ++m_counter;
@@ -53,7 +49,7 @@ class TestKey {
   void DeleteSubKey(const wchar_t* name) { ASSERT_EQ(::RegDeleteTreeW(m_key.get(), name), ERROR_SUCCESS); }
 
  private:
-  yzo::unique_hkey m_key;
+  fixtures::ProcessKey m_key{HKEY_CURRENT_USER, kTestKeyName};
   DWORD m_counter = 0;
 };
 
@@ -153,9 +149,9 @@ class RegistryMonitorTest : public ::testing::Test {
   }
 
   static ObserverSettings Settings(std::function<void()> callback, std::uint32_t flags = registry_monitor::kWatchValueChanges,
-                                   const char* path = kTestRootNarrow) {
+                                   const std::string& path = kTestRootNarrow) {
     ObserverSettings settings;
-    settings.path = path;
+    settings.path = path.c_str();
     settings.callback = std::move(callback);
     settings.flags = flags;
     settings.openExisting = true;
@@ -236,7 +232,7 @@ TEST_F(RegistryMonitorTest, ObjectsAndTheirInterfaces) {
   static_cast<yzo::IObject*>(out)->Release();
   EXPECT_EQ(wrapper->QueryInterface(1, &out), yzo::eNoInterface);
   HKEY key = nullptr;
-  EXPECT_EQ(wrapper->OpenKey(HKEY_CURRENT_USER, "Software\\OvaluneTests\\Missing", &key), 0x80010102u);
+  EXPECT_EQ(wrapper->OpenKey(HKEY_CURRENT_USER, (kTestPath + "\\missing").c_str(), &key), 0x80010102u);
   EXPECT_TRUE(m_tracer->Contains("regmon\t[registry_monitor::detail::WinRegistryWrapperImpl::OpenKey] "));
 
   m_monitor.reset();
@@ -291,21 +287,21 @@ TEST_F(RegistryMonitorTest, CallbackRunsOnTheMonitorThreadAfterEachChange) {
 
 TEST_F(RegistryMonitorTest, ObserverSettingsAreChecked) {
   struct Case {
-    const char* path;
+    std::string path;
     std::uint32_t flags;
     bool openExisting;
     bool withCallback;
     yzo::result_t expected;
   } const cases[] = {
-      {"HKEY_CURRENT_USER\\Software\\OvaluneTests\\RegistryMonitor", 0x4, true, true, yzo::eOk},
-      {"hkcu\\Software\\OvaluneTests\\RegistryMonitor", 0x4, true, true, yzo::eUnknownException},
+      {"HKEY_CURRENT_USER\\" + kTestPath, 0x4, true, true, yzo::eOk},
+      {"hkcu\\" + kTestPath, 0x4, true, true, yzo::eUnknownException},
       {"HKXX\\Software", 0x4, true, true, yzo::eUnknownException},
       {"", 0x4, true, true, yzo::eUnknownException},
       {kTestRootNarrow, 0, true, true, yzo::eUnknownException},
       {kTestRootNarrow, 0x8, true, true, yzo::eUnknownException},
       {kTestRootNarrow, 0x4, true, false, yzo::eUnknownException},
-      {"HKCU\\Software\\OvaluneTests\\RegistryMonitor\\missing", 0x4, true, true, 0x80010102},
-      {"HKCU\\Software\\OvaluneTests\\RegistryMonitor\\created", 0x4, false, true, yzo::eOk},
+      {kTestRootNarrow + "\\missing", 0x4, true, true, 0x80010102},
+      {kTestRootNarrow + "\\created", 0x4, false, true, yzo::eOk},
   };
   for (const auto& c : cases) {
     ObserverSettings settings = Settings(c.withCallback ? [] {} : std::function<void()>(), c.flags, c.path);
@@ -322,7 +318,7 @@ TEST_F(RegistryMonitorTest, ObserverSettingsAreChecked) {
     }
   }
   yzo::unique_hkey created;
-  EXPECT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\OvaluneTests\\RegistryMonitor\\created", 0, KEY_READ,
+  EXPECT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, (kTestRoot + L"\\created").c_str(), 0, KEY_READ,
                             created.put()),
             ERROR_SUCCESS);
   EXPECT_EQ(m_monitor->AddObserver(Settings([] {}), nullptr), yzo::eOk);  // the id is optional
@@ -333,13 +329,14 @@ TEST_F(RegistryMonitorTest, ObserverSettingsAreChecked) {
 TEST_F(RegistryMonitorTest, RootNameAloneWatchesTheRootKey) {
   Probe probe;
   Add(Settings(probe.Callback(), registry_monitor::kWatchNameChanges, "HKCU"));
+  const std::wstring probeName = L"OvaluneRegistryMonitorProbe" + std::to_wstring(::GetCurrentProcessId());
   yzo::unique_hkey probeKey;
-  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, L"OvaluneRegistryMonitorProbe", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, probeName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                               probeKey.put(), nullptr),
             ERROR_SUCCESS);
   probeKey.reset();
   EXPECT_TRUE(probe.WaitForCount(1));
-  ::RegDeleteKeyW(HKEY_CURRENT_USER, L"OvaluneRegistryMonitorProbe");
+  ::RegDeleteKeyW(HKEY_CURRENT_USER, probeName.c_str());
 }
 
 TEST_F(RegistryMonitorTest, SubtreeFlagDecidesWhetherSubkeyValuesCount) {
@@ -443,7 +440,7 @@ TEST_F(RegistryMonitorTest, KeysThatCannotBeArmed) {
   Probe probe;
   m_key.CreateSubKey(L"gone");
   ObserverSettings settings = Settings(probe.Callback());
-  settings.path = (std::string(kTestRootNarrow) + "\\gone").c_str();
+  settings.path = (kTestRootNarrow + "\\gone").c_str();
   // Deleted before the thread's first arming: retried on each pass, never watched.
   WithWorkerHeld([&] {
     Add(settings, false);

@@ -37,6 +37,12 @@ struct IAllocator : IObject {
   virtual void Free(void* block) = 0;
 };
 
+// A piece of work that a thread runs.
+struct IRunnable : IObject {
+  static constexpr iid_t iid = 0xe8305a5d;
+  virtual result_t Run() = 0;
+};
+
 // The framework's weak-reference object: QueryInterface with a service's iid answers a strong
 // reference while the service lives and fails once it is gone.
 constexpr iid_t kWeakReferenceIid = 0x093b54f2;
