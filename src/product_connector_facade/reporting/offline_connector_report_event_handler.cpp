@@ -1,13 +1,15 @@
 #include "product_connector_facade/reporting/offline_connector_report_event_handler.h"
 
+#include <windows.h>
+
 #include <new>
-#include <system_error>
 #include <utility>
 
 #include "contracts/offline_report_record.h"
 #include "product_connector_facade/reporting/record_serialization.h"
 #include "yzo/boundary.h"
 #include "yzo/check.h"
+#include "yzo/thread.h"
 #include "yzo/trace.h"
 
 namespace product_connector_facade {
@@ -24,6 +26,22 @@ constexpr char kClear[] = "product_connector_facade::OfflineConnectorReportEvent
 constexpr char kReplay[] = "product_connector_facade::OfflineConnectorReportEventHandler::Replay: ";
 
 }  // namespace
+
+// The replay as a module thread runs it, with the target's reference.
+class OfflineConnectorReportEventHandler::ReplayWork final : public yzo::SimpleObjectBase<yzo::IRunnable> {
+ public:
+  ReplayWork(OfflineConnectorReportEventHandler* handler,
+             yzo::intrusive_ptr<IConnectorReportEventHandler> target) noexcept
+      : m_handler(handler), m_target(std::move(target)) {}
+  yzo::result_t Run() override {
+    m_handler->Replay(std::move(m_target));
+    return yzo::eOk;
+  }
+
+ private:
+  OfflineConnectorReportEventHandler* m_handler;
+  yzo::intrusive_ptr<IConnectorReportEventHandler> m_target;
+};
 
 OfflineConnectorReportEventHandler::OfflineConnectorReportEventHandler(yzo::IServiceLocator* locator, Store store)
     : yzo::ComponentServices(locator), m_store(std::move(store)) {
@@ -45,13 +63,11 @@ yzo::result_t OfflineConnectorReportEventHandler::OnReport(const yzo::anyptr& ev
 
 void OfflineConnectorReportEventHandler::JoinReplay() {
   m_stop = true;
-  if (m_thread.joinable()) {
-    try {
-      m_thread.join();
-    } catch (...) {
-      m_stop = false;
-      throw;
-    }
+  if (m_thread) {
+    const DWORD waited = ::WaitForSingleObject(m_thread.get(), INFINITE);
+    if (waited == WAIT_FAILED) m_stop = false;
+    YZO_CHECK_WIN32(waited != WAIT_FAILED);
+    m_thread.reset();
   }
   m_stop = false;
 }
@@ -61,11 +77,11 @@ yzo::result_t OfflineConnectorReportEventHandler::SendEventsAsync(IConnectorRepo
     YZO_CHECK(target != nullptr);
     // The replay thread cannot end itself and start its successor.
     if (IsReplayThread()) return yzo::eInvalidState;
-    yzo::intrusive_ptr<IConnectorReportEventHandler> held(target);
+    // Made before the lock is taken, so that its last release (and the target's) happens without it.
+    const auto work = yzo::MakeSimpleObject<ReplayWork>(this, yzo::intrusive_ptr<IConnectorReportEventHandler>(target));
     const std::lock_guard<std::mutex> lock(m_control);
     JoinReplay();
-    m_thread = std::thread([this, held = std::move(held)]() mutable { Replay(std::move(held)); });
-    return yzo::eOk;
+    return yzo::StartModuleThread(work.get(), m_thread);
   });
 }
 
@@ -93,11 +109,11 @@ yzo::result_t OfflineConnectorReportEventHandler::Clear() {
 }
 
 bool OfflineConnectorReportEventHandler::IsReplayThread() {
-  return m_replayThreadId.load() == std::this_thread::get_id();
+  return m_replayThreadId.load() == ::GetCurrentThreadId();
 }
 
 void OfflineConnectorReportEventHandler::Replay(yzo::intrusive_ptr<IConnectorReportEventHandler> target) {
-  m_replayThreadId = std::this_thread::get_id();
+  m_replayThreadId = ::GetCurrentThreadId();
   yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), kReplay, [&] {
     // Services and type information once for the pass: without them no row is judged unreadable.
     const RecordTextSerializer records(GetLocator(), OfflineReportRecord::kTypeId);
@@ -106,7 +122,7 @@ void OfflineConnectorReportEventHandler::Replay(yzo::intrusive_ptr<IConnectorRep
         m_stop);
   });
   target.reset();
-  m_replayThreadId = std::thread::id();
+  m_replayThreadId = 0;
 }
 
 void OfflineConnectorReportEventHandler::ReplayRow(const RecordTextSerializer& records,

@@ -3,14 +3,15 @@
 // description as one row of the offline store, and the store is replayed, row by row in store
 // order, to a connector handler on a thread of its own.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "contracts/connector_reports.h"
 #include "product_connector_facade/reporting/record_serialization.h"
 #include "product_connector_facade/reporting/sqlite_repository.h"
 #include "yzo/object.h"
+#include "yzo/unique_any.h"
 
 namespace product_connector_facade {
 
@@ -51,6 +52,8 @@ class OfflineConnectorReportEventHandler final
   bool IsReplayThread() override;
 
  private:
+  class ReplayWork;
+
   // With m_control held: ends a held replay thread and clears the stop flag.
   void JoinReplay();
   void Replay(yzo::intrusive_ptr<product::facade::IConnectorReportEventHandler> target);
@@ -62,8 +65,8 @@ class OfflineConnectorReportEventHandler final
   std::atomic<bool> m_stop{false};
   // Guards the thread member: the replay is started, stopped and joined by one caller at a time.
   std::mutex m_control;
-  std::thread m_thread;
-  std::atomic<std::thread::id> m_replayThreadId{};
+  yzo::unique_handle m_thread;
+  std::atomic<std::uint32_t> m_replayThreadId{0};
 };
 
 }  // namespace product_connector_facade
