@@ -29,7 +29,7 @@ constexpr ClassEntry kOwn[] = {
     {0x6a50f69c, "product::facade::tray::DeviceControlWindowsManagerImpl", true},
     {0x9638b2d2, "product::facade::device_control::DeviceControlFacadeImpl", false},
     {0x313a0f49, "product::facade::tray::TrayStateImpl", true},
-    {0x672d09b4, "product::facade::tray::TrayReportsFacade", false},
+    {0x672d09b4, "product::facade::tray::TrayReportsFacade", true},
     {0x684cfe63, "product::facade::tray::TrayProductActionsManagerImpl", false},
     {0x4fc98dc6, "product::facade::tray::TrayAccessPointAuthorizerImpl", false},
     {0xaceaec7d, "product::facade::tray::TraceSettingsManager", true},

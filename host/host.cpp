@@ -39,7 +39,8 @@ Host::Host(const std::filesystem::path& dataRoot)
       m_localizationFactory(Make<localization::LocalizationFactory>()),
       m_rootProvider(Make<legacy::GRootProvider>(m_legacy)),
       m_taskManagerProvider(Make<legacy::TaskManagerProvider>(m_legacy)),
-      m_basesInfo(Make<BasesInfoProvider>()) {
+      m_basesInfo(Make<BasesInfoProvider>()),
+      m_reports(Make<ReportStore>()) {
   for (const auto& [name, value] : DefaultVariables(dataRoot)) m_environment->Set(name, value);
   // The host's own session is the one unlocked session until a test describes others.
   DWORD own = 0;
@@ -70,6 +71,8 @@ Host::Host(const std::filesystem::path& dataRoot)
                       static_cast<IVarnelTaskManagerProvider*>(m_taskManagerProvider.get()));
   m_locator->Register(antimalware::IAVBasesInfoProvider::iid,
                       static_cast<antimalware::IAVBasesInfoProvider*>(m_basesInfo.get()));
+  m_locator->Register(IReportQueryService::iid, static_cast<IReportQueryService*>(m_reports.get()));
+  m_locator->Register(IReportCursorFactory::iid, static_cast<IReportCursorFactory*>(m_reports.get()));
   m_legacy->SetRootLocator(m_locator.get());
 }
 

@@ -17,6 +17,7 @@
 #include "host/framework/sessions.h"
 #include "host/framework/tracer.h"
 #include "host/product/bases_info_provider.h"
+#include "host/product/report_store.h"
 
 namespace refhost {
 
@@ -47,6 +48,8 @@ class Host {
   legacy::GRootProvider& rootProvider() const noexcept { return *m_rootProvider; }
   legacy::TaskManagerProvider& taskManagerProvider() const noexcept { return *m_taskManagerProvider; }
   BasesInfoProvider& basesInfo() const noexcept { return *m_basesInfo; }
+  // The report storage: its query service and cursor factory.
+  ReportStore& reports() const noexcept { return *m_reports; }
 
   // The variables a new host's environment knows, names without their percent signs.
   static std::vector<std::pair<std::u16string, std::u16string>> DefaultVariables(const std::filesystem::path& dataRoot);
@@ -70,6 +73,7 @@ class Host {
   Ref<legacy::GRootProvider> m_rootProvider;
   Ref<legacy::TaskManagerProvider> m_taskManagerProvider;
   Ref<BasesInfoProvider> m_basesInfo;
+  Ref<ReportStore> m_reports;
 };
 
 }  // namespace refhost

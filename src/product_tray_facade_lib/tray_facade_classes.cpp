@@ -11,6 +11,7 @@
 #include "product_tray_facade_lib/select_principal_window_manager.h"
 #include "product_tray_facade_lib/support_window_manager_impl.h"
 #include "product_tray_facade_lib/trace_settings_manager.h"
+#include "product_tray_facade_lib/tray_reports_facade.h"
 #include "product_tray_facade_lib/tray_state_impl.h"
 #include "yzo/object.h"
 
@@ -24,7 +25,7 @@ constexpr yzo::FactoryRow kRows[] = {
     {kDeviceControlWindowsManagerImplClsid, &yzo::GenericObject2Factory<DeviceControlWindowsManagerImpl>::Create},
     {device_control::kDeviceControlFacadeImplClsid, nullptr},
     {kTrayStateImplClsid, &yzo::GenericObject2Factory<TrayStateImpl>::Create},
-    {kTrayReportsFacadeClsid, nullptr},
+    {kTrayReportsFacadeClsid, &yzo::GenericObject2Factory<TrayReportsFacade>::Create},
     {kTrayProductActionsManagerImplClsid, nullptr},
     {kTrayAccessPointAuthorizerImplClsid, nullptr},
     {kTraceSettingsManagerClsid, &yzo::GenericObject2Factory<TraceSettingsManager>::Create},

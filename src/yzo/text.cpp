@@ -226,6 +226,23 @@ result_t Utf16ToMultibyte(std::u16string_view text, types::basic_string_t<char>&
   return detail::ConvertUtf16ToMultibyte(text, target.data());
 }
 
+result_t Utf16ToUtf8(std::u16string_view text, types::basic_string_t<char>& target) noexcept {
+  std::uint32_t bytes = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t cp = detail::NextCodePoint(text, i);
+    if (cp >= 0xD800 && cp <= 0xDFFF) return eInvalidArgument;
+    bytes += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+  }
+  try {
+    target.resize(bytes);
+  } catch (...) {
+    return eOutOfMemory;
+  }
+  char* out = target.data();
+  for (std::size_t i = 0; i < text.size();) out += detail::EncodeUtf8(detail::NextCodePoint(text, i), out);
+  return eOk;
+}
+
 types::basic_string_t<char16_t> FromStdU16String(const std::u16string& text) {
   types::basic_string_t<char16_t> result;
   if (const result_t r = detail::CopyUtf16Range(text, result); Failed(r)) detail::ThrowConversionFailure(r);

@@ -73,6 +73,16 @@ TEST(TextTest, Utf8DecoderReplacesMalformedSequences) {
   EXPECT_EQ(DecodeUtf8(""), u"");
 }
 
+TEST(TextTest, Utf16ToUtf8DecodesPairsAndRefusesUnpairedSurrogates) {
+  yzo::types::basic_string_t<char> out("old");
+  ASSERT_EQ(yzo::text::Utf16ToUtf8(u"a\u00e9\u20ac\U0001F600", out), 0u);
+  EXPECT_EQ(out.view(), "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
+  const std::u16string unpaired = {u'a', 0xDC00};
+  EXPECT_EQ(yzo::text::Utf16ToUtf8(unpaired, out), yzo::eInvalidArgument);
+  ASSERT_EQ(yzo::text::Utf16ToUtf8(u"", out), 0u);
+  EXPECT_TRUE(out.empty());
+}
+
 TEST(TextTest, MultibyteConversionsInTheCLocale) {
   basic_string_t<char16_t> wide(u"keep");
   ASSERT_EQ(yzo::text::MultibyteToUtf16("caf\xe9", wide, 2), yzo::eOk);

@@ -22,6 +22,7 @@ constexpr demo::Scenario kScenarios[] = {
      demo::RunContainer},
     {"state", "the tray facade's state road: state reports and what the trays of the users' sessions receive",
      demo::RunState},
+    {"reports", "a page of report rows of the host's store through a cursor of the reports facade", demo::RunReports},
 };
 
 const demo::Scenario* Find(const char* name) {

@@ -36,6 +36,20 @@ int RunLegacyRoot(Context& context);
 // the users' sessions receive.
 int RunState(Context& context);
 
+// The tray facade's reports: a page of report rows of the host's store through a cursor.
+int RunReports(Context& context);
+
+// An object of the class through the module's factory, asked for interface I; null with the
+// creation's result in result when it fails.
+template <class I>
+refhost::Ref<I> CreateObject(Context& context, yzo::clsid_t clsid, yzo::result_t& result) {
+  refhost::Module::FactoryAnswer answer = context.module.GetFactory(&context.host.locator(), clsid);
+  result = answer.result;
+  refhost::Ref<I> object;
+  if (answer.factory) result = answer.factory->CreateInstance(&context.host.locator(), I::iid, object.put());
+  return object;
+}
+
 // Output helpers shared by the scenarios.
 std::string ToUtf8(std::u16string_view text);
 // "0x" and eight hexadecimal digits.

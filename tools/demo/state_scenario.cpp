@@ -87,19 +87,10 @@ class SessionTray final
   std::string m_name;
 };
 
-template <class I>
-refhost::Ref<I> Make(Context& context, yzo::clsid_t clsid, yzo::result_t& result) {
-  refhost::Module::FactoryAnswer answer = context.module.GetFactory(&context.host.locator(), clsid);
-  result = answer.result;
-  refhost::Ref<I> object;
-  if (answer.factory) result = answer.factory->CreateInstance(&context.host.locator(), I::iid, object.put());
-  return object;
-}
-
 // A product component's reports and what two trays hear of them.
 int RunSynchronizer(Context& context) {
   yzo::result_t r = 0;
-  const auto dispatcher = Make<IProductStateDispatcher>(context, kSynchronizer, r);
+  const auto dispatcher = CreateObject<IProductStateDispatcher>(context, kSynchronizer, r);
   std::printf("product state synchroniser: %s\n", ResultText(r).c_str());
   if (!dispatcher) return 1;
   const auto provider = yzo::QueryAs<IProductStateProvider>(dispatcher.get());
@@ -191,13 +182,13 @@ int RunWindows(Context& context) {
   refhost::rpc::SetSession(kPid3, 3);
   yzo::result_t r = 0;
   int failures = 0;
-  const auto trayState = Make<ITrayStateProvider>(context, kTrayState, r);
-  const auto crypto = Make<ICryptoArchiveEvents>(context, kCryptoArchive, r);
-  const auto challenge = Make<IDeviceControlWindowsManager>(context, kChallenge, r);
-  const auto support = Make<ISupportWindowManager>(context, kSupport, r);
-  const auto principal = Make<ISelectPrincipalWindowManager>(context, kPrincipal, r);
-  const auto reports = Make<IReportsWindowManager>(context, kReports, r);
-  const auto stop = Make<IProductStopEvents>(context, kProductStopEvents, r);
+  const auto trayState = CreateObject<ITrayStateProvider>(context, kTrayState, r);
+  const auto crypto = CreateObject<ICryptoArchiveEvents>(context, kCryptoArchive, r);
+  const auto challenge = CreateObject<IDeviceControlWindowsManager>(context, kChallenge, r);
+  const auto support = CreateObject<ISupportWindowManager>(context, kSupport, r);
+  const auto principal = CreateObject<ISelectPrincipalWindowManager>(context, kPrincipal, r);
+  const auto reports = CreateObject<IReportsWindowManager>(context, kReports, r);
+  const auto stop = CreateObject<IProductStopEvents>(context, kProductStopEvents, r);
   if (!trayState || !crypto || !challenge || !support || !principal || !reports || !stop) {
     std::printf("a window service could not be made: %s\n", ResultText(r).c_str());
     return 1;
@@ -317,7 +308,7 @@ int RunTraceSettings(Context& context) {
   yzo::result_t r = 0;
   int failures = 0;
   {
-    const auto settings = Make<ITraceSettings>(context, kTraceSettings, r);
+    const auto settings = CreateObject<ITraceSettings>(context, kTraceSettings, r);
     std::printf("trace settings manager: %s\n", ResultText(r).c_str());
     if (!settings) return 1;
     // A change is seen once the registry monitor's thread watches the key.

@@ -90,6 +90,9 @@ result_t MultibyteToUtf16(std::string_view text, types::basic_string_t<char16_t>
 // UTF-16 to narrow text (replacing target); 0, 0x80000046 for a code point the encoding cannot
 // represent, 0x80000041 when the target cannot be sized.
 result_t Utf16ToMultibyte(std::u16string_view text, types::basic_string_t<char>& target) noexcept;
+// UTF-16 to UTF-8, surrogate pairs decoded (replacing target); 0, 0x80000046 for an unpaired
+// surrogate, 0x80000041 when the target cannot be sized.
+result_t Utf16ToUtf8(std::u16string_view text, types::basic_string_t<char>& target) noexcept;
 
 // Convenience conversions: std::bad_alloc on allocation failure, std::bad_cast otherwise.
 types::basic_string_t<char16_t> FromStdU16String(const std::u16string& text);
