@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "product_tray_facade_lib/complain_event_publisher_impl.h"
 #include "product_tray_facade_lib/components_statistics_impl.h"
 #include "product_tray_facade_lib/crypto_archive_events_dispatcher.h"
 #include "product_tray_facade_lib/device_control_windows_manager_impl.h"
@@ -49,7 +50,7 @@ constexpr yzo::FactoryRow kRows[] = {
     {kZunAgreementEventsControllerClsid, nullptr},
     {kDebugInformationImplClsid, nullptr},
     {kComponentsStatisticsControllerClsid, &yzo::GenericObject2Factory<ComponentsStatisticsController>::Create},
-    {kComplainEventPublisherClsid, nullptr},
+    {kComplainEventPublisherClsid, &yzo::GenericObject2Factory<ComplainEventPublisher>::Create},
     {kAdvancedDisinfectionRequesterClsid, nullptr},
 };
 static_assert(std::size(kRows) == 32);

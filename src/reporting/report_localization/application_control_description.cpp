@@ -9,26 +9,28 @@
 
 namespace report_localization {
 
-static_assert(sizeof(AdaptiveAnomalyEventDetails) == 504 && offsetof(AdaptiveAnomalyEventDetails, ruleName) == 216 &&
-              offsetof(AdaptiveAnomalyEventDetails, sourceProcess) == 248 &&
-              offsetof(AdaptiveAnomalyEventDetails, sourceProcessHash) == 280 &&
-              offsetof(AdaptiveAnomalyEventDetails, sourceObject) == 312 &&
-              offsetof(AdaptiveAnomalyEventDetails, sourceObjectHash) == 344 &&
-              offsetof(AdaptiveAnomalyEventDetails, targetProcess) == 376 &&
-              offsetof(AdaptiveAnomalyEventDetails, targetProcessHash) == 408 &&
-              offsetof(AdaptiveAnomalyEventDetails, targetObject) == 440 &&
-              offsetof(AdaptiveAnomalyEventDetails, targetObjectHash) == 472);
+static_assert(sizeof(AdaptiveAnomalyEventDetails) == 544 && offsetof(AdaptiveAnomalyEventDetails, ruleName) == 216 &&
+              offsetof(AdaptiveAnomalyEventDetails, ruleValue) == 248 &&
+              offsetof(AdaptiveAnomalyEventDetails, ruleValueText) == 252 &&
+              offsetof(AdaptiveAnomalyEventDetails, sourceProcess) == 284 &&
+              offsetof(AdaptiveAnomalyEventDetails, sourceProcessHash) == 316 &&
+              offsetof(AdaptiveAnomalyEventDetails, sourceObject) == 348 &&
+              offsetof(AdaptiveAnomalyEventDetails, sourceObjectHash) == 380 &&
+              offsetof(AdaptiveAnomalyEventDetails, targetProcess) == 412 &&
+              offsetof(AdaptiveAnomalyEventDetails, targetProcessHash) == 444 &&
+              offsetof(AdaptiveAnomalyEventDetails, targetObject) == 476 &&
+              offsetof(AdaptiveAnomalyEventDetails, targetObjectHash) == 508);
 static_assert(
-    sizeof(AppControlEventDetails) == 368 && offsetof(AppControlEventDetails, objectName) == 24 &&
+    sizeof(AppControlEventDetails) == 376 && offsetof(AppControlEventDetails, objectName) == 24 &&
     offsetof(AppControlEventDetails, objectVersion) == 56 && offsetof(AppControlEventDetails, productName) == 88 &&
     offsetof(AppControlEventDetails, objectPath) == 120 && offsetof(AppControlEventDetails, vendorName) == 152 &&
     offsetof(AppControlEventDetails, sha256Text) == 184 && offsetof(AppControlEventDetails, applicationName) == 216 &&
-    offsetof(AppControlEventDetails, qoCategoryName) == 248 &&
-    offsetof(AppControlEventDetails, qoCategorySource) == 280 && offsetof(AppControlEventDetails, userName) == 284 &&
-    offsetof(AppControlEventDetails, userOrigin) == 316 && offsetof(AppControlEventDetails, ruleCategory) == 320 &&
-    offsetof(AppControlEventDetails, ruleSpecificCategory) == 352 &&
-    offsetof(AppControlEventDetails, ruleTesting) == 356 && offsetof(AppControlEventDetails, result) == 360 &&
-    offsetof(AppControlEventDetails, reportComment) == 364);
+    offsetof(AppControlEventDetails, applicationValue) == 248 && offsetof(AppControlEventDetails, qoCategoryName) == 256 &&
+    offsetof(AppControlEventDetails, qoCategorySource) == 288 && offsetof(AppControlEventDetails, userName) == 292 &&
+    offsetof(AppControlEventDetails, userOrigin) == 324 && offsetof(AppControlEventDetails, ruleCategory) == 328 &&
+    offsetof(AppControlEventDetails, ruleSpecificCategory) == 360 &&
+    offsetof(AppControlEventDetails, ruleTesting) == 364 && offsetof(AppControlEventDetails, result) == 368 &&
+    offsetof(AppControlEventDetails, reportComment) == 372);
 static_assert(sizeof(AppControlEventRecord<0>) == sizeof(AppControlEventDetails));
 
 void DescribeAdaptiveAnomalyEvent(text_t& out, ILocalizerCache& cache, const AdaptiveAnomalyEventDetails& record) {

@@ -16,6 +16,9 @@ struct AdaptiveAnomalyEventDetails : DetectEventFields {
   static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
 
   text_t ruleName;
+  // Carried for the administration server's complaint form; their meaning is the producer's.
+  std::uint32_t ruleValue = 0;
+  text_t ruleValueText;
   text_t sourceProcess;      // the process that acted
   text_t sourceProcessHash;  // hashes are texts, shown as they are
   text_t sourceObject;
@@ -36,6 +39,7 @@ struct AppControlEventDetails : ReportEventDetails {
   text_t vendorName;
   text_t sha256Text;  // already as text
   text_t applicationName;
+  std::uint64_t applicationValue = 0;  // carried for the complaint form; the producer's meaning
   text_t qoCategoryName;
   product::subsystem::reporting::EacQOCategorySource qoCategorySource{};
   text_t userName;

@@ -125,6 +125,8 @@ const SerFieldDescriptor HipsResourceEventDetails::kFields[] = {
 const SerFieldDescriptor AdaptiveAnomalyEventDetails::kFields[] = {
     OVALUNE_DETECT_FIELDS(AdaptiveAnomalyEventDetails),
     OVALUNE_FIELD(AdaptiveAnomalyEventDetails, ruleName),
+    OVALUNE_FIELD(AdaptiveAnomalyEventDetails, ruleValue),
+    OVALUNE_FIELD(AdaptiveAnomalyEventDetails, ruleValueText),
     OVALUNE_FIELD(AdaptiveAnomalyEventDetails, sourceProcess),
     OVALUNE_FIELD(AdaptiveAnomalyEventDetails, sourceProcessHash),
     OVALUNE_FIELD(AdaptiveAnomalyEventDetails, sourceObject),
@@ -143,6 +145,7 @@ const SerFieldDescriptor AppControlEventDetails::kFields[] = {
     OVALUNE_FIELD(AppControlEventDetails, vendorName),
     OVALUNE_FIELD(AppControlEventDetails, sha256Text),
     OVALUNE_FIELD(AppControlEventDetails, applicationName),
+    OVALUNE_FIELD(AppControlEventDetails, applicationValue),
     OVALUNE_FIELD(AppControlEventDetails, qoCategoryName),
     OVALUNE_FIELD(AppControlEventDetails, qoCategorySource),
     OVALUNE_USER(AppControlEventDetails),
