@@ -12,8 +12,8 @@ constexpr ClassEntry kShellExtension[] = {
 };
 
 constexpr ClassEntry kConnector[] = {
-    {0x9f0e40ee, "product_connector_facade::VarnelLocalizerImpl", false},
-    {0xd7e9a0bc, "product_connector_facade::LegacyTaskManagerImpl", false},
+    {0x9f0e40ee, "product_connector_facade::VarnelLocalizerImpl", true},
+    {0xd7e9a0bc, "product_connector_facade::LegacyTaskManagerImpl", true},
     {0xd2e37c48, "product_connector_facade::ConnectionEventsProductClient", false},
     {0x3ac512b2, "product_connector_facade::LegacyDeviceControlServiceImpl", false},
     {0xb17fd394, "product_connector_facade::SendToQoPackerImpl", false},

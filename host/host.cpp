@@ -28,6 +28,7 @@ Host::Host() : Host(DefaultDataRoot()) {}
 
 Host::Host(const std::filesystem::path& dataRoot)
     : m_legacy(legacy::Runtime::Acquire()),
+      m_productServices(std::make_unique<legacy::ProductServices>(*m_legacy)),
       m_locator(Make<ServiceLocator>()),
       m_tracer(Make<Tracer>()),
       m_allocator(Make<Allocator>()),

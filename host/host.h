@@ -10,6 +10,7 @@
 #include "host/framework/allocator.h"
 #include "host/framework/environment.h"
 #include "host/localization/localization_services.h"
+#include "host/legacy/product_services.h"
 #include "host/legacy/providers.h"
 #include "host/framework/record_serialization_services.h"
 #include "host/framework/serializer_services.h"
@@ -45,6 +46,8 @@ class Host {
   localization::LocalizationFactory& localizationFactory() const noexcept { return *m_localizationFactory; }
   // The legacy runtime, reached through the root and task manager providers.
   legacy::Runtime& legacy() const noexcept { return *m_legacy; }
+  // The legacy "ProductServices" service object of the runtime's task manager.
+  legacy::ProductServices& productServices() const noexcept { return *m_productServices; }
   legacy::GRootProvider& rootProvider() const noexcept { return *m_rootProvider; }
   legacy::TaskManagerProvider& taskManagerProvider() const noexcept { return *m_taskManagerProvider; }
   BasesInfoProvider& basesInfo() const noexcept { return *m_basesInfo; }
@@ -61,6 +64,7 @@ class Host {
  private:
   // First, so that it goes last: module objects released with the locator still use it.
   std::shared_ptr<legacy::Runtime> m_legacy;
+  std::unique_ptr<legacy::ProductServices> m_productServices;
   Ref<ServiceLocator> m_locator;
   Ref<Tracer> m_tracer;
   Ref<Allocator> m_allocator;

@@ -176,6 +176,10 @@ std::vector<RecordLayout> MakeLayouts() {
   l.push_back({0x130200, "cProfileAction", 72, 0x161600, {Text(56), Skip(68)}});
   l.push_back({0x130400, "cAskScanObjects", 488, 0x161600, {Nested(56, 0xbf7f0300), Text(472), Skip(484)}});
   l.push_back({0x135200, "cAskEncryptedObjects", 480, 0x161600, {Nested(56, 0xbf7f0300), Text(468)}});
+  // A profile error as the product services word it.
+  l.push_back({0x132b00, "cMsgParams", 80, kBase, Fields({}, {{32, 4}})});
+  l.push_back({0x130500, "cGuiErrorInfo", 100, 0x132b00, {Text(88)}});
+  l.push_back({0x13c800, "cLocalizedGuiErrorInfo", 112, 0x130500, {Text(100)}});
   return l;
 }
 

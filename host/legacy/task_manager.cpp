@@ -397,6 +397,7 @@ result_t TaskManager::ApplyRequest(Profile& profile, std::uint32_t request) {
 }
 
 result_t TaskManager::Exit(std::uint32_t code) {
+  if (const result_t failure = m_failures[Operation::kExit].Check()) return failure;
   std::lock_guard<std::mutex> lock(m_mutex);
   m_exitCodes.push_back(code);
   m_queue.push_back({kProductMessages, kMsgProductStop, nullptr});
@@ -453,6 +454,7 @@ result_t TaskManager::GetProfileInfo(const char* name, cSerializable* record) {
 result_t TaskManager::GetService(const char* name, VarnelObject* out) {
   if (!name || !out) return varnel::kInvalidArgument;
   *out = nullptr;
+  if (const result_t failure = m_failures[Operation::kGetService].Check()) return failure;
   std::lock_guard<std::mutex> lock(m_mutex);
   const auto it = m_services.find(name);
   if (it == m_services.end()) return kNotFound;
@@ -571,6 +573,7 @@ result_t TaskManager::EnableProfile(const char* name, std::uint32_t a, std::uint
 
 result_t TaskManager::SetProfileState(const char* name, std::uint32_t request, std::uint32_t delay) {
   if (!name) return varnel::kInvalidArgument;
+  if (const result_t failure = m_failures[Operation::kSetProfileState].Check()) return failure;
   std::lock_guard<std::mutex> lock(m_mutex);
   m_requests.push_back({name, request, delay});
   const auto it = m_profiles.find(name);

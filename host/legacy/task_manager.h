@@ -121,6 +121,10 @@ class TaskManager {
   // GetProfileInfo per profile name: a failing call answers the code (a legacy result) and fills
   // nothing.
   FailurePoints<std::string>& profileInfoFailures() noexcept { return m_profileInfoFailures; }
+  // Further operations whose calls can fail: a failing call answers the code (a legacy result)
+  // and does nothing.
+  enum class Operation { kGetService, kSetProfileState, kExit };
+  FailurePoints<Operation>& failures() noexcept { return m_failures; }
 
   std::vector<StateRequest> Requests() const;
   std::vector<EnableCall> EnableCalls() const;
@@ -191,6 +195,7 @@ class TaskManager {
   std::vector<EnableCall> m_enableCalls;
   std::map<std::string, Service> m_services;
   FailurePoints<std::string> m_profileInfoFailures;
+  FailurePoints<Operation> m_failures;
   std::vector<std::pair<std::uint32_t, cSerializable*>> m_productRequests;
   std::vector<std::uint32_t> m_exitCodes;
   std::uint32_t m_nextId = 1;

@@ -239,6 +239,15 @@ static_assert(offsetof(StringObjectTable, ExportText) == 2 * 4);
 static_assert(offsetof(StringObjectTable, ImportText) == 5 * 4);
 static_assert(offsetof(StringObjectTable, GetLength) == 10 * 4);
 
+// The own table of the "ProductServices" service object, by slot (1-based).
+struct ProductServicesTable {
+  // 1: the localized text of key into the string object.
+  result_t(__cdecl* LocalizeText)(VarnelObject self, const char* key, VarnelObject text);
+  // 2: the text of key with its placeholders filled from record's fields, into the string object.
+  result_t(__cdecl* LocalizeStruct)(VarnelObject self, const char* key, const cSerializable* record,
+                                    VarnelObject text);
+};
+
 // The operation table of every legacy record (cSerializable and its family).
 struct SerializableTable {
   // 0: destroys the record; flag bit 0 also frees it on the legacy heap.

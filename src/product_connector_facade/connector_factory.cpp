@@ -1,5 +1,7 @@
 #include "product_connector_facade/connector_factory.h"
 
+#include "product_connector_facade/legacy_task_manager/legacy_task_manager_impl.h"
+#include "product_connector_facade/localization/varnel_localizer_impl.h"
 #include "product_connector_facade/reporting/connector_report_event_handler_mediator.h"
 #include "yzo/factory_table.h"
 
@@ -8,13 +10,17 @@ namespace {
 
 constexpr char kCantCreateObject[] = "Can't create object";
 
+// Objects in a block of the locator's allocator.
+template <class X>
+constexpr yzo::FactoryCreator kLocatorObject =
+    &yzo::GenericObjectFactory<X, yzo::LocatorObjectFactory, yzo::kSimpleObjectConstructionContext>::Create;
 // Objects on the process heap, built with the locator.
 template <class X>
 constexpr yzo::FactoryCreator kSimpleObject = &yzo::GenericObjectFactory<X, yzo::SimpleObjectFactory, kCantCreateObject>::Create;
 
 constexpr yzo::FactoryRow kClasses[] = {
-    {kVarnelLocalizerImplClsid, nullptr},
-    {kLegacyTaskManagerImplClsid, nullptr},
+    {kVarnelLocalizerImplClsid, kLocatorObject<VarnelLocalizerImpl>},
+    {kLegacyTaskManagerImplClsid, kLocatorObject<LegacyTaskManagerImpl>},
     {kConnectionEventsProductClientClsid, nullptr},
     {kLegacyDeviceControlServiceImplClsid, nullptr},
     {kSendToQoPackerImplClsid, nullptr},
