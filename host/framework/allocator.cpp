@@ -5,7 +5,12 @@
 #include <cstdio>
 #include <utility>
 
+#include "host/framework/guarded_memory.h"
+
 namespace refhost {
+namespace {
+constexpr char kOwner[] = "refhost::Allocator";
+}  // namespace
 
 Allocator::~Allocator() {
   // Blocks still alive belong to callers that leaked them; tests read LiveBlocks before this.
@@ -20,8 +25,9 @@ void Allocator::ReportForeign(const char* operation, void* block) {
 void* Allocator::Alloc(std::uint32_t size) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_failures.Check()) return nullptr;
-  void* block = ::HeapAlloc(::GetProcessHeap(), 0, size ? size : 1);
+  void* block = ::HeapAlloc(::GetProcessHeap(), 0, size + memory::kGuardSize);
   if (!block) return nullptr;
+  memory::WriteGuard(block, size);
   try {
     m_blocks.emplace(block, size);
   } catch (...) {
@@ -44,9 +50,11 @@ void* Allocator::Realloc(void* block, std::uint32_t size) {
     ReportForeign("Realloc", block);
     return nullptr;
   }
+  memory::CheckGuard(kOwner, block, it->second);
   if (m_failures.Check()) return nullptr;
-  void* moved = ::HeapReAlloc(::GetProcessHeap(), 0, block, size);
+  void* moved = ::HeapReAlloc(::GetProcessHeap(), 0, block, size + memory::kGuardSize);
   if (!moved) return nullptr;
+  memory::WriteGuard(moved, size);
   m_liveBytes = m_liveBytes - it->second + size;
   if (moved == block) {
     it->second = size;
@@ -69,6 +77,8 @@ void Allocator::Free(void* block) {
     ReportForeign("Free", block);
     return;
   }
+  memory::CheckGuard(kOwner, block, it->second);
+  memory::FillFreed(block, it->second);
   m_liveBytes -= it->second;
   m_blocks.erase(it);
   ::HeapFree(::GetProcessHeap(), 0, block);

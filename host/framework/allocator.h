@@ -1,7 +1,9 @@
 #pragma once
 // The host's framework allocator (0x9cca5603): blocks of the process heap, each one recorded
 // while it lives so that leaks, double frees and frees of blocks it never handed out are seen.
-// Allocations can be made to fail on demand.
+// Each block is followed by guard bytes that Free and Realloc check (a damaged guard is reported
+// through refhost::memory), and a freed block is filled first. Allocations can be made to fail on
+// demand.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>

@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/framework/guarded_memory.h"
+
 namespace refhost::legacy {
 
 namespace {
 constexpr unsigned char kFreshByte = 0xCD;
+constexpr char kOwner[] = "refhost::legacy::Heap";
 }
 
 Heap& Heap::Process() {
@@ -17,9 +20,10 @@ Heap& Heap::Process() {
 void* Heap::Alloc(std::uint32_t size) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_failures.Check()) return nullptr;
-  void* block = std::malloc(size ? size : 1);
+  void* block = std::malloc(size + memory::kGuardSize);
   if (!block) return nullptr;
   std::memset(block, kFreshByte, size);
+  memory::WriteGuard(block, size);
   m_blocks[block] = size;
   return block;
 }
@@ -32,12 +36,15 @@ void* Heap::Realloc(void* old, std::uint32_t size) {
     ++m_foreignFrees;
     return nullptr;
   }
+  memory::CheckGuard(kOwner, old, it->second);
   if (m_failures.Check()) return nullptr;
-  void* block = std::malloc(size ? size : 1);
+  void* block = std::malloc(size + memory::kGuardSize);
   if (!block) return nullptr;
   const std::uint32_t kept = it->second < size ? it->second : size;
   std::memcpy(block, old, kept);
   std::memset(static_cast<char*>(block) + kept, kFreshByte, size - kept);
+  memory::WriteGuard(block, size);
+  memory::FillFreed(old, it->second);
   m_blocks.erase(it);
   std::free(old);
   m_blocks[block] = size;
@@ -47,10 +54,14 @@ void* Heap::Realloc(void* old, std::uint32_t size) {
 bool Heap::Free(void* block) {
   if (!block) return true;
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_blocks.erase(block) == 0) {
+  const auto it = m_blocks.find(block);
+  if (it == m_blocks.end()) {
     ++m_foreignFrees;
     return false;
   }
+  memory::CheckGuard(kOwner, block, it->second);
+  memory::FillFreed(block, it->second);
+  m_blocks.erase(it);
   std::free(block);
   return true;
 }

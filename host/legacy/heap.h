@@ -2,7 +2,8 @@
 // The legacy heap of the reference runtime: one per process, as the legacy runtime's own heap.
 // Every block is recorded while it lives, so that tests can prove that records free what they
 // allocate; frees of unknown blocks are counted, never performed. New bytes are filled with 0xCD
-// so that code reading memory it never wrote sees garbage, not zeros.
+// so that code reading memory it never wrote sees garbage, not zeros; guard bytes after each block
+// are checked when it is freed or moved (refhost::memory), and freed blocks are filled.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
