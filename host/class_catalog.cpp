@@ -54,7 +54,7 @@ constexpr ClassEntry kOwn[] = {
     {0xe9da34ca, "product::facade::tray::DebugInformationImpl", false},
     {0xbfb52177, "product::facade::tray::ComponentsStatisticsController", true},
     {0x41d0c6c3, "product::facade::tray::ComplainEventPublisher", true},
-    {0xfd2ebf27, "product::facade::tray::AdvancedDisinfectionRequester", false},
+    {0xfd2ebf27, "product::facade::tray::AdvancedDisinfectionRequester", true},
     {0x548ddb08, "product::facade::EventLogNotifier", true},
     {0x729f247e, "product::facade::ZunAgreementManager", true},
     {0xc28643b7, "product::facade::InterfaceDisplayModeProvider", false},

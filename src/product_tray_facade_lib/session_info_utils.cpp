@@ -19,17 +19,19 @@ constexpr unsigned long kQueryClientPid = 0x10;
 constexpr RPC_STATUS kNoCallActive = 1725;  // RPC_S_NO_CALL_ACTIVE
 
 // The process id of the calling client as text, or of this process when there is no call.
-std::string GetInitiatorPid() {
+std::string GetInitiatorPid() { return std::to_string(SessionInfoUtils::GetClientProcessId()); }
+
+}  // namespace
+
+std::uint32_t SessionInfoUtils::GetClientProcessId() {
   RPC_CALL_ATTRIBUTES_V2_A attributes{};
   attributes.Version = 2;
   attributes.Flags = kQueryClientPid;
   const RPC_STATUS result = ::RpcServerInqCallAttributesA(nullptr, &attributes);
-  if (result == kNoCallActive) return std::to_string(::GetCurrentProcessId());
+  if (result == kNoCallActive) return ::GetCurrentProcessId();
   YZO_CHECK_STATUS_AT(kSource, 23, result, "result");
-  return std::to_string(reinterpret_cast<std::uintptr_t>(attributes.ClientPID));
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(attributes.ClientPID));
 }
-
-}  // namespace
 
 std::uint32_t SessionInfoUtils::GetClientSessionId() {
   DWORD sessionId = 0;

@@ -8,6 +8,9 @@
 namespace product::facade::tray {
 
 struct SessionInfoUtils {
+  // The process of the calling client, or this process when no call is being served; a failed
+  // query throws windows_helpers::WindowsErrorException.
+  static std::uint32_t GetClientProcessId();
   // The session of the calling client, or of this process when no call is being served.
   static std::uint32_t GetClientSessionId();
   // The session of this process.

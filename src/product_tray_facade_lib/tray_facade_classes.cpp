@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "product_tray_facade_lib/advanced_disinfection_request_impl.h"
 #include "product_tray_facade_lib/complain_event_publisher_impl.h"
 #include "product_tray_facade_lib/components_statistics_impl.h"
 #include "product_tray_facade_lib/crypto_archive_events_dispatcher.h"
@@ -51,7 +52,7 @@ constexpr yzo::FactoryRow kRows[] = {
     {kDebugInformationImplClsid, nullptr},
     {kComponentsStatisticsControllerClsid, &yzo::GenericObject2Factory<ComponentsStatisticsController>::Create},
     {kComplainEventPublisherClsid, &yzo::GenericObject2Factory<ComplainEventPublisher>::Create},
-    {kAdvancedDisinfectionRequesterClsid, nullptr},
+    {kAdvancedDisinfectionRequesterClsid, &yzo::GenericObject2Factory<AdvancedDisinfectionRequester>::Create},
 };
 static_assert(std::size(kRows) == 32);
 
