@@ -27,7 +27,7 @@ constexpr ClassEntry kOwn[] = {
     {0x82fd21f7, "product::facade::UiWarmerImpl", false},
     {0x0f8a3834, "product::facade::tray::CryptoArchiveEventsDispatcher", true},
     {0x6a50f69c, "product::facade::tray::DeviceControlWindowsManagerImpl", true},
-    {0x9638b2d2, "product::facade::device_control::DeviceControlFacadeImpl", false},
+    {0x9638b2d2, "product::facade::device_control::DeviceControlFacadeImpl", true},
     {0x313a0f49, "product::facade::tray::TrayStateImpl", true},
     {0x672d09b4, "product::facade::tray::TrayReportsFacade", true},
     {0x684cfe63, "product::facade::tray::TrayProductActionsManagerImpl", false},

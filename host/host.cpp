@@ -41,7 +41,8 @@ Host::Host(const std::filesystem::path& dataRoot)
       m_rootProvider(Make<legacy::GRootProvider>(m_legacy)),
       m_taskManagerProvider(Make<legacy::TaskManagerProvider>(m_legacy)),
       m_basesInfo(Make<BasesInfoProvider>()),
-      m_reports(Make<ReportStore>()) {
+      m_reports(Make<ReportStore>()),
+      m_productSettingsProvider(Make<ProductSettingsProvider>()) {
   for (const auto& [name, value] : DefaultVariables(dataRoot)) m_environment->Set(name, value);
   // The host's own session is the one unlocked session until a test describes others.
   DWORD own = 0;
@@ -74,6 +75,8 @@ Host::Host(const std::filesystem::path& dataRoot)
                       static_cast<antimalware::IAVBasesInfoProvider*>(m_basesInfo.get()));
   m_locator->Register(IReportQueryService::iid, static_cast<IReportQueryService*>(m_reports.get()));
   m_locator->Register(IReportCursorFactory::iid, static_cast<IReportCursorFactory*>(m_reports.get()));
+  m_locator->Register(IProductSettingsProvider::iid, static_cast<IProductSettingsProvider*>(m_productSettingsProvider.get()));
+  m_devices.RegisterWith(*m_locator);
   m_legacy->SetRootLocator(m_locator.get());
 }
 

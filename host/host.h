@@ -19,6 +19,8 @@
 #include "host/framework/tracer.h"
 #include "host/product/bases_info_provider.h"
 #include "host/product/report_store.h"
+#include "host/product/device_control_services.h"
+#include "host/product/product_settings.h"
 
 namespace refhost {
 
@@ -53,6 +55,9 @@ class Host {
   BasesInfoProvider& basesInfo() const noexcept { return *m_basesInfo; }
   // The report storage: its query service and cursor factory.
   ReportStore& reports() const noexcept { return *m_reports; }
+  ProductSettingsProvider& productSettingsProvider() const noexcept { return *m_productSettingsProvider; }
+  // The device control, system info, emergency rules, container cryptography and history storage.
+  const DeviceControlServices& devices() const noexcept { return m_devices; }
 
   // The variables a new host's environment knows, names without their percent signs.
   static std::vector<std::pair<std::u16string, std::u16string>> DefaultVariables(const std::filesystem::path& dataRoot);
@@ -78,6 +83,8 @@ class Host {
   Ref<legacy::TaskManagerProvider> m_taskManagerProvider;
   Ref<BasesInfoProvider> m_basesInfo;
   Ref<ReportStore> m_reports;
+  Ref<ProductSettingsProvider> m_productSettingsProvider;
+  DeviceControlServices m_devices;
 };
 
 }  // namespace refhost

@@ -6,6 +6,7 @@
 #include "product_tray_facade_lib/complain_event_publisher_impl.h"
 #include "product_tray_facade_lib/components_statistics_impl.h"
 #include "product_tray_facade_lib/crypto_archive_events_dispatcher.h"
+#include "product_tray_facade_lib/device_control_facade_impl.h"
 #include "product_tray_facade_lib/device_control_windows_manager_impl.h"
 #include "product_tray_facade_lib/product_state_synchronizer_impl.h"
 #include "product_tray_facade_lib/product_stop_events_provider.h"
@@ -25,7 +26,7 @@ constexpr yzo::FactoryRow kRows[] = {
     {kUiWarmerImplClsid, nullptr},
     {kCryptoArchiveEventsDispatcherClsid, &yzo::GenericObject2Factory<CryptoArchiveEventsDispatcher>::Create},
     {kDeviceControlWindowsManagerImplClsid, &yzo::GenericObject2Factory<DeviceControlWindowsManagerImpl>::Create},
-    {device_control::kDeviceControlFacadeImplClsid, nullptr},
+    {device_control::kDeviceControlFacadeImplClsid, &yzo::GenericObject2Factory<device_control::DeviceControlFacadeImpl>::Create},
     {kTrayStateImplClsid, &yzo::GenericObject2Factory<TrayStateImpl>::Create},
     {kTrayReportsFacadeClsid, &yzo::GenericObject2Factory<TrayReportsFacade>::Create},
     {kTrayProductActionsManagerImplClsid, nullptr},
