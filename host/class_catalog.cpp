@@ -33,7 +33,7 @@ constexpr ClassEntry kOwn[] = {
     {0x684cfe63, "product::facade::tray::TrayProductActionsManagerImpl", false},
     {0x4fc98dc6, "product::facade::tray::TrayAccessPointAuthorizerImpl", false},
     {0xaceaec7d, "product::facade::tray::TraceSettingsManager", true},
-    {0xdc0b9537, "product::facade::tray::TeamProvider", false},
+    {0xdc0b9537, "product::facade::tray::TeamProvider", true},
     {0xb5a556e5, "product::facade::tray::TasksStatisticsImpl", false},
     {0xd8b1734a, "product::facade::tray::TasksMonitor", false},
     {0xeea93e6a, "product::facade::tray::TasksManageAllowedProvider", false},

@@ -39,27 +39,33 @@ bool FromUtf8(std::string_view text, std::u16string& out) {
 
 class RecordStorage final : public HostObject<IStorage> {
  public:
-  RecordStorage(Ref<RecordSerializationServices> services, std::atomic<std::size_t>& live, yzo::IIO* io, bool writing)
-      : m_services(std::move(services)), m_live(live), m_io(io), m_writing(writing) {
+  RecordStorage(Ref<RecordSerializationServices> services, std::atomic<std::size_t>& live, yzo::IIO* io, bool writing,
+                bool json)
+      : m_services(std::move(services)), m_live(live), m_io(io), m_writing(writing), m_json(json) {
     m_live.fetch_add(1);
   }
 
   bool Writing() const noexcept { return m_writing; }
+  bool Json() const noexcept { return m_json; }
   RecordSerializationServices* Owner() const noexcept { return m_services.get(); }
+  // The host's own text; a JSON storage keeps its UTF-8 bytes in JsonContent instead.
   std::u16string& Content() noexcept { return m_content; }
+  std::string& JsonContent() noexcept { return m_bytes; }
 
   // Takes the stream's remaining bytes as the text to read.
   yzo::result_t Load() {
-    std::string bytes;
     char buffer[4096];
     for (;;) {
       std::uint32_t read = 0;
       const yzo::result_t r = m_io->Read(buffer, sizeof(buffer), &read);
       if (yzo::Failed(r)) return r;
       if (read == 0) break;
-      bytes.append(buffer, read);
+      m_bytes.append(buffer, read);
     }
-    return FromUtf8(bytes, m_content) ? yzo::eOk : yzo::eInvalidArgument;
+    if (m_json) return yzo::eOk;
+    const bool text = FromUtf8(m_bytes, m_content);
+    m_bytes.clear();
+    return text ? yzo::eOk : yzo::eInvalidArgument;
   }
 
   yzo::result_t Finish() override {
@@ -67,7 +73,7 @@ class RecordStorage final : public HostObject<IStorage> {
       return failure;
     if (!m_writing) return yzo::eInvalidState;
     try {
-      const std::string bytes = ToUtf8(m_content);
+      const std::string bytes = m_json ? m_bytes : ToUtf8(m_content);
       std::size_t done = 0;
       while (done < bytes.size()) {
         std::uint32_t written = 0;
@@ -90,7 +96,9 @@ class RecordStorage final : public HostObject<IStorage> {
   std::atomic<std::size_t>& m_live;
   Ref<yzo::IIO> m_io;
   bool m_writing;
+  bool m_json;
   std::u16string m_content;
+  std::string m_bytes;
 };
 
 RecordStorage* OwnStorage(IStorage* storage, const RecordSerializationServices* services) {
@@ -123,9 +131,11 @@ const yzo::SerObjDescriptor* RecordSerializationServices::Find(std::uint32_t typ
 
 yzo::result_t RecordSerializationServices::CreateWriteStorage(yzo::IIO* io, std::uint32_t flags, IStorage** storage) {
   if (const yzo::result_t failure = m_failures[Operation::kCreateWriteStorage].Check()) return failure;
-  if (!io || !storage || flags != 0) return yzo::eInvalidArgument;
+  if (!io || !storage || (flags != yzo::serialization::eStorageHostText && flags != yzo::serialization::eStorageJson))
+    return yzo::eInvalidArgument;
   try {
-    *storage = new RecordStorage(Ref<RecordSerializationServices>(this), m_liveStorages, io, true);
+    *storage = new RecordStorage(Ref<RecordSerializationServices>(this), m_liveStorages, io, true,
+                                 flags == yzo::serialization::eStorageJson);
     (*storage)->AddRef();
     return yzo::eOk;
   } catch (const std::bad_alloc&) {
@@ -134,12 +144,17 @@ yzo::result_t RecordSerializationServices::CreateWriteStorage(yzo::IIO* io, std:
 }
 
 yzo::result_t RecordSerializationServices::CreateReadStorage(yzo::IIO* io, std::uint32_t mode,
-                                                             const yzo::serialization::StorageReadOptions*,
+                                                             const yzo::serialization::StorageReadOptions* options,
                                                              IStorage** storage) {
   if (const yzo::result_t failure = m_failures[Operation::kCreateReadStorage].Check()) return failure;
   if (!io || !storage || mode != yzo::serialization::eStorageRead) return yzo::eInvalidArgument;
+  const std::uint32_t format =
+      options ? std::uint32_t{options->format} : std::uint32_t{yzo::serialization::eStorageHostText};
+  if (format != yzo::serialization::eStorageHostText && format != yzo::serialization::eStorageJson)
+    return yzo::eNotSupported;
   try {
-    Ref<RecordStorage> made(new RecordStorage(Ref<RecordSerializationServices>(this), m_liveStorages, io, false));
+    Ref<RecordStorage> made(new RecordStorage(Ref<RecordSerializationServices>(this), m_liveStorages, io, false,
+                                              format == yzo::serialization::eStorageJson));
     if (const yzo::result_t r = made->Load(); yzo::Failed(r)) return r;
     *storage = made.detach();
     return yzo::eOk;
@@ -152,6 +167,7 @@ yzo::result_t RecordSerializationServices::Write(const RecordRef& record, IStora
   if (const yzo::result_t failure = m_failures[Operation::kWrite].Check()) return failure;
   RecordStorage* own = OwnStorage(storage, this);
   if (!own || !own->Writing()) return yzo::eInvalidArgument;
+  if (own->Json()) return m_serializer.ToJson(record.record, record.descriptor, own->JsonContent());
   return m_serializer.ToXml(record.record, record.descriptor, own->Content());
 }
 
@@ -160,6 +176,7 @@ yzo::result_t RecordSerializationServices::Read(const RecordRef& record, IStorag
   if (const yzo::result_t failure = m_failures[Operation::kRead].Check()) return failure;
   RecordStorage* own = OwnStorage(storage, this);
   if (!own || own->Writing() || mode != yzo::serialization::eStorageRead) return yzo::eInvalidArgument;
+  if (own->Json()) return m_serializer.FromJson(own->JsonContent(), record.record, record.descriptor);
   return m_serializer.FromXml(own->Content(), record.record, record.descriptor);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // The host's record text services: the storage service (0x2d52630a), the structure serializer
 // (0x7cc64bff) and the meta-information provider (0xfe7da4e6), as one object over one registry of
-// record descriptors. A record is written as the serializer's XML, encoded as UTF-8: the text
-// holds no zero byte. A writing storage keeps what the serializer gives it and writes it into its
-// stream on Finish; a reading storage takes its stream's text from the stream's position on when
-// it is made. Storages work only with the services that made them. Each operation has its failure
-// point.
+// record descriptors. A record is written as the serializer's XML, encoded as UTF-8 (the text holds
+// no zero byte), or, in a storage of the JSON form, as the serializer's JSON. A writing storage
+// keeps what the serializer gives it and writes it into its stream on Finish; a reading storage
+// takes its stream's text from the stream's position on when it is made. Storages work only with
+// the services that made them. Each operation has its failure point.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

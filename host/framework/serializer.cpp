@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <utility>
 
+#include <windows.h>
+
+#include <nlohmann/json.hpp>
+
 #include "pugixml.hpp"
 #include "yzo/anyptr.h"
 #include "yzo/types/basic_string.h"
@@ -746,6 +750,131 @@ class XmlReader {
   const Serializer::DescriptorLookup& m_lookup;
 };
 
+// ---- JSON ----
+
+std::string Utf8Of(std::u16string_view text) {
+  if (text.empty()) return {};
+  const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+  const int size = static_cast<int>(text.size());
+  // An unpaired surrogate becomes U+FFFD.
+  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide, size, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) Fail(yzo::eOutOfMemory);
+  std::string out(static_cast<std::size_t>(bytes), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide, size, out.data(), bytes, nullptr, nullptr);
+  return out;
+}
+
+std::u16string Utf16Of(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int units = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+  Require(units > 0);
+  std::u16string out(static_cast<std::size_t>(units), u'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, reinterpret_cast<wchar_t*>(out.data()),
+                        units);
+  return out;
+}
+
+class JsonWriter {
+ public:
+  nlohmann::json Record(const SerObjDescriptor& descriptor, const std::uint8_t* record, unsigned depth) {
+    Require(depth < kMaxRecordDepth);
+    nlohmann::json object = nlohmann::json::object();
+    ForEachField(descriptor, [&](const SerFieldDescriptor& field) {
+      Require(field.name != nullptr);
+      // Data files hold plain records: a held record has no JSON form.
+      if (IsHeldRecord(field)) Fail(yzo::eNotSupported);
+      const std::uint8_t* p = record + field.offset;
+      if (!IsVector(field)) {
+        object[field.name] = Value(field.type, p);
+        return;
+      }
+      const VectorInfo info = DescribeVector(field);
+      nlohmann::json items = nlohmann::json::array();
+      const std::uint32_t count = VectorSize(info, p);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint8_t* element = VectorElement(info, p, i);
+        items.push_back(info.element ? Record(*info.element, element, depth + 1) : Value(info.code, element));
+      }
+      object[field.name] = std::move(items);
+    });
+    return object;
+  }
+
+ private:
+  static nlohmann::json Value(std::uint32_t code, const std::uint8_t* p) {
+    switch (code) {
+      case yzo::eSerByte: return *p;
+      case yzo::eSerBool: return *p != 0;
+      case yzo::eSerUInt16: return Load<std::uint16_t>(p);
+      case yzo::eSerUInt32: return Load<std::uint32_t>(p);
+      case yzo::eSerUtcTime: return Load<std::int64_t>(p);
+      case yzo::eSerUInt64: return Load<std::uint64_t>(p);
+      case yzo::eSerWideString: return Utf8Of(reinterpret_cast<const WideString*>(p)->view());
+      default: Fail(yzo::eNotSupported);
+    }
+  }
+};
+
+class JsonReader {
+ public:
+  void Record(const SerObjDescriptor& descriptor, const nlohmann::json& object, std::uint8_t* record, unsigned depth) {
+    Require(depth < kMaxRecordDepth && object.is_object());
+    ForEachField(descriptor, [&](const SerFieldDescriptor& field) {
+      Require(field.name != nullptr);
+      if (IsHeldRecord(field)) Fail(yzo::eNotSupported);
+      const auto found = object.find(field.name);
+      Require(found != object.end());
+      std::uint8_t* p = record + field.offset;
+      if (!IsVector(field)) return Value(field.type, *found, p);
+      const VectorInfo info = DescribeVector(field);
+      Require(found->is_array() && found->size() <= 0xFFFFFFFFu);
+      const auto count = static_cast<std::uint32_t>(found->size());
+      Check(info.helper->Resize(p, count));
+      for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint8_t* element = VectorElement(info, p, i);
+        if (info.element)
+          Record(*info.element, (*found)[i], element, depth + 1);
+        else
+          Value(info.code, (*found)[i], element);
+      }
+    });
+  }
+
+ private:
+  static std::uint64_t Unsigned(const nlohmann::json& value, std::uint64_t max) {
+    Require(value.is_number_unsigned());
+    const auto number = value.get<std::uint64_t>();
+    Require(number <= max);
+    return number;
+  }
+
+  static void Value(std::uint32_t code, const nlohmann::json& value, std::uint8_t* p) {
+    switch (code) {
+      case yzo::eSerByte: *p = static_cast<std::uint8_t>(Unsigned(value, 0xFF)); break;
+      case yzo::eSerUInt16: Store(p, static_cast<std::uint16_t>(Unsigned(value, 0xFFFF))); break;
+      case yzo::eSerBool:
+        Require(value.is_boolean());
+        Store(p, value.get<bool>());
+        break;
+      case yzo::eSerUInt32: Store(p, static_cast<std::uint32_t>(Unsigned(value, 0xFFFFFFFFu))); break;
+      case yzo::eSerUtcTime:
+        Require(value.is_number_integer() &&
+                !(value.is_number_unsigned() && value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max()));
+        Store(p, value.get<std::int64_t>());
+        break;
+      case yzo::eSerUInt64: Store(p, Unsigned(value, std::numeric_limits<std::uint64_t>::max())); break;
+      case yzo::eSerWideString: {
+        Require(value.is_string());
+        const std::u16string text = Utf16Of(value.get_ref<const std::string&>());
+        reinterpret_cast<WideString*>(p)->assign(text.data(), static_cast<std::uint32_t>(text.size()));
+        break;
+      }
+      default: Fail(yzo::eNotSupported);
+    }
+  }
+};
+
 }  // namespace
 
 result_t Serializer::ToBytes(const void* record, const SerObjDescriptor* descriptor,
@@ -809,6 +938,32 @@ result_t Serializer::FromXml(std::u16string_view xml, void* record, const SerObj
     if (!NameIs(root.name(), descriptor->name)) Fail(kInvalidType);
     FreshRecord fresh(*descriptor);
     XmlReader(m_lookup).Record(*descriptor, root, fresh.get(), 0);
+    fresh.MoveInto(record);
+  });
+}
+
+result_t Serializer::ToJson(const void* record, const SerObjDescriptor* descriptor, std::string& out) const {
+  if (const result_t failure = m_failures[Step::kToJson].Check()) return failure;
+  if (!record || !descriptor) return yzo::eInvalidArgument;
+  return Guarded([&] {
+    const nlohmann::json document = JsonWriter().Record(*descriptor, static_cast<const std::uint8_t*>(record), 0);
+    std::string text = document.dump(2);
+    out.swap(text);
+  });
+}
+
+result_t Serializer::FromJson(std::string_view json, void* record, const SerObjDescriptor* descriptor) const {
+  if (const result_t failure = m_failures[Step::kFromJson].Check()) return failure;
+  if (!record || !descriptor) return yzo::eInvalidArgument;
+  return Guarded([&] {
+    nlohmann::json document;
+    try {
+      document = nlohmann::json::parse(json.begin(), json.end());
+    } catch (const nlohmann::json::exception&) {
+      Fail(yzo::eInvalidArgument);
+    }
+    FreshRecord fresh(*descriptor);
+    JsonReader().Record(*descriptor, document, fresh.get(), 0);
     fresh.MoveInto(record);
   });
 }

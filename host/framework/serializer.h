@@ -1,6 +1,7 @@
 #pragma once
 // The host's serializer: writes and reads any record of the framework through its descriptor
-// (yzo/serialization.h), as bytes and as UTF-16 XML. Each operation can be made to fail on demand.
+// (yzo/serialization.h), as bytes, as UTF-16 XML and, for the product's data files, as UTF-8 JSON.
+// Each operation can be made to fail on demand.
 //
 // Bytes (little-endian):
 //   record := u32 type id of the descriptor, then the body
@@ -29,6 +30,12 @@
 //   attributes, CDATA, doctypes, other processing instructions and unknown entities are refused.
 //   pugixml reads and writes the text.
 //
+// JSON (UTF-8; nlohmann/json reads and writes it): an object with one member per field, named as
+// the field: numbers as JSON numbers (non-negative, within the field's width; a UTC time signed),
+// bool as true or false, strings as strings, vectors as arrays of values or of objects. Reading
+// finds the fields by name (unknown members are skipped, a missing field is an error); a held
+// record has no JSON form (0x80000042).
+//
 // Reading is all or nothing: the input is read into a fresh record that is moved into the target
 // only when the whole input was read. Results: 0x80000046 for null arguments, an inconsistent
 // descriptor or malformed input; 0x8000005d when the input holds another record type;
@@ -51,7 +58,7 @@ namespace refhost {
 
 class Serializer {
  public:
-  enum class Step { kToBytes, kFromBytes, kToXml, kFromXml };
+  enum class Step { kToBytes, kFromBytes, kToXml, kFromXml, kToJson, kFromJson };
   // The descriptor of a record type by its type id, or null.
   using DescriptorLookup = std::function<const yzo::SerObjDescriptor*(std::uint32_t typeId)>;
 
@@ -66,6 +73,9 @@ class Serializer {
   // out is replaced by the record's XML text; untouched on failure.
   yzo::result_t ToXml(const void* record, const yzo::SerObjDescriptor* descriptor, std::u16string& out) const;
   yzo::result_t FromXml(std::u16string_view xml, void* record, const yzo::SerObjDescriptor* descriptor) const;
+  // out is replaced by the record's JSON text, indented; untouched on failure.
+  yzo::result_t ToJson(const void* record, const yzo::SerObjDescriptor* descriptor, std::string& out) const;
+  yzo::result_t FromJson(std::string_view json, void* record, const yzo::SerObjDescriptor* descriptor) const;
 
   // A failing step answers the code and touches nothing.
   FailurePoints<Step>& failures() noexcept { return m_failures; }

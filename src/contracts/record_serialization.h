@@ -30,11 +30,18 @@ enum enStorageMode : std::uint32_t {
   eStorageRead = 1,
 };
 
-// The options record that some callers pass to a reading storage; the module passes none.
+// The form of a storage's text: the host's own (0) or JSON, the form of the product's data files
+// (the credits file).
+enum enStorageFormat : std::uint32_t {
+  eStorageHostText = 0,
+  eStorageJson = 1,
+};
+
+// The options record that a caller may pass to a reading storage; none reads the host's own form.
 struct StorageReadOptions {
   std::uint32_t reserved0;
   std::uint32_t reserved1;
-  std::uint8_t flag;
+  std::uint8_t format;  // an enStorageFormat
 };
 
 struct IStorage : IObject {
@@ -46,7 +53,8 @@ struct IStorage : IObject {
 
 struct IStorageService : IObject {
   static constexpr iid_t iid = 0x2d52630a;
-  // A storage that writes into io (flags 0); one reference for the caller.
+  // A storage that writes into io in the form flags names (an enStorageFormat); one reference for
+  // the caller.
   virtual result_t CreateWriteStorage(IIO* io, std::uint32_t flags, IStorage** storage) = 0;
   // A storage that reads the text of io from its position on; mode is eStorageRead.
   virtual result_t CreateReadStorage(IIO* io, std::uint32_t mode, const StorageReadOptions* options,

@@ -13,6 +13,7 @@
 #include "product_tray_facade_lib/reports_window_manager_impl.h"
 #include "product_tray_facade_lib/select_principal_window_manager.h"
 #include "product_tray_facade_lib/support_window_manager_impl.h"
+#include "product_tray_facade_lib/team_provider.h"
 #include "product_tray_facade_lib/trace_settings_manager.h"
 #include "product_tray_facade_lib/tray_reports_facade.h"
 #include "product_tray_facade_lib/tray_state_impl.h"
@@ -32,7 +33,7 @@ constexpr yzo::FactoryRow kRows[] = {
     {kTrayProductActionsManagerImplClsid, nullptr},
     {kTrayAccessPointAuthorizerImplClsid, nullptr},
     {kTraceSettingsManagerClsid, &yzo::GenericObject2Factory<TraceSettingsManager>::Create},
-    {kTeamProviderClsid, nullptr},
+    {kTeamProviderClsid, &yzo::GenericObject2Factory<TeamProvider>::Create},
     {kTasksStatisticsImplClsid, nullptr},
     {kTasksMonitorClsid, nullptr},
     {kTasksManageAllowedProviderClsid, nullptr},

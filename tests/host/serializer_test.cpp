@@ -241,4 +241,40 @@ TEST(HostSerializer, FailsOnDemand) {
   EXPECT_EQ(target.id, 3u);
 }
 
+TEST(HostSerializer, JsonForTheProductsDataFiles) {
+  const Serializer serializer;
+  Sample source = Rich();
+  // JSON carries code points: an unpaired surrogate has no form there.
+  const char16_t text[] = {u'<', u'&', u'"', u'\\', 0, u'\t', u'\n', 0xD83D, 0xDE00, u'\u00e9'};
+  source.text.assign(text, sizeof(text) / sizeof(text[0]));
+  for (const Sample& sample : {source, Sample()}) {
+    std::string json;
+    ASSERT_EQ(serializer.ToJson(&sample, &kSample, json), yzo::eOk);
+    Sample read = Rich();
+    ASSERT_EQ(serializer.FromJson(json, &read, &kSample), yzo::eOk) << json;
+    ExpectSame(read, sample);
+  }
+
+  // Fields by name, unknown members skipped, UTF-8 text.
+  Inner inner;
+  ASSERT_EQ(
+      serializer.FromJson("{\"label\": \"caf\xc3\xa9 \\u00e9\", \"extra\": [1, {}], \"id\": 42}", &inner, &kInner),
+      yzo::eOk);
+  EXPECT_EQ(inner.id, 42u);
+  EXPECT_EQ(inner.label, u"caf\u00e9 \u00e9");
+  const char* const bad[] = {
+      "",
+      "[]",
+      "{\"id\": 1}",
+      "{\"id\": \"1\", \"label\": \"\"}",
+      "{\"id\": -1, \"label\": \"\"}",
+      "{\"id\": 4294967296, \"label\": \"\"}",
+      "{\"id\": 1, \"label\": \"\xff\"}",
+      "{\"id\": 1, \"label\": \"open}",
+  };
+  for (const char* document : bad)
+    EXPECT_EQ(serializer.FromJson(document, &inner, &kInner), yzo::eInvalidArgument) << document;
+  EXPECT_EQ(inner.id, 42u);
+}
+
 }  // namespace

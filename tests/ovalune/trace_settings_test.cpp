@@ -68,6 +68,7 @@ TEST_F(TraceSettingsRoad, WrittenSettingsAreInTheRegistryAndRegistryChangesReach
   ASSERT_TRUE(listener->WaitFor(1, heard));  // the manager's own writes are changes too
   EXPECT_EQ(heard.traceLevel, 6u);
 
+  const std::size_t before = host.tracer().Lines().size();
   ASSERT_TRUE(registry.Write(L"TraceRotatedFileSizeMb", 75));
   ASSERT_TRUE(listener->WaitFor(2, heard));
   EXPECT_EQ(heard.traceState, TraceState::Enabled);
@@ -75,6 +76,8 @@ TEST_F(TraceSettingsRoad, WrittenSettingsAreInTheRegistryAndRegistryChangesReach
   TraceSettings read{};
   ASSERT_EQ(settings->Get(&read), 0u);
   EXPECT_EQ(read.maxRotationFileSizeInMb, 75u);
+  // Once the delivery has returned, the subscriber goes at once.
+  ASSERT_TRUE(host.tracer().WaitForEnding(before, "has been successfully processed", fixtures::kWatchdogMs));
   EXPECT_EQ(As<ITraceSettingsEventsSubscription>(settings.get())->Unsubscribe(listener.get()), 0u);
 }
 

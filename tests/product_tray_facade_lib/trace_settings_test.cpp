@@ -157,11 +157,14 @@ TEST_F(TraceSettingsTest, ChangesInTheRegistryReachSubscribersFromTheMonitorsThr
   ASSERT_TRUE(host.tracer().WaitFor(std::string(kOnChanged) + " settings not changed, skip", fixtures::kWatchdogMs));
   EXPECT_EQ(listener->Heard().size(), 1u);
 
+  const std::size_t from = host.tracer().Lines().size();
   ASSERT_TRUE(registry.Write(L"TraceRotatedFileCount", 6));
   ASSERT_TRUE(listener->WaitFor(2));
   const std::vector<TraceSettings> heard = listener->Heard();
   ASSERT_EQ(heard.size(), 2u);
   EXPECT_EQ(heard[1].maxRotationFileCount, 6u);
+  // Once the delivery has returned, the subscriber goes at once.
+  ASSERT_TRUE(host.tracer().WaitForEnding(from, "has been successfully processed", fixtures::kWatchdogMs));
   EXPECT_EQ(As<ITraceSettingsEventsSubscription>(settings.get())->Unsubscribe(listener.get()), 0u);
 
   settings.reset();

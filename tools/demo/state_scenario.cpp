@@ -8,6 +8,7 @@
 
 #include "contracts/product_state.h"
 #include "contracts/product_stop_events.h"
+#include "contracts/team.h"
 #include "contracts/trace_settings.h"
 #include "contracts/tray_state.h"
 #include "contracts/tray_windows.h"
@@ -28,7 +29,7 @@ using Text = yzo::types::basic_string_t<char>;
 
 constexpr yzo::clsid_t kSynchronizer = 0x9554d876, kTrayState = 0x313a0f49, kCryptoArchive = 0x0f8a3834,
                        kChallenge = 0x6a50f69c, kSupport = 0x8251e48b, kPrincipal = 0xe7b3f838, kReports = 0x2f9236dd,
-                       kProductStopEvents = 0xf80f4574, kTraceSettings = 0xaceaec7d;
+                       kProductStopEvents = 0xf80f4574, kTraceSettings = 0xaceaec7d, kTeamProvider = 0xdc0b9537;
 // Clients of two users' sessions; the host itself runs in its own.
 constexpr DWORD kPid2 = 64002, kPid3 = 64003;
 
@@ -332,11 +333,30 @@ int RunTraceSettings(Context& context) {
     failures += ::RegSetKeyValueW(HKEY_LOCAL_MACHINE, kTraceDefaultKey, L"TraceRotatedFileSizeMb", REG_DWORD, &size,
                                   sizeof(size)) != ERROR_SUCCESS;
     failures += !window->WaitFor(2);
-    failures += yzo::QueryAs<ITraceSettingsEventsSubscription>(settings.get())->Unsubscribe(window.get()) != 0;
+    // A delivery still returning keeps the window until it has (the answer is then 1).
+    failures += yzo::Failed(yzo::QueryAs<ITraceSettingsEventsSubscription>(settings.get())->Unsubscribe(window.get()));
   }
   ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kTraceKey);
   context.host.tracer().Clear();
   return failures == 0 ? 0 : 1;
+}
+
+// The team list of the about window, from the credits file of the shipped skin.
+int RunTeam(Context& context) {
+  yzo::result_t r = 0;
+  const auto team = Make<ITeam>(context, kTeamProvider, r);
+  std::printf("team provider: %s\n", ResultText(r).c_str());
+  if (!team) return 1;
+  yzo::types::vector_t<TeamGroup> groups;
+  r = team->Get(&groups);
+  std::printf("  Get: %s, %u group(s)\n", ResultText(r).c_str(), static_cast<unsigned>(groups.size()));
+  for (const TeamGroup& group : groups) {
+    std::string members;
+    for (const auto& member : group.members) members += (members.empty() ? "" : ", ") + ToUtf8(member.view());
+    std::printf("    %s: %s\n", ToUtf8(group.name.view()).c_str(), members.c_str());
+  }
+  context.host.tracer().Clear();
+  return r == 0 && !groups.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -346,6 +366,7 @@ int RunState(Context& context) {
   failures += RunSynchronizer(context);
   failures += RunWindows(context);
   failures += RunTraceSettings(context);
+  failures += RunTeam(context);
   return failures == 0 ? 0 : 1;
 }
 
