@@ -33,9 +33,6 @@ class TraceSettingsManager
   // On the registry monitor's thread after any change under the watched key.
   void OnTraceSettingsChanged();
 
-  // The object's shell gives its module count back before these members go; this one keeps the
-  // module held until the monitor's thread has been joined.
-  yzo::ObjectModuleAutoLock m_workerLock;
   yzo::ComponentServices m_services;
   // Makes Get, Set and the Get of a change exclusive of each other.
   yzo::CriticalSection m_registryLock;
