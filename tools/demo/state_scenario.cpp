@@ -344,7 +344,7 @@ int RunTraceSettings(Context& context) {
 // The team list of the about window, from the credits file of the shipped skin.
 int RunTeam(Context& context) {
   yzo::result_t r = 0;
-  const auto team = Make<ITeam>(context, kTeamProvider, r);
+  const auto team = CreateObject<ITeam>(context, kTeamProvider, r);
   std::printf("team provider: %s\n", ResultText(r).c_str());
   if (!team) return 1;
   yzo::types::vector_t<TeamGroup> groups;
