@@ -177,6 +177,8 @@ TEST_F(Complaints, FailuresGiveTheirCodesAndSendNothing) {
   // A "Product" profile without its settings record is a failed check.
   ASSERT_TRUE(taskManager().RemoveProfile("Product"));
   taskManager().AddProfile({"Product", u"product"});
+  // The task manager's thread frees the records of the two profile messages when it has sent them.
+  taskManager().WaitIdle();
   EXPECT_EQ(Send(details), 0x80000072u);
   // The roaming state is asked before the structure is built: the two unknown kinds and the
   // failed send asked it.
