@@ -610,6 +610,7 @@ result_t Runtime::Send(VarnelObject target, std::uint32_t msgClass, std::uint32_
   std::vector<Registration> matches;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_sent.push_back({target, msgClass, msgId});
     for (const Registration& r : m_registrations) {
       if (r.msgClass != msgClass) continue;
       if (!r.receivePoint) {
@@ -691,6 +692,11 @@ void Runtime::ImpersonateDeliveries(bool impersonate) {
 std::vector<Delivery> Runtime::Deliveries() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_deliveries;
+}
+
+std::vector<SentMessage> Runtime::SentMessages() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_sent;
 }
 
 std::vector<Registration> Runtime::Registrations() const {

@@ -77,6 +77,12 @@ struct Delivery {
   bool impersonatingAfter;  // the thread impersonated again when the receive procedure returned
 };
 
+struct SentMessage {
+  VarnelObject target;
+  std::uint32_t msgClass;
+  std::uint32_t msgId;
+};
+
 struct Registration {
   VarnelObject receiver;
   std::uint32_t msgClass;
@@ -117,6 +123,8 @@ class Runtime {
   // runtime's threads do when a client's request caused the message.
   void ImpersonateDeliveries(bool impersonate);
   std::vector<Delivery> Deliveries() const;
+  // Every message sent (sysSendMsg or Send), whether or not a receiver took it, oldest first.
+  std::vector<SentMessage> SentMessages() const;
   // Waits until an ObjectClose call is held up by a delivery in flight; false after timeoutMs.
   bool WaitForWaitingClose(std::uint32_t timeoutMs);
   std::vector<Registration> Registrations() const;
@@ -158,6 +166,7 @@ class Runtime {
   std::set<Object*> m_objects;  // receivers and string objects
   std::vector<Registration> m_registrations;
   std::vector<Delivery> m_deliveries;
+  std::vector<SentMessage> m_sent;
   FailurePoints<Operation> m_failures;
   bool m_impersonate = false;
   std::uint32_t m_waitingCloses = 0;  // ObjectClose calls held up by deliveries

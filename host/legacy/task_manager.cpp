@@ -328,6 +328,17 @@ bool TaskManager::SetStatisticsWord(const std::string& name, std::uint32_t offse
   return true;
 }
 
+bool TaskManager::SetSettingsWord(const std::string& name, std::uint32_t offset, std::uint32_t value, bool notify) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_profiles.find(name);
+  if (it == m_profiles.end()) return false;
+  cSerializable* settings = HolderAt(it->second.record, off::kCfgData);
+  if (!settings) return false;
+  WordAt(settings, offset) = value;
+  if (notify) QueueProfileMessage(kMsgSettingsChanged, it->second);
+  return true;
+}
+
 std::uint32_t TaskManager::Word(const std::string& name, std::uint32_t offset) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   const auto it = m_profiles.find(name);

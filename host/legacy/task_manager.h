@@ -107,6 +107,9 @@ class TaskManager {
   bool SetStatistics(const std::string& name, const cSerializable* statistics);
   // A word of the statistics record the profile hands out; false when it has none.
   bool SetStatisticsWord(const std::string& name, std::uint32_t offset, std::uint32_t value);
+  // A word of the settings record the profile's configuration holds (a cBLSettings for
+  // "Product"); with notify, sends 0x1005. False when the profile holds no settings record.
+  bool SetSettingsWord(const std::string& name, std::uint32_t offset, std::uint32_t value, bool notify);
   // A word of the profile's record; 0 for an unknown profile.
   std::uint32_t Word(const std::string& name, std::uint32_t offset) const;
   void SetWord(const std::string& name, std::uint32_t offset, std::uint32_t value);

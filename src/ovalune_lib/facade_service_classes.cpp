@@ -2,8 +2,11 @@
 
 #include <iterator>
 
+#include "ovalune_lib/bad_usb_state_provider.h"
 #include "ovalune_lib/event_log_notifier.h"
+#include "ovalune_lib/interface_display_mode_provider.h"
 #include "ovalune_lib/product_state_reader_impl.h"
+#include "ovalune_lib/profile_statistics_monitor.h"
 #include "ovalune_lib/screen_saver_state_dispatcher.h"
 #include "ovalune_lib/system_idle_state_events_dispatcher.h"
 #include "ovalune_lib/temporary_password_settings.h"
@@ -17,13 +20,13 @@ namespace {
 constexpr yzo::FactoryRow kRows[] = {
     {kEventLogNotifierClsid, &yzo::GenericObject2Factory<EventLogNotifier>::Create},
     {kZunAgreementManagerClsid, &yzo::GenericObject2Factory<ZunAgreementManager>::Create},
-    {kInterfaceDisplayModeProviderClsid, nullptr},
+    {kInterfaceDisplayModeProviderClsid, &yzo::GenericObject2Factory<InterfaceDisplayModeProvider>::Create},
     {kSystemIdleStateEventsDispatcherClsid, &yzo::GenericObject2Factory<SystemIdleStateEventsDispatcher>::Create},
     {kScreenSaverStateDispatcherClsid, &yzo::GenericObject2Factory<ScreenSaverStateDispatcher>::Create},
     {kTemporaryPasswordSettingsClsid, &yzo::GenericObject2Factory<TemporaryPasswordSettings>::Create},
-    {kBadUsbStateProviderClsid, nullptr},
+    {kBadUsbStateProviderClsid, &yzo::GenericObject2Factory<BadUsbStateProvider>::Create},
     {kProductStateReaderImplClsid, &yzo::GenericObject2Factory<ProductStateReaderImpl>::Create},
-    {kProfileStatisticsMonitorClsid, nullptr},
+    {kProfileStatisticsMonitorClsid, &yzo::GenericObject2Factory<ProfileStatisticsMonitor>::Create},
     {component_status_provider::kComponentStatusChangeEventsImplClsid, nullptr},
     {component_status_provider::kComponentStatusProviderImplClsid, nullptr},
     {component_info::kComponentInfoProviderImplClsid, nullptr},

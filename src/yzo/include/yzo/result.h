@@ -20,11 +20,13 @@ constexpr result_t eAccessDenied = 0x80000045;
 constexpr result_t eInvalidArgument = 0x80000046;
 constexpr result_t eUnspecified = 0x8000004b;
 constexpr result_t eNotFound = 0x8000004c;
+constexpr result_t eTypeMismatch = 0x8000005d;
 constexpr result_t eAlreadyDone = 0x80000067;
 constexpr result_t eInvalidState = 0x8000006a;
 constexpr result_t eInsufficientResources = 0x8000006c;
 constexpr result_t eUnknownException = 0x80000072;
 constexpr result_t ePlatformUnspecified = 0x80010100;
+constexpr result_t eAlreadyExists = 0x80010105;
 constexpr result_t eWaitAbandoned = 0x80010106;
 
 constexpr bool Failed(result_t r) noexcept { return (r & 0x80000000u) != 0; }
