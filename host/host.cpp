@@ -79,6 +79,11 @@ Host::Host(const std::filesystem::path& dataRoot)
   m_locator->Register(IReportCursorFactory::iid, static_cast<IReportCursorFactory*>(m_reports.get()));
   m_locator->Register(IProductSettingsProvider::iid, static_cast<IProductSettingsProvider*>(m_productSettingsProvider.get()));
   m_devices.RegisterWith(*m_locator);
+  m_pauseServices.RegisterWith(*m_locator);
+  m_locator->Register(app_core::process::IProcessManager::iid,
+                      static_cast<app_core::process::IProcessManager*>(m_processes.get()));
+  m_locator->Register(app_core::process::IProcessInventory::iid,
+                      static_cast<app_core::process::IProcessInventory*>(m_processes.get()));
   m_legacy->SetRootLocator(m_locator.get());
 }
 

@@ -20,6 +20,8 @@
 #include "host/product/bases_info_provider.h"
 #include "host/product/report_store.h"
 #include "host/product/device_control_services.h"
+#include "host/product/pause_services.h"
+#include "host/product/process_table.h"
 #include "host/product/product_settings.h"
 
 namespace refhost {
@@ -58,6 +60,10 @@ class Host {
   ProductSettingsProvider& productSettingsProvider() const noexcept { return *m_productSettingsProvider; }
   // The device control, system info, emergency rules, container cryptography and history storage.
   const DeviceControlServices& devices() const noexcept { return m_devices; }
+  // The pause permission, the password protection state and the secure desktop.
+  const PauseServices& pauseServices() const noexcept { return m_pauseServices; }
+  // The process manager and inventory.
+  const Ref<ProcessTable>& processes() const noexcept { return m_processes; }
 
   // The variables a new host's environment knows, names without their percent signs.
   static std::vector<std::pair<std::u16string, std::u16string>> DefaultVariables(const std::filesystem::path& dataRoot);
@@ -85,6 +91,8 @@ class Host {
   Ref<ReportStore> m_reports;
   Ref<ProductSettingsProvider> m_productSettingsProvider;
   DeviceControlServices m_devices;
+  PauseServices m_pauseServices;
+  Ref<ProcessTable> m_processes = Make<ProcessTable>();
 };
 
 }  // namespace refhost

@@ -10,12 +10,14 @@
 #include "product_tray_facade_lib/device_control_windows_manager_impl.h"
 #include "product_tray_facade_lib/product_state_synchronizer_impl.h"
 #include "product_tray_facade_lib/product_stop_events_provider.h"
+#include "product_tray_facade_lib/protection_manager.h"
 #include "product_tray_facade_lib/reports_window_manager_impl.h"
 #include "product_tray_facade_lib/select_principal_window_manager.h"
 #include "product_tray_facade_lib/support_window_manager_impl.h"
 #include "product_tray_facade_lib/team_provider.h"
 #include "product_tray_facade_lib/trace_settings_manager.h"
 #include "product_tray_facade_lib/tray_reports_facade.h"
+#include "product_tray_facade_lib/tray_access_point_authorizer_impl.h"
 #include "product_tray_facade_lib/tray_state_impl.h"
 #include "yzo/object.h"
 
@@ -31,7 +33,7 @@ constexpr yzo::FactoryRow kRows[] = {
     {kTrayStateImplClsid, &yzo::GenericObject2Factory<TrayStateImpl>::Create},
     {kTrayReportsFacadeClsid, &yzo::GenericObject2Factory<TrayReportsFacade>::Create},
     {kTrayProductActionsManagerImplClsid, nullptr},
-    {kTrayAccessPointAuthorizerImplClsid, nullptr},
+    {kTrayAccessPointAuthorizerImplClsid, &yzo::GenericObject2Factory<TrayAccessPointAuthorizerImpl>::Create},
     {kTraceSettingsManagerClsid, &yzo::GenericObject2Factory<TraceSettingsManager>::Create},
     {kTeamProviderClsid, &yzo::GenericObject2Factory<TeamProvider>::Create},
     {kTasksStatisticsImplClsid, nullptr},
@@ -40,7 +42,7 @@ constexpr yzo::FactoryRow kRows[] = {
     {kSupportWindowManagerImplClsid, &yzo::GenericObject2Factory<SupportWindowManagerImpl>::Create},
     {kSelectPrincipalWindowManagerClsid, &yzo::GenericObject2Factory<SelectPrincipalWindowManager>::Create},
     {kReportsWindowManagerImplClsid, &yzo::GenericObject2Factory<ReportsWindowManagerImpl>::Create},
-    {kProtectionManagerClsid, nullptr},
+    {kProtectionManagerClsid, &yzo::GenericObject2Factory<ProtectionManager>::Create},
     {kProductStopEventsProviderClsid, &yzo::GenericObject2Factory<ProductStopEventsProvider>::Create},
     {kProductInformationManagerClsid, nullptr},
     {kPerformanceSettingsManagerClsid, nullptr},

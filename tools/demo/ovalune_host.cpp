@@ -23,6 +23,8 @@ constexpr demo::Scenario kScenarios[] = {
     {"state", "the tray facade's state road: state reports and what the trays of the users' sessions receive",
      demo::RunState},
     {"reports", "a page of report rows of the host's store through a cursor of the reports facade", demo::RunReports},
+    {"devices", "devices by kind, an emergency access container's round trip and its one activation", demo::RunDevices},
+    {"pause", "a confirmed pause of protection and the timed resume the runtime carries out", demo::RunPause},
 };
 
 const demo::Scenario* Find(const char* name) {

@@ -39,6 +39,12 @@ int RunState(Context& context);
 // The tray facade's reports: a page of report rows of the host's store through a cursor.
 int RunReports(Context& context);
 
+// The device control facade: devices by kind, an emergency access container's round trip through
+// the administration side, and its one activation.
+int RunDevices(Context& context);
+// The protection manager: a confirmed pause with a timed resume that the runtime carries out.
+int RunPause(Context& context);
+
 // An object of the class through the module's factory, asked for interface I; null with the
 // creation's result in result when it fails.
 template <class I>
