@@ -23,10 +23,14 @@ struct Kind {
 };
 
 // The byte is written through a volatile pointer: the compiler may not reason the store away.
+// Writing past the block is the point, so the compiler's bounds warning is off here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 void WriteAt(void* block, std::size_t offset, unsigned char value) {
   volatile unsigned char* bytes = static_cast<unsigned char*>(block);
   bytes[offset] = value;
 }
+#pragma GCC diagnostic pop
 
 class GuardedMemory : public ::testing::Test {
  protected:
