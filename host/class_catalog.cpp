@@ -49,7 +49,7 @@ constexpr ClassEntry kOwn[] = {
     {0x3f8856c2, "product::facade::tray::OdsRuntimeParamsManager", false},
     {0x02856877, "product::facade::tray::ObjectSkipper", false},
     {0xbb0cad19, "product::facade::tray::MessageBoxProvider", false},
-    {0xb0d5b93b, "product::facade::tray::ZunReputationDispatcher", false},
+    {0xb0d5b93b, "product::facade::tray::ZunReputationDispatcher", true},
     {0x8c57c2ee, "product::facade::tray::ZunAgreementEventsController", false},
     {0xe9da34ca, "product::facade::tray::DebugInformationImpl", false},
     {0xbfb52177, "product::facade::tray::ComponentsStatisticsController", true},

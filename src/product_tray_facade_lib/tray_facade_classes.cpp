@@ -19,6 +19,7 @@
 #include "product_tray_facade_lib/tray_reports_facade.h"
 #include "product_tray_facade_lib/tray_access_point_authorizer_impl.h"
 #include "product_tray_facade_lib/tray_state_impl.h"
+#include "product_tray_facade_lib/zun_reputation_impl.h"
 #include "yzo/object.h"
 
 namespace product::facade::tray {
@@ -51,7 +52,7 @@ constexpr yzo::FactoryRow kRows[] = {
     {kOdsRuntimeParamsManagerClsid, nullptr},
     {kObjectSkipperClsid, nullptr},
     {kMessageBoxProviderClsid, nullptr},
-    {kZunReputationDispatcherClsid, nullptr},
+    {kZunReputationDispatcherClsid, &yzo::GenericObject2Factory<ZunReputationDispatcher>::Create},
     {kZunAgreementEventsControllerClsid, nullptr},
     {kDebugInformationImplClsid, nullptr},
     {kComponentsStatisticsControllerClsid, &yzo::GenericObject2Factory<ComponentsStatisticsController>::Create},

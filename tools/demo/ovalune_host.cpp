@@ -25,6 +25,8 @@ constexpr demo::Scenario kScenarios[] = {
     {"reports", "a page of report rows of the host's store through a cursor of the reports facade", demo::RunReports},
     {"devices", "devices by kind, an emergency access container's round trip and its one activation", demo::RunDevices},
     {"pause", "a confirmed pause of protection and the timed resume the runtime carries out", demo::RunPause},
+    {"reputation", "a reputation look-up: the window opened in the caller's tray and updated from the answer",
+     demo::RunReputation},
 };
 
 const demo::Scenario* Find(const char* name) {

@@ -36,6 +36,10 @@ int RunLegacyRoot(Context& context);
 // the users' sessions receive.
 int RunState(Context& context);
 
+// A reputation look-up of a file: the window opened in the caller's tray and updated from the
+// reputation service's answer on a thread of its own.
+int RunReputation(Context& context);
+
 // The tray facade's reports: a page of report rows of the host's store through a cursor.
 int RunReports(Context& context);
 
