@@ -83,7 +83,9 @@ class Reputation : public TrayTest {
   }
   void TearDown() override {
     service->JoinThreads();
-    if (reputation) EXPECT_EQ(As<IZunReputationEventsSubscription>(reputation.get())->Unsubscribe(tray.get()), 0u);
+    if (reputation) {
+      EXPECT_EQ(As<IZunReputationEventsSubscription>(reputation.get())->Unsubscribe(tray.get()), 0u);
+    }
     reputation = nullptr;
     service->ReleaseHeld();
     EXPECT_EQ(::g_moduleLockCount.load(), 0u) << "requests left alive";
