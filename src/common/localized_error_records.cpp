@@ -3,7 +3,6 @@
 #include <cstddef>
 
 // Wire formats: every size and field offset is checked.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 using varnel::CopyResult;
 using varnel::result_t;

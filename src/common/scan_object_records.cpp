@@ -4,7 +4,6 @@
 #include <new>
 
 // Wire formats: every size and field offset is checked (see task_profile_records.cpp).
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 using varnel::CopyResult;
 using varnel::result_t;

@@ -6,7 +6,6 @@
 // The records are wire formats: every size and field offset is checked. Their classes are not
 // standard-layout (fields in several levels), where offsetof is conditionally supported; GCC
 // gives the layout offsets that the runtime reads.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 using varnel::CopyResult;
 using varnel::result_t;

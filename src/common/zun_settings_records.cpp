@@ -4,7 +4,6 @@
 #include <new>
 
 // Wire formats: offsets as the host's layout has them (see task_profile_records.cpp).
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 static_assert(sizeof(cVnZunUserAgreement) == 52 && offsetof(cVnZunUserAgreement, accepted) == 48);
 static_assert(sizeof(cVnZunInfoProviderSettings) == 204);

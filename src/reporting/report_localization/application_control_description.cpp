@@ -5,7 +5,6 @@
 #include "reporting/report_localization/report_value_resolvers.h"
 
 // The record layouts are what the report storage writes: every size and offset is checked.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace report_localization {
 

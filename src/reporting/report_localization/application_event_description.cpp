@@ -5,7 +5,6 @@
 #include "reporting/report_localization/report_value_resolvers.h"
 
 // Wire formats: every size and field offset is checked.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace report_localization {
 

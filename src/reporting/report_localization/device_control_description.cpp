@@ -6,7 +6,6 @@
 #include "yzo/format.h"
 
 // The record layouts are what the report storage writes: every size and offset is checked.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace report_localization {
 

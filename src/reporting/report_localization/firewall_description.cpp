@@ -6,7 +6,6 @@
 #include "yzo/format.h"
 
 // Wire format: every size and field offset is checked.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace report_localization {
 

@@ -18,7 +18,6 @@
 #include "reporting/report_localization/web_control_description.h"
 
 // The records derive from one another without virtual bases, where offsetof is exact.
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 namespace report_localization {
 
