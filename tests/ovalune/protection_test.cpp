@@ -48,7 +48,9 @@ class ProtectionPause : public ModuleClassTest {
     ASSERT_EQ(subscription->Subscribe(subscriber.get()), 0u);
   }
   void Release() override {
-    if (subscription) EXPECT_EQ(subscription->Unsubscribe(subscriber.get()), 0u);
+    if (subscription) {
+      EXPECT_EQ(subscription->Unsubscribe(subscriber.get()), 0u);
+    }
     subscription.reset();
     facade.reset();
     EXPECT_EQ(subscriber->RefCount(), 1u);
