@@ -8,15 +8,13 @@
 namespace product_connector_facade {
 namespace {
 
-constexpr char kCantCreateObject[] = "Can't create object";
-
 // Objects in a block of the locator's allocator.
 template <class X>
 constexpr yzo::FactoryCreator kLocatorObject =
     &yzo::GenericObjectFactory<X, yzo::LocatorObjectFactory, yzo::kConstructionContext>::Create;
 // Objects on the process heap, built with the locator.
 template <class X>
-constexpr yzo::FactoryCreator kSimpleObject = &yzo::GenericObjectFactory<X, yzo::SimpleObjectFactory, kCantCreateObject>::Create;
+constexpr yzo::FactoryCreator kSimpleObject = &yzo::GenericObjectFactory<X, yzo::SimpleObjectCreator>::Create;
 
 constexpr yzo::FactoryRow kClasses[] = {
     {kVarnelLocalizerImplClsid, kLocatorObject<VarnelLocalizerImpl>},

@@ -22,15 +22,12 @@ struct Kind {
   std::function<void(void*)> free;
 };
 
-// The byte is written through a volatile pointer: the compiler may not reason the store away.
-// Writing past the block is the point, so the compiler's bounds warning is off here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
+// The byte is written through a pointer that the compiler cannot follow: it may neither reason
+// the store away nor warn about a write it can see is out of bounds.
 void WriteAt(void* block, std::size_t offset, unsigned char value) {
-  volatile unsigned char* bytes = static_cast<unsigned char*>(block);
+  unsigned char* volatile bytes = static_cast<unsigned char*>(block);
   bytes[offset] = value;
 }
-#pragma GCC diagnostic pop
 
 class GuardedMemory : public ::testing::Test {
  protected:

@@ -168,6 +168,101 @@ TEST(SimpleObject, LivesFromFirstAddRefToLastRelease) {
   EXPECT_EQ(g_moduleLockCount.load(), lockBefore);
 }
 
+// On a service strategy as its root: the tracer is taken at construction and is no interface of
+// the object.
+class TracedSimple : public yzo::SimpleObjectBase<yzo::TracerProvider, IFoo, IBar> {
+ public:
+  explicit TracedSimple(yzo::IServiceLocator* locator) : SimpleObjectBase(locator) { ++g_alive; }
+  ~TracedSimple() override { --g_alive; }
+  int Foo() override { return 4; }
+  int Bar() override { return 5; }
+};
+static_assert(std::is_base_of_v<yzo::ObjectRootEx<yzo::TracerProvider>, TracedSimple>);
+static_assert(std::is_base_of_v<yzo::ObjectRootEx<ISimple>, Simple>);
+
+TEST_F(ObjectModel, SimpleObjectOnAStrategyRootKeepsItsServices) {
+  const std::uint32_t lockBefore = g_moduleLockCount.load();
+  const std::uint32_t tracerRefs = m_tracer->RefCount();
+  auto* raw = new TracedSimple(m_locator.get());
+  EXPECT_EQ(m_tracer->RefCount(), tracerRefs + 1);
+  EXPECT_EQ(raw->GetTracer(), m_tracer.get());
+  EXPECT_EQ(raw->AddRef(), 1u);  // born with count 0
+  EXPECT_EQ(g_moduleLockCount.load(), lockBefore + 1);
+  for (const yzo::iid_t iid : {yzo::iid_t{0}, IFoo::iid, IBar::iid}) {
+    void* out = nullptr;
+    ASSERT_EQ(raw->QueryInterface(iid, &out), 0u) << iid;
+    const void* expected = iid == IBar::iid ? static_cast<void*>(static_cast<IBar*>(raw))
+                                            : static_cast<void*>(static_cast<IFoo*>(raw));
+    EXPECT_EQ(out, expected);
+    static_cast<yzo::IObject*>(out)->Release();
+  }
+  void* out = reinterpret_cast<void*>(0x1);
+  EXPECT_EQ(raw->QueryInterface(yzo::ITracer::iid, &out), yzo::eNoInterface);
+  EXPECT_EQ(out, reinterpret_cast<void*>(0x1));
+  EXPECT_EQ(raw->Release(), 0u);
+  EXPECT_EQ(g_alive, 0);
+  EXPECT_EQ(m_tracer->RefCount(), tracerRefs);
+  EXPECT_EQ(g_moduleLockCount.load(), lockBefore);
+
+  // A strategy that cannot take its service leaves no object and no module lock behind.
+  m_locator->Absent(yzo::ITracer::iid);
+  EXPECT_THROW(TracedSimple{m_locator.get()}, yzo::GetInterfaceException);
+  EXPECT_EQ(g_moduleLockCount.load(), lockBefore);
+}
+
+// Simple objects of a factory (SimpleObjectCreator): a plain constructor that takes the locator.
+class Created : public yzo::SimpleObjectBase<IFoo, IBar> {
+ public:
+  explicit Created(yzo::IServiceLocator* locator) {
+    if (s_fail) YZO_CHECK_RESULT_AT("created", 9, s_fail);
+    m_tracer = yzo::GetInterface<yzo::ITracer>(locator);
+    ++g_alive;
+  }
+  ~Created() override { --g_alive; }
+  int Foo() override { return 6; }
+  int Bar() override { return 7; }
+  static inline yzo::result_t s_fail = 0;
+
+ private:
+  yzo::intrusive_ptr<yzo::ITracer> m_tracer;
+};
+
+TEST_F(ObjectModel, SimpleObjectCreatorMakesAsksAndLetsGo) {
+  auto factory = yzo::intrusive_ptr<yzo::IObjectFactory>::attach(
+      yzo::GenericObjectFactory<Created, yzo::SimpleObjectCreator>::Create());
+  const std::uint32_t lockBefore = g_moduleLockCount.load();
+  yzo::intrusive_ptr<IBar> bar;
+  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IBar::iid, bar.put()), 0u);
+  EXPECT_EQ(bar->Bar(), 7);
+  EXPECT_EQ(bar->AddRef(), 2u);  // the caller holds the only reference
+  bar->Release();
+  EXPECT_EQ(g_moduleLockCount.load(), lockBefore + 1);
+  bar.reset();
+  EXPECT_EQ(g_alive, 0);
+
+  // A miss destroys the object again and leaves out as it was.
+  void* const sentinel = reinterpret_cast<void*>(0x1234);
+  void* out = sentinel;
+  EXPECT_EQ(factory->CreateInstance(m_locator.get(), 0x0f000009, &out), yzo::eNoInterface);
+  EXPECT_EQ(out, sentinel);
+  EXPECT_EQ(g_alive, 0);
+  EXPECT_EQ(g_moduleLockCount.load(), lockBefore);
+
+  // A failed construction is traced under the creator's context, or only converted without a locator.
+  Created::s_fail = 0x8000006b;
+  EXPECT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, &out), 0x8000006bu);
+  ASSERT_EQ(m_tracer->Lines().size(), 1u);
+  EXPECT_EQ(m_tracer->Lines()[0].text.rfind("Can't create objectCheckResultFailedException", 0), 0u)
+      << m_tracer->Lines()[0].text;
+  EXPECT_EQ(factory->CreateInstance(nullptr, IFoo::iid, &out), 0x8000006bu);
+  EXPECT_EQ(m_tracer->Lines().size(), 1u);
+  Created::s_fail = 0;
+  m_locator->Absent(yzo::ITracer::iid);
+  EXPECT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, &out), refhost::ServiceLocator::kNotRegistered);
+  EXPECT_EQ(g_alive, 0);
+  EXPECT_EQ(g_moduleLockCount.load(), lockBefore);
+}
+
 class Older : public yzo::object::Ifaces<IFoo> {
  public:
   explicit Older(yzo::IServiceLocator*) {}

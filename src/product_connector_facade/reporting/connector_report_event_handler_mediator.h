@@ -21,12 +21,12 @@ namespace product_connector_facade {
 class MediatorLink;
 
 class ConnectorReportEventHandlerMediator
-    : public yzo::object::Ifaces<product::subsystem::reporting::IConnectorHandler,
-                                 product::facade::IConnectorReportEventHandlerSetter, yzo::IShutdown>,
+    : public yzo::SimpleObjectBase<product::subsystem::reporting::IConnectorHandler,
+                                   product::facade::IConnectorReportEventHandlerSetter, yzo::IShutdown>,
       private yzo::ComponentServices {
  public:
   explicit ConnectorReportEventHandlerMediator(yzo::IServiceLocator* locator);
-  ~ConnectorReportEventHandlerMediator();
+  ~ConnectorReportEventHandlerMediator() override;
 
   yzo::result_t Handle(const yzo::anyptr& event) override;
   // A connector may report its connection closed from inside OnReport, on the thread that Handle

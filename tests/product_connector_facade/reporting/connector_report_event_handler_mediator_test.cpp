@@ -87,8 +87,11 @@ TEST_F(MediatorTest, AnswersItsThreeInterfacesOnOneObject) {
     ASSERT_EQ(mediator->QueryInterface(iid, &out), 0u) << std::hex << iid;
     static_cast<yzo::IObject*>(out)->Release();
   }
+  // A simple object's miss leaves out as it was.
+  void* const sentinel = reinterpret_cast<void*>(0x1234);
+  out = sentinel;
   EXPECT_EQ(mediator->QueryInterface(IConnectorReportEventHandler::iid, &out), yzo::eNoInterface);
-  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(out, sentinel);
 }
 
 TEST_F(MediatorTest, ConstructionFailuresAreReportedAndLeaveNothingBehind) {

@@ -283,36 +283,6 @@ class GenericObject2Factory final : public detail::FactoryBase<GenericObject2Fac
   GenericObject2Factory() noexcept = default;
 };
 
-// Base of small reference-counted objects made directly rather than by a factory. The count
-// starts at 0: the first holder's AddRef makes it 1 and the last Release deletes the object.
-template <class... Bases>
-class SimpleObjectBase : public object::Combine<Bases...>, public detail::ProcessHeapObject {
- public:
-  using interface_list = typename object::Combine<Bases...>::interface_list;
-
-  std::uint32_t AddRef() override { return m_refs.Increment(); }
-  std::uint32_t Release() override {
-    const std::uint32_t count = m_refs.Decrement();
-    if (count == 0) delete this;
-    return count;
-  }
-  result_t QueryInterface(iid_t iid, void** out) override { return QueryFromTable(this, iid, out); }
-
- protected:
-  SimpleObjectBase() noexcept = default;
-  virtual ~SimpleObjectBase() = default;
-
- private:
-  detail::RefCounter m_refs{0};
-  ObjectModuleAutoLock m_lock;
-};
-
-// Makes a SimpleObjectBase object and hands it to its first holder.
-template <class T, class... Args>
-intrusive_ptr<T> MakeSimpleObject(Args&&... args) {
-  return intrusive_ptr<T>(new T(std::forward<Args>(args)...));
-}
-
 // Service strategies: what an object takes from the locator at construction and keeps.
 struct NoServiceStrategy {
   explicit NoServiceStrategy(IServiceLocator*) noexcept {}
@@ -381,6 +351,69 @@ class ServiceComposite : public Strategies... {
 
 // What most components keep from their locator.
 using ComponentServices = ServiceComposite<AllocatorProvider, TracerProvider, ServiceLocatorProvider>;
+
+namespace detail {
+// A root that is an interface, or a mix-in of interfaces, heads the object's interface table; a
+// service strategy has no place in it.
+template <class Root>
+inline constexpr bool kRootIsInterface = std::is_base_of_v<IObject, Root>;
+}  // namespace detail
+
+// The root of an object made directly rather than by a factory: Root (the object's first
+// interface or mix-in, or the service strategy whose services the object keeps), then the
+// reference count, which starts at 0, and the module lock held while the object lives. The count
+// is run by the object's own AddRef and Release through InternalAddRef and InternalRelease.
+template <class Root>
+class ObjectRootEx : public Root, public detail::ProcessHeapObject {
+ public:
+  // The count after the increment.
+  std::uint32_t InternalAddRef() noexcept { return m_refs.Increment(); }
+  // The count after the decrement; at 0 the object is destroyed (its virtual destructor, which
+  // gives the module lock back) and its memory freed.
+  std::uint32_t InternalRelease() noexcept {
+    const std::uint32_t count = m_refs.Decrement();
+    if (count == 0) delete this;
+    return count;
+  }
+
+ protected:
+  // Root is built from args (a strategy from the locator) before the module lock is taken.
+  template <class... Args>
+  explicit ObjectRootEx(Args&&... args) : Root(std::forward<Args>(args)...) {}
+  virtual ~ObjectRootEx() = default;
+
+ private:
+  detail::RefCounter m_refs{0};
+  ObjectModuleAutoLock m_lock;
+};
+
+// Base of small reference-counted objects made directly rather than by a factory: on
+// ObjectRootEx of First, then the other interfaces and mix-ins. First is the object's first
+// interface (or mix-in), or a service strategy built from the constructor's arguments. The count
+// starts at 0: the first holder's AddRef makes it 1 and the last Release deletes the object.
+// QueryInterface answers 0 and the ids of the interfaces; any other id 0x80000001, out untouched.
+template <class First, class... Rest>
+class SimpleObjectBase : public ObjectRootEx<First>, public object::Combine<Rest...> {
+ public:
+  using interface_list = typename object::concat<
+      std::conditional_t<detail::kRootIsInterface<First>, typename object::interfaces_of<First>::type,
+                         object::type_list<>>,
+      typename object::Combine<Rest...>::interface_list>::type;
+
+  std::uint32_t AddRef() override { return this->InternalAddRef(); }
+  std::uint32_t Release() override { return this->InternalRelease(); }
+  result_t QueryInterface(iid_t iid, void** out) override { return QueryFromTable(this, iid, out); }
+
+ protected:
+  template <class... Args>
+  explicit SimpleObjectBase(Args&&... args) : ObjectRootEx<First>(std::forward<Args>(args)...) {}
+};
+
+// Makes a SimpleObjectBase object and hands it to its first holder.
+template <class T, class... Args>
+intrusive_ptr<T> MakeSimpleObject(Args&&... args) {
+  return intrusive_ptr<T>(new T(std::forward<Args>(args)...));
+}
 
 // A fixed list of services taken from the locator at construction, released last first.
 template <class... Is>
@@ -529,29 +562,61 @@ template <class X>
 concept HasInitialize = requires(X& x) {
   { x.Initialize() } -> std::convertible_to<result_t>;
 };
+// A creation policy that makes, asks and hands out the whole object itself.
+template <class Policy, class X>
+concept CreatesInstances = requires(IServiceLocator* locator, iid_t iid, void** out) {
+  { Policy::template CreateInstance<X>(locator, iid, out) } -> std::same_as<result_t>;
+};
 }  // namespace detail
+
+inline constexpr char kSimpleObjectCreationContext[] = "Can't create object";
+
+// SimpleObjectCreator: the creation policy of objects on SimpleObjectBase that are built with a
+// plain constructor taking the locator (they take their services themselves). The object is
+// built on the process heap, held while it is asked for iid and then let go, so that a miss
+// destroys it again; a failing QueryInterface gives its result, any other 0. An exception of the
+// construction is traced with the locator's tracer under "Can't create object" and returned as
+// its result; without a locator it is only converted.
+struct SimpleObjectCreator {
+  template <class X>
+  static result_t CreateInstance(IServiceLocator* locator, iid_t iid, void** out) noexcept {
+    try {
+      const intrusive_ptr<X> held(new X(locator));
+      const result_t r = held->QueryInterface(iid, out);
+      return Failed(r) ? r : eOk;
+    } catch (...) {
+      return locator ? ExceptionToResultWithLocator(locator, kSimpleObjectCreationContext)
+                     : detail::ResultOfCurrentException();
+    }
+  }
+};
 
 inline constexpr char kObjectConstructionContext[] = "Exception during object construction:";
 
 // The factory of older objects: the same shell, making its objects through their creation policy
-// and running their initialization step.
+// and running their initialization step; a policy that makes whole objects (SimpleObjectCreator)
+// answers CreateInstance itself.
 template <class X, class Policy = LocatorObjectFactory, const char* Context = kObjectConstructionContext>
 class GenericObjectFactory final : public detail::FactoryBase<GenericObjectFactory<X, Policy, Context>, X> {
  public:
   result_t CreateInstance(IServiceLocator* locator, iid_t iid, void** out) override {
-    return CallWithLocatorBoundary(locator, Context, [&] {
-      auto* object = Object<X, Policy>::Create(locator);
-      if constexpr (detail::HasInitialize<X>) {
-        const result_t r = object->Initialize();
-        if (Failed(r)) {
-          object->Release();
-          return r;
+    if constexpr (detail::CreatesInstances<Policy, X>) {
+      return Policy::template CreateInstance<X>(locator, iid, out);
+    } else {
+      return CallWithLocatorBoundary(locator, Context, [&] {
+        auto* object = Object<X, Policy>::Create(locator);
+        if constexpr (detail::HasInitialize<X>) {
+          const result_t r = object->Initialize();
+          if (Failed(r)) {
+            object->Release();
+            return r;
+          }
         }
-      }
-      const result_t r = object->QueryInterface(iid, out);
-      object->Release();
-      return r;
-    });
+        const result_t r = object->QueryInterface(iid, out);
+        object->Release();
+        return r;
+      });
+    }
   }
 
  private:

@@ -1,0 +1,133 @@
+#include "yzo/event_wait_dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "fixtures/wait_probe.h"
+
+namespace {
+
+struct IPing : yzo::IObject {
+  static constexpr yzo::iid_t iid = 0x0e000101;
+  virtual yzo::result_t OnPing() = 0;
+};
+struct IPingSubscription : yzo::IObject {
+  static constexpr yzo::iid_t iid = 0x0e000102;
+  virtual yzo::result_t Subscribe(IPing* subscriber) = 0;
+  virtual yzo::result_t Unsubscribe(IPing* subscriber) = 0;
+};
+
+class Pinged : public yzo::SimpleObjectBase<IPing> {
+ public:
+  yzo::result_t OnPing() override {
+    ++calls;
+    if (action) action();
+    return yzo::eOk;
+  }
+  std::uint32_t Refs() {
+    AddRef();
+    return Release();
+  }
+  std::atomic<int> calls{0};
+  std::function<void()> action;
+};
+
+class Source : public yzo::SimpleObjectBase<product::facade::tray::EventWaitDispatcher<IPingSubscription, IPing>> {
+ public:
+  void Raise() {
+    ForEachSubscriber([](IPing* subscriber) { subscriber->OnPing(); });
+  }
+};
+
+class EventWaitDispatcher : public ::testing::Test {
+ protected:
+  yzo::intrusive_ptr<Source> m_source = yzo::MakeSimpleObject<Source>();
+  // Unsubscribe as the subscription interface offers it.
+  IPingSubscription* Subscription() { return m_source.get(); }
+};
+
+TEST_F(EventWaitDispatcher, UnknownSubscribersAndTheEntryLeftFree) {
+  auto pinged = yzo::MakeSimpleObject<Pinged>();
+  EXPECT_EQ(Subscription()->Unsubscribe(pinged.get()), yzo::eNotFound);
+  ASSERT_EQ(Subscription()->Subscribe(pinged.get()), yzo::eOk);
+  EXPECT_EQ(pinged->Refs(), 2u);
+  EXPECT_EQ(Subscription()->Unsubscribe(pinged.get()), yzo::eOk);
+  EXPECT_EQ(pinged->Refs(), 1u);
+  EXPECT_EQ(Subscription()->Unsubscribe(pinged.get()), yzo::eNotFound);
+  m_source->Raise();
+  EXPECT_EQ(pinged->calls, 0);
+  ASSERT_EQ(Subscription()->Subscribe(pinged.get()), yzo::eOk);
+  EXPECT_EQ(m_source->EntryCount(), 1u);
+}
+
+// Unsubscribe on another thread returns only once the running call has returned, and then the
+// list holds no reference any more.
+TEST_F(EventWaitDispatcher, UnsubscribeWaitsForTheCallThatRuns) {
+  fixtures::WaitProbe probe;
+  ASSERT_TRUE(probe.Applied());
+  auto pinged = yzo::MakeSimpleObject<Pinged>();
+  ASSERT_EQ(Subscription()->Subscribe(pinged.get()), yzo::eOk);
+  fixtures::Event entered, release;
+  std::atomic<bool> callReturned{false};
+  pinged->action = [&] {
+    entered.Set();
+    release.Wait();
+    callReturned = true;
+  };
+  std::thread raiser([&] { m_source->Raise(); });
+  ASSERT_TRUE(entered.Wait());
+
+  std::atomic<bool> returnedAfterTheCall{false};
+  std::thread unsubscriber;
+  ASSERT_TRUE(probe.StartWaiting(unsubscriber, [&] {
+    EXPECT_EQ(Subscription()->Unsubscribe(pinged.get()), yzo::eOk);
+    returnedAfterTheCall = callReturned.load();
+  }));
+  EXPECT_EQ(pinged->Refs(), 2u);  // the unsubscriber waits; the list's reference is still held
+  release.Set();
+  raiser.join();
+  unsubscriber.join();
+  EXPECT_TRUE(returnedAfterTheCall);
+  EXPECT_EQ(pinged->Refs(), 1u);
+}
+
+// Only the subscriber's own call is waited for: a call of an earlier subscriber that waits for
+// the unsubscription of a later one does not hold that unsubscription up.
+TEST_F(EventWaitDispatcher, UnsubscribeDoesNotWaitForCallsOfOtherSubscribers) {
+  auto first = yzo::MakeSimpleObject<Pinged>();
+  auto later = yzo::MakeSimpleObject<Pinged>();
+  ASSERT_EQ(Subscription()->Subscribe(first.get()), yzo::eOk);
+  ASSERT_EQ(Subscription()->Subscribe(later.get()), yzo::eOk);
+  bool unsubscribed = false;
+  first->action = [&] {
+    unsubscribed = fixtures::FinishesInTime([source = m_source, later] {
+      EXPECT_EQ(static_cast<IPingSubscription*>(source.get())->Unsubscribe(later.get()), yzo::eOk);
+    });
+  };
+  m_source->Raise();
+  EXPECT_TRUE(unsubscribed);
+  EXPECT_EQ(later->calls, 0);
+  EXPECT_EQ(later->Refs(), 1u);
+}
+
+// From inside its own call, on the delivering thread, it cannot wait for itself: 1, and the
+// release follows the call.
+TEST_F(EventWaitDispatcher, UnsubscribeFromItsOwnCallIsDeferred) {
+  auto pinged = yzo::MakeSimpleObject<Pinged>();
+  ASSERT_EQ(Subscription()->Subscribe(pinged.get()), yzo::eOk);
+  std::uint32_t refsInside = 0;
+  pinged->action = [&] {
+    EXPECT_EQ(Subscription()->Unsubscribe(pinged.get()), yzo::eFalse);
+    refsInside = pinged->Refs();
+  };
+  m_source->Raise();
+  EXPECT_EQ(refsInside, 2u);
+  EXPECT_EQ(pinged->Refs(), 1u);
+  m_source->Raise();
+  EXPECT_EQ(pinged->calls, 1);
+}
+
+}  // namespace
