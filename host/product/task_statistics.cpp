@@ -55,4 +55,32 @@ yzo::result_t TaskStatistics::IsSupported(const yzo::types::basic_string_t<char>
   return yzo::eOk;
 }
 
+yzo::result_t TaskStatisticsService::GetTaskStatistics(const yzo::types::basic_string_t<char>& task,
+                                                       yzo::anyptr& statistics) {
+  return m_statistics.Get(task, statistics);
+}
+yzo::result_t TaskStatisticsService::IsSupportedTaskStatistics(const yzo::types::basic_string_t<char>& task,
+                                                               bool& supported) {
+  return m_statistics.IsSupported(task, supported);
+}
+yzo::result_t TaskStatisticsService::Reserved3() { return yzo::eNotImplemented; }
+yzo::result_t TaskStatisticsService::GetSettings(std::uint32_t, yzo::anyptr&, std::uint32_t) {
+  return yzo::eNotImplemented;
+}
+yzo::result_t TaskStatisticsService::SetSettings(const yzo::anyptr&, std::uint32_t) { return yzo::eNotImplemented; }
+yzo::result_t TaskStatisticsService::Reserved6() { return yzo::eNotImplemented; }
+yzo::result_t TaskStatisticsService::GetSectionSettings(const yzo::types::basic_string_t<char>&, yzo::anyptr&) {
+  return yzo::eNotImplemented;
+}
+yzo::result_t TaskStatisticsService::SetSectionSettings(const yzo::types::basic_string_t<char>&, const yzo::anyptr&) {
+  return yzo::eNotImplemented;
+}
+yzo::result_t TaskStatisticsService::GetSections(yzo::types::vector_t<SettingsSectionInfo>&, std::uint32_t) {
+  return yzo::eNotImplemented;
+}
+yzo::result_t TaskStatisticsService::Reserved10() { return yzo::eNotImplemented; }
+yzo::result_t TaskStatisticsService::Reserved11() { return yzo::eNotImplemented; }
+yzo::result_t TaskStatisticsService::Reserved12() { return yzo::eNotImplemented; }
+yzo::result_t TaskStatisticsService::Reserved13() { return yzo::eNotImplemented; }
+
 }  // namespace refhost

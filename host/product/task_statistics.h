@@ -6,7 +6,9 @@
 #include <mutex>
 #include <string>
 
+#include "contracts/product_settings_service.h"
 #include "host/framework/failure_injection.h"
+#include "host/framework/host_object.h"
 #include "yzo/anyptr.h"
 #include "yzo/types/basic_string.h"
 
@@ -45,6 +47,30 @@ class TaskStatistics {
   std::map<std::string, Task, std::less<>> m_tasks;
   FailurePoints<std::string> m_fetchFailures;
   FailurePoint m_supportFailures;
+};
+
+// The task statistics operations of the product settings service (0x77ed233d) over
+// TaskStatistics, for the statistics monitors; the service's other operations answer 0x80000043.
+class TaskStatisticsService final : public HostObject<IProductSettingsService> {
+ public:
+  TaskStatistics& taskStatistics() noexcept { return m_statistics; }
+
+  yzo::result_t GetTaskStatistics(const yzo::types::basic_string_t<char>& task, yzo::anyptr& statistics) override;
+  yzo::result_t IsSupportedTaskStatistics(const yzo::types::basic_string_t<char>& task, bool& supported) override;
+  yzo::result_t Reserved3() override;
+  yzo::result_t GetSettings(std::uint32_t typeId, yzo::anyptr& record, std::uint32_t reserved) override;
+  yzo::result_t SetSettings(const yzo::anyptr& record, std::uint32_t reserved) override;
+  yzo::result_t Reserved6() override;
+  yzo::result_t GetSectionSettings(const yzo::types::basic_string_t<char>& section, yzo::anyptr& record) override;
+  yzo::result_t SetSectionSettings(const yzo::types::basic_string_t<char>& section, const yzo::anyptr& record) override;
+  yzo::result_t GetSections(yzo::types::vector_t<SettingsSectionInfo>& sections, std::uint32_t reserved) override;
+  yzo::result_t Reserved10() override;
+  yzo::result_t Reserved11() override;
+  yzo::result_t Reserved12() override;
+  yzo::result_t Reserved13() override;
+
+ private:
+  TaskStatistics m_statistics;
 };
 
 }  // namespace refhost

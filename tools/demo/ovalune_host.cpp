@@ -27,6 +27,8 @@ constexpr demo::Scenario kScenarios[] = {
     {"pause", "a confirmed pause of protection and the timed resume the runtime carries out", demo::RunPause},
     {"reputation", "a reputation look-up: the window opened in the caller's tray and updated from the answer",
      demo::RunReputation},
+    {"services", "an event written to the event log, the system idle state, profile statistics ticks",
+     demo::RunServices},
 };
 
 const demo::Scenario* Find(const char* name) {

@@ -42,6 +42,9 @@ int RunReputation(Context& context);
 
 // The tray facade's reports: a page of report rows of the host's store through a cursor.
 int RunReports(Context& context);
+// Facade services: a product event written to the (recording) event log, the system idle state
+// following the screen saver and a locked session, and profile statistics ticks.
+int RunServices(Context& context);
 
 // The device control facade: devices by kind, an emergency access container's round trip through
 // the administration side, and its one activation.
