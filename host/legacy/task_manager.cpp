@@ -209,9 +209,9 @@ void TaskManager::AddDefaultProfiles() {
     Runtime::records().Destroy(settings);
   }
   AddProfile({"Protection", u"protection", kRunning});
-  AddProfile({"Updater", u"updater", kStopped, true, 0xFFFFFFFF, 2});
-  AddProfile({"Scan_My_Computer", u"ods", kStopped});
-  AddProfile({"Scan_Objects", u"ods", kStopped});
+  AddProfile({"Updater", u"updater", kStopped, true, 4, 2, u"Update", true}, "Product");
+  AddProfile({"Scan_My_Computer", u"ods", kStopped, true, 0xFFFFFFFF, 0, {}, true}, "Product");
+  AddProfile({"Scan_Objects", u"ods", kStopped, true, 0xFFFFFFFF, 0, {}, true}, "Product");
   cSerializable* scanSettings = nullptr;
   if (!Failed(Runtime::records().Create(kOdsSettingsId, &scanSettings))) {
     SetHeldRecord("Scan_Objects", off::kCfgData, scanSettings, false);
@@ -223,6 +223,16 @@ void TaskManager::AddDefaultProfiles() {
     SetStatistics("AVService", statistics);
     Runtime::records().Destroy(statistics);
   }
+  const ProfileDefinition tasks[] = {
+      {"Rollback", u"rollback", kStopped, true, 4, 0, u"Rollback", true},
+      {"Scan_Startup", u"ods", kStopped, true, 0xFFFFFFFF, 0, {}, true},
+      {"IntegrityCheck", u"integrity_check", kStopped, true, 4, 0, u"Integrity check", true},
+      {"Scan_Critical_Areas", u"ods", kStopped, true, 4, 1, u"Critical areas scan", true},
+      {"Scan_Removable_Drive_E", u"ods", kStopped, true, 5, 0, {}, true},
+      {"Scan_Custom_1", u"ods", kStopped, true, 5, 0, {}, true},
+      {"Report_Cleanup", u"maintenance", kStopped, true, 0xFFFFFFFF, 0, {}, true},
+  };
+  for (const ProfileDefinition& task : tasks) AddProfile(task, "Product");
   // The profiles a runtime starts with announce nothing.
   std::lock_guard<std::mutex> lock(m_mutex);
   for (Pending& pending : m_queue) Runtime::records().Destroy(pending.record);
@@ -237,6 +247,7 @@ void TaskManager::AddProfile(const ProfileDefinition& definition, const std::str
   SetTextAt(record, off::kType, definition.type);
   std::u16string name(definition.name.begin(), definition.name.end());
   SetTextAt(record, off::kName, name);
+  SetTextAt(record, off::kTitle, definition.title);
   WordAt(record, off::kKind) = definition.kind;
   WordAt(record, off::kState) = definition.enabled ? definition.state : kDisabled;
   WordAt(record, off::kEnabled) = definition.enabled ? 1 : 0;
@@ -244,15 +255,12 @@ void TaskManager::AddProfile(const ProfileDefinition& definition, const std::str
   if (auto it = m_profiles.find(definition.name); it != m_profiles.end()) DropProfile(it->second);
   Profile& profile = m_profiles[definition.name];
   profile.record = record;
-  profile.parent = parent;
-  if (auto it = m_profiles.find(parent); !parent.empty() && it != m_profiles.end()) {
-    cSerializable* copy = nullptr;
-    if (!Failed(Runtime::records().Copy(&copy, record))) {
-      if (char* slot = AppendSlot(it->second.record, off::kSubProfiles, 4))
-        std::memcpy(slot, &copy, 4);
-      else
-        Runtime::records().Destroy(copy);
-    }
+  profile.task = definition.task;
+  if (!parent.empty() && parent != profile.parent) {
+    if (auto old = m_profiles.find(profile.parent); !profile.parent.empty() && old != m_profiles.end())
+      std::erase(old->second.children, definition.name);
+    profile.parent = parent;
+    if (auto it = m_profiles.find(parent); it != m_profiles.end()) it->second.children.push_back(definition.name);
   }
   QueueProfileMessage(kMsgProfileAdded, profile);
 }
@@ -262,9 +270,78 @@ bool TaskManager::RemoveProfile(const std::string& name) {
   const auto it = m_profiles.find(name);
   if (it == m_profiles.end()) return false;
   QueueProfileMessage(kMsgProfileRemoved, it->second);
+  if (auto parent = m_profiles.find(it->second.parent); parent != m_profiles.end())
+    std::erase(parent->second.children, name);
   DropProfile(it->second);
   m_profiles.erase(it);
   return true;
+}
+
+bool TaskManager::SetPolicy(const std::string& name, bool applied) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_profiles.find(name);
+  if (it == m_profiles.end()) return false;
+  if (it->second.policy != applied) {
+    it->second.policy = applied;
+    QueueProfileMessage(kMsgSettingsChanged, it->second);
+  }
+  return true;
+}
+
+result_t TaskManager::CopyWithSubProfiles(const Profile& profile, cSerializable** copy) {
+  result_t r = Runtime::records().Copy(copy, profile.record);
+  for (const std::string& name : profile.children) {
+    if (Failed(r)) break;
+    const auto child = m_profiles.find(name);
+    if (child == m_profiles.end()) continue;
+    cSerializable* sub = nullptr;
+    r = CopyWithSubProfiles(child->second, &sub);
+    char* slot = Failed(r) ? nullptr : AppendSlot(*copy, off::kSubProfiles, 4);
+    if (!slot) {
+      Runtime::records().Destroy(sub);
+      if (!Failed(r)) r = varnel::kOutOfMemory;
+      break;
+    }
+    std::memcpy(slot, &sub, 4);
+  }
+  if (Failed(r)) {
+    Runtime::records().Destroy(*copy);
+    *copy = nullptr;
+  }
+  return r;
+}
+
+result_t TaskManager::FillConfiguration(const Profile& profile, cSerializable* record) {
+  // The configuration, with those of the parts and of an applied policy as its nested ones.
+  std::vector<const cSerializable*> nestedSources;
+  for (const std::string& name : profile.children)
+    if (const auto child = m_profiles.find(name); child != m_profiles.end() && !child->second.task)
+      nestedSources.push_back(
+          reinterpret_cast<const cSerializable*>(reinterpret_cast<char*>(child->second.record) + kCfgOffset));
+  const std::uint32_t count = static_cast<std::uint32_t>(nestedSources.size()) + (profile.policy ? 1 : 0);
+  cSerializable* configuration = nullptr;
+  result_t r = Runtime::records().Create(kCfgExId, &configuration);
+  if (Failed(r)) return r;
+  const auto* source = reinterpret_cast<const cSerializable*>(reinterpret_cast<char*>(profile.record) + kCfgOffset);
+  r = AssignRecord(configuration, source);
+  Vector& nested = *reinterpret_cast<Vector*>(reinterpret_cast<char*>(configuration) + kNestedConfigurations);
+  // Built in place in a block of their final size: configurations are not moved once built.
+  if (!Failed(r) && count) {
+    nested.data = static_cast<char*>(Heap::Process().Alloc(count * kCfgExSize));
+    if (!nested.data) r = varnel::kOutOfMemory;
+    nested.allocated = nested.data ? count * kCfgExSize : 0;
+  }
+  for (std::uint32_t i = 0; !Failed(r) && i < count; ++i) {
+    char* slot = nested.data + i * kCfgExSize;
+    r = Runtime::records().Construct(kCfgExId, slot);
+    if (Failed(r)) break;
+    nested.used += kCfgExSize;
+    // The policy's configuration is a default one.
+    if (i < nestedSources.size()) r = AssignRecord(reinterpret_cast<cSerializable*>(slot), nestedSources[i]);
+  }
+  if (!Failed(r)) r = AssignRecord(record, configuration);
+  Runtime::records().Destroy(configuration);
+  return r;
 }
 
 void TaskManager::RemoveAllProfiles() {
@@ -367,10 +444,7 @@ std::vector<std::uint32_t> TaskManager::ExitCodes() const {
 
 void TaskManager::QueueProfileMessage(std::uint32_t msgId, const Profile& profile) {
   cSerializable* copy = nullptr;
-  if (Failed(Runtime::records().Copy(&copy, profile.record))) {
-    Runtime::records().Destroy(copy);
-    return;
-  }
+  if (Failed(CopyWithSubProfiles(profile, &copy))) return;
   m_queue.push_back({kProfileMessages, msgId, copy});
   m_changed.notify_all();
 }
@@ -423,36 +497,15 @@ result_t TaskManager::GetProfileInfo(const char* name, cSerializable* record) {
   const auto it = m_profiles.find(name);
   if (it == m_profiles.end()) return kNoSuchProfile;
   const Profile& profile = it->second;
-  if (IsBasedOn(record, kProfileBaseId)) return AssignRecord(record, profile.record);
-  if (IsBasedOn(record, kCfgId)) {
-    // The configuration, with the configurations of the sub-profiles as its nested ones.
-    cSerializable* configuration = nullptr;
-    result_t r = Runtime::records().Create(kCfgExId, &configuration);
-    if (Failed(r)) return r;
-    const auto* source = reinterpret_cast<const cSerializable*>(reinterpret_cast<char*>(profile.record) + kCfgOffset);
-    r = AssignRecord(configuration, source);
-    const Vector& children = *reinterpret_cast<const Vector*>(reinterpret_cast<char*>(profile.record) + off::kSubProfiles);
-    const std::uint32_t count = children.used / 4;
-    Vector& nested = *reinterpret_cast<Vector*>(reinterpret_cast<char*>(configuration) + kNestedConfigurations);
-    // Built in place in a block of their final size: configurations are not moved once built.
-    if (!Failed(r) && count) {
-      nested.data = static_cast<char*>(Heap::Process().Alloc(count * kCfgExSize));
-      if (!nested.data) r = varnel::kOutOfMemory;
-      nested.allocated = nested.data ? count * kCfgExSize : 0;
-    }
-    for (std::uint32_t i = 0; !Failed(r) && i < count; ++i) {
-      cSerializable* child = reinterpret_cast<cSerializable* const*>(children.data)[i];
-      char* slot = nested.data + i * kCfgExSize;
-      r = Runtime::records().Construct(kCfgExId, slot);
-      if (Failed(r)) break;
-      nested.used += kCfgExSize;
-      r = AssignRecord(reinterpret_cast<cSerializable*>(slot),
-                       reinterpret_cast<const cSerializable*>(reinterpret_cast<char*>(child) + kCfgOffset));
-    }
-    if (!Failed(r)) r = AssignRecord(record, configuration);
-    Runtime::records().Destroy(configuration);
+  if (IsBasedOn(record, kProfileBaseId)) {
+    if (profile.children.empty()) return AssignRecord(record, profile.record);
+    cSerializable* whole = nullptr;
+    result_t r = CopyWithSubProfiles(profile, &whole);
+    if (!Failed(r)) r = AssignRecord(record, whole);
+    Runtime::records().Destroy(whole);
     return r;
   }
+  if (IsBasedOn(record, kCfgId)) return FillConfiguration(profile, record);
   // Other records come from what the profile keeps: its statistics or the records it holds.
   const std::uint32_t wanted = SerIdOf(record);
   const cSerializable* const sources[] = {profile.statistics, HolderAt(profile.record, off::kCfgData),

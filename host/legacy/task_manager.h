@@ -9,6 +9,11 @@
 // enabled or disabled, 0x1005 settings changed. Exit sends the product-stop message (class
 // 0x2937151d, id 0xcde441e7).
 //
+// A profile's sub-profiles are its children, as of now whenever the profile is read or sent: a
+// part of the profile (the components of "Protection") also has its configuration among the
+// profile's nested configurations; a task (the children of "Product") does not. A policy applied
+// to a profile adds one nested configuration, the policy's.
+//
 // It also keeps the legacy service objects that GetService hands out by name (none unless added),
 // the requests sent to the product, and the parameters exchanged with each task (a task is named
 // by its profile's id). Profiles made from a template are named "<template>_<id>".
@@ -56,7 +61,21 @@ struct ProfileDefinition {
   bool enabled = true;
   std::uint32_t kind = 0xFFFFFFFF;
   std::uint32_t scheduleMode = 0;
+  std::u16string title;
+  // As a sub-profile: a task of its parent rather than a part of it.
+  bool task = false;
 };
+
+// The tasks of "Product" in a new runtime, in their order: one of each kind the tray sorts. All are
+// stopped; "Updater" is scheduled (mode 2), "Scan_Critical_Areas" too (mode 1).
+//   Updater                  updater          kind 4   Scan_My_Computer     ods    (no kind)
+//   Scan_Objects             ods  (no kind)            Rollback             rollback  kind 4
+//   Scan_Startup             ods  (no kind)            IntegrityCheck       integrity_check  kind 4
+//   Scan_Critical_Areas      ods  kind 4               Scan_Removable_Drive_E  ods  kind 5
+//   Scan_Custom_1            ods  kind 5               Report_Cleanup       maintenance (no kind)
+inline constexpr const char* kDefaultProductTasks[] = {
+    "Updater",        "Scan_My_Computer",    "Scan_Objects",           "Rollback",      "Scan_Startup",
+    "IntegrityCheck", "Scan_Critical_Areas", "Scan_Removable_Drive_E", "Scan_Custom_1", "Report_Cleanup"};
 
 struct StateRequest {
   std::string profile;
@@ -87,17 +106,21 @@ class TaskManager {
   // The product's profiles as a new runtime starts with them: "Product" (its settings, a
   // cBLSettings, held by its configuration), "Protection", "Updater", "Scan_My_Computer",
   // "Scan_Objects" (the template of on-demand scans, holding a cODSSettings) and "AVService"
-  // (with anti-malware statistics).
+  // (with anti-malware statistics); then the rest of the tasks of "Product", of which
+  // "Updater" and the two scans are tasks too (kDefaultProductTasks, in order).
   void AddDefaultProfiles();
   // The product's protection and control components as profiles of the given state and switch,
   // in the product's order: "HipsTask" .. "AdaptiveAnomaliesControl" (15 names), and the cloud
   // reputation service's profile "ZunInfoProvider"; each sends 0x1002.
   static const std::vector<std::string>& ComponentProfileNames();
   void AddComponentProfiles(std::uint32_t state, bool enabled);
-  // Adds (or replaces) a profile and sends 0x1002; a parent name makes it a sub-profile.
+  // Adds (or replaces) a profile and sends 0x1002; a parent name makes it a sub-profile, and a
+  // replaced profile without one keeps its place.
   void AddProfile(const ProfileDefinition& definition, const std::string& parent = {});
   // Removes a profile and sends 0x1003.
   bool RemoveProfile(const std::string& name);
+  // Applies a policy to the profile or takes it away; sends 0x1005 when that changed.
+  bool SetPolicy(const std::string& name, bool applied);
   // Forgets every profile without sending anything.
   void RemoveAllProfiles();
   // Copies record into the profile's holder at offset (kCfgData or kProfileData); with notify,
@@ -163,6 +186,9 @@ class TaskManager {
     cSerializable* statistics = nullptr;
     cSerializable* taskParams = nullptr;
     std::string parent;
+    std::vector<std::string> children;  // in the order they were added
+    bool task = false;
+    bool policy = false;
   };
   struct Service {
     VarnelObject handle;
@@ -180,6 +206,10 @@ class TaskManager {
   };
 
   // With m_mutex held.
+  // A new copy of the profile's record whose sub-profiles are copies of its children as they
+  // are now (the kept record lists none); null with the failure.
+  varnel::result_t CopyWithSubProfiles(const Profile& profile, cSerializable** copy);
+  varnel::result_t FillConfiguration(const Profile& profile, cSerializable* record);
   void QueueProfileMessage(std::uint32_t msgId, const Profile& profile);
   void SetState(Profile& profile, std::uint32_t state);
   varnel::result_t ApplyRequest(Profile& profile, std::uint32_t request);

@@ -14,6 +14,9 @@
 #include "product_tray_facade_lib/reports_window_manager_impl.h"
 #include "product_tray_facade_lib/select_principal_window_manager.h"
 #include "product_tray_facade_lib/support_window_manager_impl.h"
+#include "product_tray_facade_lib/tasks_manage_allowed_provider.h"
+#include "product_tray_facade_lib/tasks_monitor.h"
+#include "product_tray_facade_lib/tasks_statistics_impl.h"
 #include "product_tray_facade_lib/team_provider.h"
 #include "product_tray_facade_lib/trace_settings_manager.h"
 #include "product_tray_facade_lib/tray_reports_facade.h"
@@ -37,9 +40,9 @@ constexpr yzo::FactoryRow kRows[] = {
     {kTrayAccessPointAuthorizerImplClsid, &yzo::GenericObject2Factory<TrayAccessPointAuthorizerImpl>::Create},
     {kTraceSettingsManagerClsid, &yzo::GenericObject2Factory<TraceSettingsManager>::Create},
     {kTeamProviderClsid, &yzo::GenericObject2Factory<TeamProvider>::Create},
-    {kTasksStatisticsImplClsid, nullptr},
-    {kTasksMonitorClsid, nullptr},
-    {kTasksManageAllowedProviderClsid, nullptr},
+    {kTasksStatisticsImplClsid, &yzo::GenericObject2Factory<TasksStatisticsImpl>::Create},
+    {kTasksMonitorClsid, &yzo::GenericObject2Factory<TasksMonitor>::Create},
+    {kTasksManageAllowedProviderClsid, &yzo::GenericObject2Factory<TasksManageAllowedProvider>::Create},
     {kSupportWindowManagerImplClsid, &yzo::GenericObject2Factory<SupportWindowManagerImpl>::Create},
     {kSelectPrincipalWindowManagerClsid, &yzo::GenericObject2Factory<SelectPrincipalWindowManager>::Create},
     {kReportsWindowManagerImplClsid, &yzo::GenericObject2Factory<ReportsWindowManagerImpl>::Create},

@@ -29,6 +29,7 @@ constexpr demo::Scenario kScenarios[] = {
      demo::RunReputation},
     {"services", "an event written to the event log, the system idle state, profile statistics ticks",
      demo::RunServices},
+    {"tasks", "the tray's task list and counts, and the task events, while a scan starts and ends", demo::RunTasks},
 };
 
 const demo::Scenario* Find(const char* name) {

@@ -45,6 +45,9 @@ int RunReports(Context& context);
 // Facade services: a product event written to the (recording) event log, the system idle state
 // following the screen saver and a locked session, and profile statistics ticks.
 int RunServices(Context& context);
+// The tray facade's tasks: the task list, its counts and the task events while a scan starts and
+// ends.
+int RunTasks(Context& context);
 
 // The device control facade: devices by kind, an emergency access container's round trip through
 // the administration side, and its one activation.

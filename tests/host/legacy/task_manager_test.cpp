@@ -1,6 +1,8 @@
 // The reference runtime's task manager as the module's components see it.
 #include <windows.h>
 
+#include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -128,6 +130,45 @@ TEST_F(TaskManagerTest, ConfigurationsCarryThoseOfTheSubProfiles) {
   ASSERT_EQ(GetProfileInfo(taskManager(), "Protection", &protection), 0u);
   ASSERT_EQ(protection.m_children.m_aList.size(), 2u);
   EXPECT_EQ(Text(protection.m_children.m_aList[1]->m_sName), u"Web_Monitoring");
+}
+
+TEST_F(TaskManagerTest, TheTasksOfProductAreItsChildrenAsTheyAreNow) {
+  refhost::legacy::TaskManager& tm = runtime->taskManager();
+  const auto children = [&] {
+    cProfileEx product;
+    EXPECT_EQ(GetProfileInfo(taskManager(), "Product", &product), 0u);
+    std::vector<std::pair<std::u16string, std::uint32_t>> out;
+    for (const auto& child : product.m_children.m_aList) out.emplace_back(Text(child->m_sName), child->m_nState);
+    return out;
+  };
+  auto before = children();
+  ASSERT_EQ(before.size(), std::size(refhost::legacy::kDefaultProductTasks));
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const char* name = refhost::legacy::kDefaultProductTasks[i];
+    EXPECT_EQ(before[i].first, std::u16string(name, name + std::strlen(name)));
+  }
+  ASSERT_EQ(tm.SetProfileState("Scan_Objects", TASK_REQUEST_RUN, 0), 0u);
+  ASSERT_TRUE(tm.RemoveProfile("Rollback"));
+  const auto after = children();
+  ASSERT_EQ(after.size(), before.size() - 1);
+  EXPECT_EQ(after[2], (std::pair<std::u16string, std::uint32_t>{u"Scan_Objects", PROFILE_STATE_RUNNING}));
+  EXPECT_EQ(after[3].first, u"Scan_Startup");
+
+  // Tasks are no parts: only a policy gives "Product" a nested configuration.
+  cCfgEx configuration(9);
+  ASSERT_EQ(GetProfileInfo(taskManager(), "Product", &configuration), 0u);
+  EXPECT_TRUE(configuration.m_aNested.empty());
+  tm.WaitIdle();
+  ProfileListener listener(refhost::legacy::kProfileMessages, taskManager());
+  ASSERT_TRUE(tm.SetPolicy("Product", true));
+  ASSERT_TRUE(tm.SetPolicy("Product", true));
+  ASSERT_EQ(GetProfileInfo(taskManager(), "Product", &configuration), 0u);
+  EXPECT_EQ(configuration.m_aNested.size(), 1u);
+  tm.WaitIdle();
+  const auto seen = listener.seen();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].id, refhost::legacy::kMsgSettingsChanged);
+  EXPECT_EQ(seen[0].name, u"Product");
 }
 
 TEST_F(TaskManagerTest, StateRequestsSendTheProfileMessagesInOrder) {

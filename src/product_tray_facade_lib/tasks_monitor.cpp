@@ -1,0 +1,190 @@
+#include "product_tray_facade_lib/tasks_monitor.h"
+
+#include <optional>
+#include <string>
+
+#include "common/task_profile_records.h"
+#include "platform/vn_yzo.h"
+#include "product_tray_facade_lib/event_session_dispatcher.h"
+#include "product_tray_facade_lib/profile_messages.h"
+#include "product_tray_facade_lib/session_scope_name.h"
+#include "product_tray_facade_lib/session_info_utils.h"
+#include "yzo/boundary.h"
+#include "yzo/check.h"
+#include "yzo/trace.h"
+
+namespace product::facade::tray {
+namespace {
+
+constexpr char kSource[] = "tasks_monitor_impl";
+constexpr std::uint32_t kLineProvider = 39;
+constexpr std::uint32_t kLineTaskManager = 41;
+constexpr std::uint32_t kLineCreateReceiver = 44;
+constexpr std::uint32_t kLineReceiveProc = 45;
+constexpr std::uint32_t kLineContext = 46;
+constexpr std::uint32_t kLineCreateDone = 47;
+constexpr std::uint32_t kLineRegisterProfiles = 51;
+constexpr std::uint32_t kLineRegisterRoot = 52;
+constexpr std::uint32_t kLineClearContext = 62;
+constexpr std::uint32_t kLineEmptyName = 79;
+constexpr std::uint32_t kLineEmptyId = 80;
+
+// Registered for and ignored: the legacy runtime's own notices.
+constexpr std::uint32_t kRootMessages = 0xe7491cd3;
+
+constexpr char kConstructor[] = "[product::facade::tray::TasksMonitor::TasksMonitor]: ";
+constexpr char kDestructor[] = "[product::facade::tray::TasksMonitor::~TasksMonitor]: ";
+constexpr char kGetGlobalTasksState[] = "[product::facade::tray::TasksMonitor::GetGlobalTasksState]: ";
+constexpr char kReceiveMessage[] = "[product::facade::tray::TasksMonitor::ReceiveMessage]: ";
+constexpr char kTaskChanged[] = "[product::facade::tray::TasksMonitor::TaskChanged]: ";
+constexpr char kShow[] = "[product::facade::tray::TasksMonitor::ShowTaskProgressWindow]: ";
+constexpr char kShowForConsole[] = "[product::facade::tray::TasksMonitor::ShowTaskProgressWindowForConsole]: ";
+constexpr char kShowBySession[] = "[product::facade::tray::TasksMonitor::ShowTaskProgressWindowBySession]: ";
+
+// A failed legacy step of the set-up: its mapped result, with message appended when given.
+void CheckLegacy(std::uint32_t line, varnel::result_t legacy, const char* message = nullptr) {
+  const yzo::result_t r = vn_yzo::VarnelErrorToYzoResult(legacy);
+  if (yzo::Failed(r)) yzo::detail::ThrowCheckResultFailed(kSource, line, r, message);
+}
+
+}  // namespace
+
+class TasksMonitor::EventSource final
+    : public yzo::SimpleObjectBase<EventSessionDispatcher<ITasksEventsSubscription, ITasksEvents>> {
+ public:
+  explicit EventSource(yzo::intrusive_ptr<yzo::ITracer> tracer) noexcept : m_tracer(std::move(tracer)) {}
+
+  // The receiver's receive procedure.
+  static varnel::result_t __cdecl ReceiveProc(VarnelObject receiver, std::uint32_t msgClass, std::uint32_t msgId,
+                                              VarnelObject, VarnelObject, VarnelObject, void* buffer,
+                                              varnel::msg_size_t size) {
+    if (!receiver) return 0;
+    void* context = varnel::CommonOps(receiver).PropGetPtr(varnel::Common(receiver), varnel::kPropClientContext);
+    if (!context) return varnel::kNoContext;
+    // The monitor clears the context and closes the receiver before it lets go of this object,
+    // and closing waits for deliveries under way: the context read above is alive, and this
+    // reference keeps it so even when the monitor goes during the delivery.
+    const yzo::intrusive_ptr<EventSource> source(static_cast<EventSource*>(context));
+    return source->ReceiveMessage(msgClass, msgId, buffer, size);
+  }
+
+ private:
+  yzo::result_t ReceiveMessage(std::uint32_t msgClass, std::uint32_t msgId, void* buffer, varnel::msg_size_t size) {
+    const yzo::result_t r = yzo::CallWithBoundary(m_tracer.get(), kReceiveMessage, [&] {
+      // Only a state change of a profile record is passed on; a buffer that is no profile is ignored.
+      if (msgClass != kProfileMessages || msgId != kMsgProfileStateChanged) return;
+      if (size != varnel::kSerializableSize || !buffer) return;
+      cSerObj<cProfileBase> profile;
+      if (!profile.assign(static_cast<const cSerializable*>(buffer)) || !profile) return;
+      const cProfileBase& task = *profile.get();
+      if (task.m_sType.Equals("ods") || task.m_sType.Equals("updater") || task.m_sType.Equals("integrity_check"))
+        TaskChanged(NarrowName(task.m_sName), static_cast<std::uint16_t>(task.m_nId), task.m_nState);
+    });
+    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kReceiveMessage << " leave ";
+    return r;
+  }
+
+  yzo::result_t TaskChanged(const yzo::types::basic_string_t<char>& name, std::uint16_t id, std::uint32_t state) {
+    const yzo::result_t r = yzo::CallWithBoundary(m_tracer.get(), kTaskChanged, [&] {
+      YZO_TRACE(m_tracer, yzo::eTraceInfo) << kTaskChanged << " called ";
+      if (name.empty()) throw yzo::CheckFailedException(kSource, kLineEmptyName) << kTaskChanged << " Task name is empty";
+      if (id == 0) throw yzo::CheckFailedException(kSource, kLineEmptyId) << kTaskChanged << " Task id is empty";
+      Enumerator subscribers = CreateEnumeratorForAllSessions();
+      while (subscribers.MoveNext()) subscribers.Current()->OnTaskChanged(name, id, state);
+    });
+    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kTaskChanged << " leave ";
+    return r;
+  }
+
+  yzo::intrusive_ptr<yzo::ITracer> m_tracer;
+};
+
+TasksMonitor::TasksMonitor(yzo::IServiceLocator* locator)
+    : yzo::ComponentServices(locator), m_events(yzo::MakeSimpleObject<EventSource>(m_tracer)) {
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kConstructor << " called ";
+  {
+    void* out = nullptr;
+    const yzo::result_t r = locator->GetInterface(IVarnelTaskManagerProvider::iid, 0, &out);
+    if (yzo::Failed(r) || !out)
+      yzo::detail::ThrowCheckResultFailed(kSource, kLineProvider, yzo::Failed(r) ? r : yzo::eNoInterface,
+                                          "[product::facade::tray::TasksMonitor::TasksMonitor]: GetInterface "
+                                          "IVarnelTaskManagerProvider failed");
+    const auto provider = yzo::intrusive_ptr<IVarnelTaskManagerProvider>::attach(static_cast<IVarnelTaskManagerProvider*>(out));
+    const yzo::result_t got = provider->GetTaskManager(&m_taskManager);
+    if (yzo::Failed(got) || !m_taskManager)
+      yzo::detail::ThrowCheckResultFailed(kSource, kLineTaskManager, yzo::Failed(got) ? got : yzo::eNotFound,
+                                          "[product::facade::tray::TasksMonitor::TasksMonitor]: GetTaskManager failed.");
+  }
+  const varnel::CommonTable& ops = varnel::CommonOps(m_taskManager);
+  CheckLegacy(kLineCreateReceiver, ops.ObjectCreate(varnel::Common(m_taskManager), m_receiver.put(),
+                                                    varnel::kReceiverIid, 0, 0));
+  varnel::CommonPart* receiver = varnel::Common(m_receiver.get());
+  CheckLegacy(kLineReceiveProc, ops.PropSetPtr(receiver, varnel::kPropReceiveProc,
+                                               reinterpret_cast<void*>(&EventSource::ReceiveProc)));
+  CheckLegacy(kLineContext, ops.PropSetPtr(receiver, varnel::kPropClientContext, m_events.get()));
+  CheckLegacy(kLineCreateDone, ops.ObjectCreateDone(receiver));
+  const varnel::MsgHandlerEntry profiles{m_receiver.get(), 0, kProfileMessages, {}};
+  CheckLegacy(kLineRegisterProfiles, ops.RegisterMsgHandlerList(varnel::Common(m_taskManager), &profiles, 1));
+  if (!g_root) yzo::detail::ThrowCheckFailed(kSource, kLineRegisterRoot, "g_root != nullptr");
+  const varnel::MsgHandlerEntry notices{m_receiver.get(), 0, kRootMessages, {}};
+  CheckLegacy(kLineRegisterRoot, varnel::CommonOps(g_root).RegisterMsgHandlerList(varnel::Common(g_root), &notices, 1));
+}
+
+TasksMonitor::~TasksMonitor() {
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDestructor << " enter ";
+  if (m_receiver) {
+    varnel::CommonPart* receiver = varnel::Common(m_receiver.get());
+    const varnel::CommonTable& ops = *receiver->table;
+    static_cast<void>(yzo::CallWithBoundary(m_tracer.get(), kDestructor, [&] {
+      CheckLegacy(kLineClearContext, ops.PropSetPtr(receiver, varnel::kPropClientContext, nullptr));
+    }));
+    // A class never registered has nothing to undo: those answers are not looked at.
+    ops.UnregisterMsgHandler(receiver, kProfileMessages, m_taskManager);
+    if (g_root) ops.UnregisterMsgHandler(receiver, kRootMessages, g_root);
+    // Closing waits for deliveries under way on other threads.
+    m_receiver.reset();
+  }
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDestructor << " leave ";
+}
+
+yzo::result_t TasksMonitor::GetGlobalTasksState() {
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kGetGlobalTasksState << " called ";
+  return yzo::eOk;
+}
+
+yzo::result_t TasksMonitor::SetTaskState(const yzo::types::basic_string_t<char>& taskName,
+                                         const std::uint32_t& request) {
+  return vn_yzo::VarnelErrorToYzoResult(
+      varnel::TaskManagerOps(m_taskManager).SetProfileState(m_taskManager, taskName.c_str(), request, 0, 0, 0));
+}
+
+yzo::result_t TasksMonitor::ShowTaskProgressWindow(std::uint32_t a1, std::uint32_t a2, std::uint32_t a3) {
+  return yzo::CallWithBoundary(GetTracer(), kShow, [&] {
+    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kShow << " called ";
+    return ShowTaskProgressWindowBySession(SessionInfoUtils::GetClientSessionId(), a1, a2, a3);
+  });
+}
+
+yzo::result_t TasksMonitor::ShowTaskProgressWindowForConsole(std::uint32_t a1, std::uint32_t a2, std::uint32_t a3) {
+  return yzo::CallWithBoundary(GetTracer(), kShowForConsole, [&] {
+    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kShowForConsole << " called ";
+    const std::optional<std::uint32_t> session = SessionInfoUtils::GetFirstSessionId(GetLocator());
+    return session ? ShowTaskProgressWindowBySession(*session, a1, a2, a3) : yzo::eOk;
+  });
+}
+
+yzo::result_t TasksMonitor::ShowTaskProgressWindowBySession(std::uint32_t session, std::uint32_t a1,
+                                                            std::uint32_t a2, std::uint32_t a3) {
+  return yzo::CallWithBoundary(GetTracer(), kShowBySession, [&] {
+    const yzo::TraceScope<yzo::eTraceInfo> scope(GetTracer(), SessionScopeName(kShowBySession, session));
+    auto subscribers = m_events->CreateEnumerator(session);
+    while (subscribers.MoveNext()) subscribers.Current()->OnShowTaskProgressWindow(a1, a2, a3);
+    return yzo::eOk;
+  });
+}
+
+yzo::result_t TasksMonitor::Subscribe(ITasksEvents* subscriber) { return m_events->Subscribe(subscriber); }
+
+yzo::result_t TasksMonitor::Unsubscribe(ITasksEvents* subscriber) { return m_events->Unsubscribe(subscriber); }
+
+}  // namespace product::facade::tray
