@@ -77,7 +77,8 @@ Host::Host(const std::filesystem::path& dataRoot)
                       static_cast<antimalware::IAVBasesInfoProvider*>(m_basesInfo.get()));
   m_locator->Register(IReportQueryService::iid, static_cast<IReportQueryService*>(m_reports.get()));
   m_locator->Register(IReportCursorFactory::iid, static_cast<IReportCursorFactory*>(m_reports.get()));
-  m_locator->Register(IProductSettingsProvider::iid, static_cast<IProductSettingsProvider*>(m_productSettingsProvider.get()));
+  m_locator->Register(IProductSettingsProvider::iid,
+                      static_cast<IProductSettingsProvider*>(m_productSettingsProvider.get()));
   m_devices.RegisterWith(*m_locator);
   m_pauseServices.RegisterWith(*m_locator);
   m_locator->Register(app_core::process::IProcessManager::iid,

@@ -9,20 +9,20 @@
 
 #include "host/framework/allocator.h"
 #include "host/framework/environment.h"
-#include "host/localization/localization_services.h"
-#include "host/legacy/product_services.h"
-#include "host/legacy/providers.h"
 #include "host/framework/record_serialization_services.h"
 #include "host/framework/serializer_services.h"
 #include "host/framework/service_locator.h"
 #include "host/framework/sessions.h"
 #include "host/framework/tracer.h"
+#include "host/legacy/product_services.h"
+#include "host/legacy/providers.h"
+#include "host/localization/localization_services.h"
 #include "host/product/bases_info_provider.h"
-#include "host/product/report_store.h"
 #include "host/product/device_control_services.h"
 #include "host/product/pause_services.h"
 #include "host/product/process_table.h"
 #include "host/product/product_settings.h"
+#include "host/product/report_store.h"
 
 namespace refhost {
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "contracts/module_exports.h"
 #include "host/framework/host_object.h"
 #include "host/windows/import_patch.h"
-#include "contracts/module_exports.h"
 #include "yzo/unique_any.h"
 
 namespace refhost {

@@ -34,8 +34,7 @@ void FillFreed(void* block, std::size_t size) noexcept { std::memset(block, kFre
 
 void ReportDamage(const char* owner, const void* block, std::size_t size, const char* what) noexcept {
   char report[256];
-  std::snprintf(report, sizeof(report), "%s: block %p of %u bytes %s", owner, block, static_cast<unsigned>(size),
-                what);
+  std::snprintf(report, sizeof(report), "%s: block %p of %u bytes %s", owner, block, static_cast<unsigned>(size), what);
   const DamageReporter reporter = g_reporter.load();
   (reporter ? reporter : &DefaultDamageReporter)(report);
 }

@@ -180,7 +180,8 @@ yzo::result_t RecordSerializationServices::Read(const RecordRef& record, IStorag
   return m_serializer.FromXml(own->Content(), record.record, record.descriptor);
 }
 
-yzo::result_t RecordSerializationServices::GetDescriptor(std::uint32_t typeId, const yzo::SerObjDescriptor** descriptor) {
+yzo::result_t RecordSerializationServices::GetDescriptor(std::uint32_t typeId,
+                                                         const yzo::SerObjDescriptor** descriptor) {
   if (const yzo::result_t failure = m_failures[Operation::kGetDescriptor].Check()) return failure;
   if (!descriptor) return yzo::eInvalidArgument;
   *descriptor = Find(typeId);

@@ -39,7 +39,8 @@ class RecordSerializationServices final
 
   // IStorageService
   yzo::result_t CreateWriteStorage(yzo::IIO* io, std::uint32_t flags, yzo::serialization::IStorage** storage) override;
-  yzo::result_t CreateReadStorage(yzo::IIO* io, std::uint32_t mode, const yzo::serialization::StorageReadOptions* options,
+  yzo::result_t CreateReadStorage(yzo::IIO* io, std::uint32_t mode,
+                                  const yzo::serialization::StorageReadOptions* options,
                                   yzo::serialization::IStorage** storage) override;
   // IStructureSerializer: a writing storage takes one record (a later one replaces it); a reading
   // storage, or one these services did not make, answers 0x80000046.

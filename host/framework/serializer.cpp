@@ -465,8 +465,7 @@ void SetText(pugi::xml_node element, const XmlText& text) {
 class XmlWriter {
  public:
   // The field elements of a record, below parent.
-  void Record(pugi::xml_node parent, const SerObjDescriptor& descriptor, const std::uint8_t* record,
-              unsigned depth) {
+  void Record(pugi::xml_node parent, const SerObjDescriptor& descriptor, const std::uint8_t* record, unsigned depth) {
     Require(depth < kMaxRecordDepth);
     ForEachField(descriptor, [&](const SerFieldDescriptor& field) {
       RequireXmlName(field.name);
@@ -918,7 +917,8 @@ result_t Serializer::ToXml(const void* record, const SerObjDescriptor* descripto
                        0);
     std::u16string text;
     Utf16Sink sink(text);
-    document.save(sink, PUGIXML_TEXT(""), pugi::format_raw | pugi::format_no_escapes | pugi::format_no_empty_element_tags,
+    document.save(sink, PUGIXML_TEXT(""),
+                  pugi::format_raw | pugi::format_no_escapes | pugi::format_no_empty_element_tags,
                   pugi::encoding_utf16_le);
     out.swap(text);
   });

@@ -28,7 +28,7 @@ const SessionService::Session* SessionService::Find(std::uint32_t id) const {
 }
 
 yzo::result_t SessionService::EnumerateSessions(std::uint32_t flags, std::uint32_t reserved,
-                                                 yzo::types::vector_t<std::uint32_t>* sessions) {
+                                                yzo::types::vector_t<std::uint32_t>* sessions) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (const yzo::result_t failure = m_failures[Operation::kEnumerate].Check()) return failure;
   if (flags != 0 || (reserved != 0 && reserved != 0xFFFFFFFF) || !sessions) return yzo::eInvalidArgument;

@@ -19,7 +19,7 @@ class Runtime;
 
 struct ReceivedComplaint {
   std::uint32_t serId = 0;
-  std::vector<unsigned char> bytes;  // the structure as it was laid out, its size's worth
+  std::vector<unsigned char> bytes;               // the structure as it was laid out, its size's worth
   std::map<std::uint32_t, std::u16string> texts;  // every text field of the structure's class, by offset
   std::u16string complaintText;
 

@@ -10,7 +10,7 @@ namespace refhost::legacy {
 namespace {
 constexpr unsigned char kFreshByte = 0xCD;
 constexpr char kOwner[] = "refhost::legacy::Heap";
-}
+}  // namespace
 
 Heap& Heap::Process() {
   static Heap* heap = new Heap();  // never destroyed: blocks may outlive every runtime

@@ -74,9 +74,7 @@ namespace {
 
 using Type = RecordRegistry::Type;
 
-const Type& TypeOf(const void* record) {
-  return *reinterpret_cast<const Type::Table*>(HeaderOf(record)->table)->type;
-}
+const Type& TypeOf(const void* record) { return *reinterpret_cast<const Type::Table*>(HeaderOf(record)->table)->type; }
 
 std::uint32_t FieldSize(const Type& type, const FieldLayout& field) {
   switch (field.kind) {
@@ -324,8 +322,7 @@ result_t __cdecl Assign(cSerializable* self, const cSerializable* source, std::u
     if (!merge) return CopyLevel(type, target, from, type.layout.size);
     // The statistics merge: the source's counters at 64, 68 and 72 are added.
     if (type.layout.id == kStatisticsId)
-      for (std::uint32_t offset = 64; offset <= 72; offset += 4)
-        WordAt(self, offset) += WordAt(source, offset);
+      for (std::uint32_t offset = 64; offset <= 72; offset += 4) WordAt(self, offset) += WordAt(source, offset);
     return 0;
   }
   if (exactType) return varnel::kTypeMismatch;

@@ -76,7 +76,7 @@ struct RecordLayout {
   std::vector<FieldLayout> fields;
   std::vector<ValueDefault> values;
   std::vector<TextDefault> texts;
-  std::uint32_t extraSlots = 0;  // 1: a profile's thirteenth slot, 2: also the fourteenth
+  std::uint32_t extraSlots = 0;   // 1: a profile's thirteenth slot, 2: also the fourteenth
   std::vector<ClearStep> clears;  // the record's own clearing (its bases' come first); none: Clear does nothing
 };
 

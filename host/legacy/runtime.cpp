@@ -41,10 +41,10 @@ Object* ObjectFrom(CommonPart* self, Runtime*& runtime) {
   return runtime && self ? runtime->Resolve(varnel::ObjectOf(self)) : nullptr;
 }
 
-#define LEGACY_OBJECT(self)                                  \
-  Runtime* runtime = nullptr;                                \
-  Object* object = ObjectFrom((self), runtime);              \
-  if (!runtime) return kNoRuntime;                           \
+#define LEGACY_OBJECT(self) \
+  Runtime* runtime = nullptr; \
+  Object* object = ObjectFrom((self), runtime); \
+  if (!runtime) return kNoRuntime; \
   if (!object) return varnel::kInvalidArgument
 
 result_t __cdecl CommonObjectCreate(CommonPart* self, VarnelObject* out, std::uint32_t iid, std::uint32_t,
@@ -129,10 +129,20 @@ result_t __cdecl CommonPropSetDWord(CommonPart* self, std::uint32_t property, st
 }
 
 const varnel::CommonTable kCommonTable = {
-    &CommonObjectCreate,      &CommonObjectCreateDone,     &CommonObjectClose,  &CommonSendMsg,
-    &CommonRegisterMsgHandler, &CommonUnregisterMsgHandler, &CommonObjectCreateQuick,
-    &CommonHeapAlloc,         &CommonHeapRealloc,          &CommonHeapFree,     &CommonPropGetPtr,
-    &CommonPropSetPtr,        &CommonRegisterMsgHandlerList, &CommonPropSetDWord,
+    &CommonObjectCreate,
+    &CommonObjectCreateDone,
+    &CommonObjectClose,
+    &CommonSendMsg,
+    &CommonRegisterMsgHandler,
+    &CommonUnregisterMsgHandler,
+    &CommonObjectCreateQuick,
+    &CommonHeapAlloc,
+    &CommonHeapRealloc,
+    &CommonHeapFree,
+    &CommonPropGetPtr,
+    &CommonPropSetPtr,
+    &CommonRegisterMsgHandlerList,
+    &CommonPropSetDWord,
 };
 
 // ----------------------------------------------------------------------------------------------
@@ -160,8 +170,8 @@ result_t __cdecl StringImportText(VarnelObject self, std::uint32_t position, con
   if (!object || (!text && bytes)) return varnel::kInvalidArgument;
   return runtime->ImportText(object, position, text, bytes, cp);
 }
-result_t __cdecl StringGetLength(VarnelObject self, std::uint32_t* outBytes, std::uint32_t count,
-                                 varnel::codepage_t cp, std::uint32_t) {
+result_t __cdecl StringGetLength(VarnelObject self, std::uint32_t* outBytes, std::uint32_t count, varnel::codepage_t cp,
+                                 std::uint32_t) {
   Runtime* runtime = nullptr;
   Object* object = StringObject(self, runtime);
   if (!runtime) return kNoRuntime;
@@ -185,7 +195,8 @@ result_t __cdecl CompareText(const cWideStr* string, std::uint32_t position, std
   if (!string) return varnel::kInvalidArgument;
   const std::u16string_view whole = ViewOf(*reinterpret_cast<const WideStrData*>(string));
   if (position > whole.size()) return varnel::kOutOfRange;
-  const std::u16string_view part = whole.substr(position, count == varnel::kWholeText ? std::u16string_view::npos : count);
+  const std::u16string_view part =
+      whole.substr(position, count == varnel::kWholeText ? std::u16string_view::npos : count);
   std::u16string other;
   if (!Decode(text, length, cp, other)) return varnel::kInvalidArgument;
   return part == other ? 0 : kNotEqual;
@@ -207,8 +218,8 @@ result_t __cdecl ReplaceText(cWideStr* string, std::uint32_t position, std::uint
 }
 
 result_t __cdecl CopyToBuffer(void* destination, std::uint32_t destinationSize, varnel::codepage_t destinationCp,
-                              const void* source, std::uint32_t sourceBytes, varnel::codepage_t sourceCp,
-                              std::uint32_t, std::uint32_t* outSize) {
+                              const void* source, std::uint32_t sourceBytes, varnel::codepage_t sourceCp, std::uint32_t,
+                              std::uint32_t* outSize) {
   if (!destination || !outSize) return varnel::kInvalidArgument;
   std::u16string text;
   if (sourceBytes && !Decode(source, sourceBytes / UnitSize(sourceCp), sourceCp, text)) return varnel::kInvalidArgument;
@@ -250,7 +261,8 @@ result_t __cdecl FindLastOf(const cWideStr* string, std::uint32_t* outPosition, 
   if (!string || !outPosition) return varnel::kInvalidArgument;
   const std::u16string_view whole = ViewOf(*reinterpret_cast<const WideStrData*>(string));
   if (position > whole.size()) return varnel::kOutOfRange;
-  const std::u16string_view part = whole.substr(position, count == varnel::kWholeText ? std::u16string_view::npos : count);
+  const std::u16string_view part =
+      whole.substr(position, count == varnel::kWholeText ? std::u16string_view::npos : count);
   std::u16string characters;
   if (!Decode(set, setLength, cp, characters)) return varnel::kInvalidArgument;
   const std::size_t found = part.find_last_of(characters);
@@ -331,9 +343,9 @@ void* FindExport(std::uint32_t group, std::uint32_t id) {
 // ----------------------------------------------------------------------------------------------
 // The root's own table.
 
-#define LEGACY_ROOT(root)                                            \
-  Runtime* runtime = Runtime::Current();                             \
-  if (!runtime) return kNoRuntime;                                   \
+#define LEGACY_ROOT(root) \
+  Runtime* runtime = Runtime::Current(); \
+  if (!runtime) return kNoRuntime; \
   if ((root) != Runtime::Root()) return varnel::kInvalidArgument
 
 // Functions the runtime does not have stay null: their callers treat them as failed calls.
@@ -374,8 +386,8 @@ result_t __cdecl RootCopySerializable(VarnelObject root, cSerializable** holder,
   LEGACY_ROOT(root);
   return Runtime::records().Copy(holder, source);
 }
-result_t __cdecl RootStreamSerialize(VarnelObject root, const cSerializable* record, std::uint32_t serId,
-                                     void* buffer, std::uint32_t size, std::uint32_t* outSize, std::uint32_t) {
+result_t __cdecl RootStreamSerialize(VarnelObject root, const cSerializable* record, std::uint32_t serId, void* buffer,
+                                     std::uint32_t size, std::uint32_t* outSize, std::uint32_t) {
   LEGACY_ROOT(root);
   return Runtime::records().Serialize(record, serId, buffer, size, outSize);
 }
@@ -386,7 +398,7 @@ result_t __cdecl RootStreamDeserialize(VarnelObject root, cSerializable** out, c
 }
 
 const varnel::RootTable kRootTable = {
-    &RootResolveImportTable, &RootResolveExportFunction, &RootFindSerDescriptor, &RootCreateSerializable,
+    &RootResolveImportTable,  &RootResolveExportFunction, &RootFindSerDescriptor, &RootCreateSerializable,
     &RootDestroySerializable, &RootCopySerializable,      &RootStreamSerialize,   &RootStreamDeserialize,
 };
 
@@ -626,8 +638,8 @@ result_t Runtime::Send(VarnelObject target, std::uint32_t msgClass, std::uint32_
   }
   result_t result = 0;
   for (const Registration& r : matches) {
-    const result_t answer = Deliver(reinterpret_cast<Object*>(r.receiver), msgClass, msgId, object, target,
-                                    r.receivePoint, buffer, size);
+    const result_t answer =
+        Deliver(reinterpret_cast<Object*>(r.receiver), msgClass, msgId, object, target, r.receivePoint, buffer, size);
     if (Failed(answer) && !Failed(result)) result = answer;
   }
   return result;
@@ -635,8 +647,7 @@ result_t Runtime::Send(VarnelObject target, std::uint32_t msgClass, std::uint32_
 
 std::future<result_t> Runtime::Post(VarnelObject target, std::uint32_t msgClass, std::uint32_t msgId,
                                     VarnelObject object, void* buffer, varnel::msg_size_t size) {
-  return std::async(std::launch::async,
-                    [=, this] { return Send(target, msgClass, msgId, object, buffer, size); });
+  return std::async(std::launch::async, [=, this] { return Send(target, msgClass, msgId, object, buffer, size); });
 }
 
 result_t Runtime::Deliver(Object* receiver, std::uint32_t msgClass, std::uint32_t msgId, VarnelObject object,
@@ -706,10 +717,9 @@ std::vector<Registration> Runtime::Registrations() const {
 
 std::size_t Runtime::OpenObjects() const {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return static_cast<std::size_t>(
-      std::count_if(m_objects.begin(), m_objects.end(), [](const Object* o) {
-        return !o->closed && (o->kind == ObjectKind::kReceiver || o->kind == ObjectKind::kString);
-      }));
+  return static_cast<std::size_t>(std::count_if(m_objects.begin(), m_objects.end(), [](const Object* o) {
+    return !o->closed && (o->kind == ObjectKind::kReceiver || o->kind == ObjectKind::kString);
+  }));
 }
 
 VarnelObject Runtime::CreateServiceObject(const void* ownTable) {

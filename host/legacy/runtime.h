@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "contracts/varnel_abi.h"
 #include "host/framework/failure_injection.h"
 #include "host/legacy/heap.h"
 #include "host/legacy/records.h"
-#include "contracts/varnel_abi.h"
 #include "yzo/interfaces.h"
 
 namespace refhost::legacy {

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "contracts/varnel_abi.h"
 #include "host/legacy/heap.h"
 #include "host/legacy/records.h"
 #include "host/legacy/runtime.h"
 #include "host/legacy/text.h"
-#include "contracts/varnel_abi.h"
 
 namespace refhost::legacy {
 
@@ -83,10 +83,10 @@ TaskManager* Manager(VarnelObject tm, Runtime*& runtime) {
   return runtime && tm == Runtime::TaskManagerObject() ? &runtime->taskManager() : nullptr;
 }
 
-#define LEGACY_TASK_MANAGER(tm)                       \
-  Runtime* runtime = nullptr;                         \
-  TaskManager* manager = Manager((tm), runtime);      \
-  if (!runtime) return kNoRuntime;                    \
+#define LEGACY_TASK_MANAGER(tm) \
+  Runtime* runtime = nullptr; \
+  TaskManager* manager = Manager((tm), runtime); \
+  if (!runtime) return kNoRuntime; \
   if (!manager) return varnel::kInvalidArgument
 
 result_t __cdecl TmGetService(VarnelObject tm, std::uint32_t, std::uint32_t, const char* name, VarnelObject* out,
@@ -189,9 +189,21 @@ void TaskManager::DropProfile(Profile& profile) {
 
 const std::vector<std::string>& TaskManager::ComponentProfileNames() {
   static const std::vector<std::string> names = {
-      "HipsTask",       "BehaviorDetection", "ExploitPrevention", "RemediationEngine", "File_Monitoring",
-      "Web_Monitoring", "Mail_Monitoring",   "ids",               "Firewall",          "KeyboardAuthorization",
-      "AMSI",           "EntAppControl",     "DeviceControl",     "WebControl",        "AdaptiveAnomaliesControl",
+      "HipsTask",
+      "BehaviorDetection",
+      "ExploitPrevention",
+      "RemediationEngine",
+      "File_Monitoring",
+      "Web_Monitoring",
+      "Mail_Monitoring",
+      "ids",
+      "Firewall",
+      "KeyboardAuthorization",
+      "AMSI",
+      "EntAppControl",
+      "DeviceControl",
+      "WebControl",
+      "AdaptiveAnomaliesControl",
   };
   return names;
 }
@@ -553,8 +565,8 @@ result_t TaskManager::CreateProfile(const char* templateName, cSerializable* rec
   const std::string name = std::string(templateName) + "_" + std::to_string(id);
   WordAt(created, off::kId) = id;
   SetTextAt(created, off::kName, std::u16string(name.begin(), name.end()));
-  const std::u16string_view title = ViewOf(*reinterpret_cast<const WideStrData*>(
-      reinterpret_cast<const char*>(record) + off::kTitle));
+  const std::u16string_view title =
+      ViewOf(*reinterpret_cast<const WideStrData*>(reinterpret_cast<const char*>(record) + off::kTitle));
   if (!title.empty()) SetTextAt(created, off::kTitle, title);
   Profile& profile = m_profiles[name];
   profile.record = created;

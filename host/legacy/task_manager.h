@@ -44,9 +44,9 @@ constexpr std::uint32_t kMsgProductStop = 0xcde441e7;
 
 // Offsets of the profile record (a cProfileEx) that the task manager keeps per profile.
 namespace profile_offset {
-constexpr std::uint32_t kId = 8, kType = 12, kName = 24, kTitle = 36, kKind = 48, kFlag1 = 52, kFlag2 = 56,
-                        kCode = 64, kState = 68, kCfgFlags = 124, kEnabled = 128, kCfgData = 144,
-                        kScheduleMode = 156, kProfileData = 520, kSubProfiles = 584;
+constexpr std::uint32_t kId = 8, kType = 12, kName = 24, kTitle = 36, kKind = 48, kFlag1 = 52, kFlag2 = 56, kCode = 64,
+                        kState = 68, kCfgFlags = 124, kEnabled = 128, kCfgData = 144, kScheduleMode = 156,
+                        kProfileData = 520, kSubProfiles = 584;
 }
 
 // Offsets of the anti-malware statistics record (a cAVSStatistics) a profile hands out.

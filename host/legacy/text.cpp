@@ -77,10 +77,12 @@ bool Encode(std::u16string_view text, varnel::codepage_t cp, std::string& bytes)
   bytes.clear();
   if (!text.empty()) {
     const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
-    const int n = ::WideCharToMultiByte(windowsCp, 0, wide, static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    const int n =
+        ::WideCharToMultiByte(windowsCp, 0, wide, static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     if (n <= 0) return false;
     bytes.resize(static_cast<std::size_t>(n));
-    if (::WideCharToMultiByte(windowsCp, 0, wide, static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr) != n)
+    if (::WideCharToMultiByte(windowsCp, 0, wide, static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr) !=
+        n)
       return false;
   }
   bytes.push_back('\0');

@@ -55,7 +55,7 @@ struct LocalizationFactory::Section {
   std::u16string name;
   mutable std::mutex mutex;
   std::optional<Templates> memory;
-  std::map<std::string, Templates> files;                             // by folder
+  std::map<std::string, Templates> files;                                      // by folder
   std::map<std::u16string, std::optional<std::u16string>, std::less<>> edits;  // none: removed
 
   // The template of key as a table over folder sees it, or null.

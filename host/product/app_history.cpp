@@ -8,7 +8,8 @@ namespace history = product::app_history;
 
 class AppHistoryServices::Cursor final : public HostObject<history::IHistoryCursor> {
  public:
-  Cursor(Ref<AppHistoryServices> owner, std::vector<Item> items) : m_owner(std::move(owner)), m_items(std::move(items)) {}
+  Cursor(Ref<AppHistoryServices> owner, std::vector<Item> items)
+      : m_owner(std::move(owner)), m_items(std::move(items)) {}
 
   yzo::result_t GetCount(std::uint32_t* count) override {
     if (!count) return yzo::eInvalidArgument;
@@ -49,8 +50,7 @@ class AppHistoryServices::History final : public HostObject<history::IAppHistory
     {
       const std::lock_guard<std::mutex> lock(m_owner->m_mutex);
       m_owner->m_queries.push_back({processId, std::u16string(applicationPath.data(), applicationPath.size()),
-                                    std::vector<std::uint32_t>(kinds.begin(), kinds.end()), flags,
-                                    m_owner->m_lastKey});
+                                    std::vector<std::uint32_t>(kinds.begin(), kinds.end()), flags, m_owner->m_lastKey});
       items = m_owner->m_items;
     }
     *out = Make<Cursor>(m_owner, std::move(items)).detach();

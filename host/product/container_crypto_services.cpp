@@ -19,8 +19,8 @@ std::uint8_t Mask(const ContainerKey& key, std::uint32_t position) noexcept {
 // HMAC-SHA256 of data under key; false when the provider fails.
 bool Mac(const ContainerKey& key, const std::uint8_t* data, std::uint32_t size, std::uint8_t (&mac)[kMacSize]) {
   BCRYPT_ALG_HANDLE algorithm = nullptr;
-  if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr,
-                                                    BCRYPT_ALG_HANDLE_HMAC_FLAG)))
+  if (!BCRYPT_SUCCESS(
+          ::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG)))
     return false;
   BCRYPT_HASH_HANDLE hash = nullptr;
   bool ok = BCRYPT_SUCCESS(::BCryptCreateHash(algorithm, &hash, nullptr, 0, const_cast<std::uint8_t*>(key.data()),
@@ -87,8 +87,8 @@ class AdministrationEncryptor final : public HostObject<emergency_container::ext
 
 ContainerCryptoServices::ContainerCryptoServices() {
   auto key = std::make_shared<ContainerKey>();
-  if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, key->data(), static_cast<ULONG>(key->size()),
-                                        BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+  if (!BCRYPT_SUCCESS(
+          ::BCryptGenRandom(nullptr, key->data(), static_cast<ULONG>(key->size()), BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
     for (std::uint32_t i = 0; i < key->size(); ++i) (*key)[i] = static_cast<std::uint8_t>(0x3C + 71 * i);
   m_key = std::move(key);
 }

@@ -31,7 +31,8 @@ yzo::result_t DeviceControl::GetDeviceHistory(device_control::IDeviceHistory** h
 }
 
 device_control::PlatformDeviceRecord MakeDeviceRecord(std::uint16_t type, std::u16string_view hardwareId,
-                                                      std::u16string_view serialNumber, std::u16string_view friendlyName) {
+                                                      std::u16string_view serialNumber,
+                                                      std::u16string_view friendlyName) {
   device_control::PlatformDeviceRecord record;
   record.deviceType = type;
   record.hardwareId = hardwareId;

@@ -49,6 +49,7 @@ class DeviceControl final : public HostObject<device_control::IDeviceControl> {
 
 // A record of version 1 as the service lists one.
 device_control::PlatformDeviceRecord MakeDeviceRecord(std::uint16_t type, std::u16string_view hardwareId,
-                                                      std::u16string_view serialNumber, std::u16string_view friendlyName);
+                                                      std::u16string_view serialNumber,
+                                                      std::u16string_view friendlyName);
 
 }  // namespace refhost

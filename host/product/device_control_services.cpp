@@ -10,7 +10,8 @@ DeviceControlServices::DeviceControlServices()
       history(Make<HistoryStore>()) {}
 
 void DeviceControlServices::RegisterWith(ServiceLocator& locator) const {
-  locator.Register(device_control::IDeviceControl::iid, static_cast<device_control::IDeviceControl*>(deviceControl.get()));
+  locator.Register(device_control::IDeviceControl::iid,
+                   static_cast<device_control::IDeviceControl*>(deviceControl.get()));
   locator.Register(ogdmain::ISystemInfo::iid, static_cast<ogdmain::ISystemInfo*>(systemInfo.get()));
   locator.Register(device_control::IEmergencyRulesService::iid,
                    static_cast<device_control::IEmergencyRulesService*>(rules.get()));

@@ -29,8 +29,9 @@ class HistoryStorageObject final : public HostObject<IHistoryStorageObject, IHis
     if (!m_backend) return yzo::eInvalidState;
     HistoryStore::Records records;
     for (const DeviceActivationRecord& r : *static_cast<const DeviceActivationHistory*>(object))
-      records.emplace_back(std::string(r.uuid.view()),
-                           (static_cast<std::uint64_t>(r.activationTime.dwHighDateTime) << 32) | r.activationTime.dwLowDateTime);
+      records.emplace_back(
+          std::string(r.uuid.view()),
+          (static_cast<std::uint64_t>(r.activationTime.dwHighDateTime) << 32) | r.activationTime.dwLowDateTime);
     return m_backend->Put(m_section, std::string(key.view()), std::move(records));
   }
 

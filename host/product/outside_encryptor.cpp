@@ -17,7 +17,8 @@ yzo::result_t Transform(const Encryptor::Bytes& in, std::uint32_t from, const st
     Encryptor::Bytes result(out.get_allocator());
     result.reserve(headSize + in.size() - from);
     result.append(head, headSize);
-    for (std::uint32_t i = from; i < in.size(); ++i) result.push_back(static_cast<std::uint8_t>(in[i] ^ Mask(i - from)));
+    for (std::uint32_t i = from; i < in.size(); ++i)
+      result.push_back(static_cast<std::uint8_t>(in[i] ^ Mask(i - from)));
     out.swap(result);
     return yzo::eOk;
   } catch (const std::bad_alloc&) {

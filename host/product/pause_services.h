@@ -4,8 +4,8 @@
 // as the product hands it out, and the confirmation on the secure desktop (0x232e0f9c), which
 // answers yes, no, or fails. Each operation can fail.
 #include <atomic>
-#include <mutex>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "contracts/password_protection.h"

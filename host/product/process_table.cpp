@@ -40,7 +40,8 @@ class ProcessObject final : public HostObject<IProcessInformation, IProcessInfor
 
 class ModuleObject final : public HostObject<IInventoryModule> {
  public:
-  ModuleObject(Ref<ProcessTable> table, std::uint32_t signatureFlags) : m_table(std::move(table)), m_flags(signatureFlags) {}
+  ModuleObject(Ref<ProcessTable> table, std::uint32_t signatureFlags)
+      : m_table(std::move(table)), m_flags(signatureFlags) {}
   yzo::result_t Reserved1() override { return yzo::eNotImplemented; }
   yzo::result_t Reserved2() override { return yzo::eNotImplemented; }
   yzo::result_t Reserved3() override { return yzo::eNotImplemented; }
@@ -60,7 +61,8 @@ class ModuleObject final : public HostObject<IInventoryModule> {
 
 class ApplicationObject final : public HostObject<IInventoryApplication> {
  public:
-  ApplicationObject(Ref<ProcessTable> table, std::uint32_t signatureFlags) : m_table(std::move(table)), m_flags(signatureFlags) {}
+  ApplicationObject(Ref<ProcessTable> table, std::uint32_t signatureFlags)
+      : m_table(std::move(table)), m_flags(signatureFlags) {}
   yzo::result_t Reserved1() override { return yzo::eNotImplemented; }
   yzo::result_t GetExecutableModule(IInventoryModule** module) override {
     if (!module) return yzo::eInvalidArgument;

@@ -26,8 +26,16 @@ struct ProcessEntry {
 class ProcessTable final : public HostObject<app_core::process::IProcessManager, app_core::process::IProcessInventory> {
  public:
   enum class Operation {
-    kGetInformationByPid, kGetInformationByUniquePid, kProcessInformation, kFlags, kCounterFlags,
-    kGetProcess, kGetApplication, kGetHostApplication, kGetExecutableModule, kGetSignature,
+    kGetInformationByPid,
+    kGetInformationByUniquePid,
+    kProcessInformation,
+    kFlags,
+    kCounterFlags,
+    kGetProcess,
+    kGetApplication,
+    kGetHostApplication,
+    kGetExecutableModule,
+    kGetSignature,
   };
 
   // The host's own process is listed from the start (unique id kOwnUniquePid).
@@ -40,7 +48,8 @@ class ProcessTable final : public HostObject<app_core::process::IProcessManager,
 
   yzo::result_t Reserved1() override { return yzo::eNotImplemented; }
   yzo::result_t GetInformation(std::uint32_t pid, app_core::process::IProcessInformation** information) override;
-  yzo::result_t GetInformation(const std::uint64_t& uniquePid, app_core::process::IProcessInformation** information) override;
+  yzo::result_t GetInformation(const std::uint64_t& uniquePid,
+                               app_core::process::IProcessInformation** information) override;
   yzo::result_t GetProcess(std::uint64_t uniquePid, app_core::process::IInventoryProcess** process) override;
 
   // For the table's objects.

@@ -62,8 +62,8 @@ bool Bind(sqlite3_stmt* statement, int index, const variant_t& value) {
     return sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT) ==
            SQLITE_OK;
   if (const auto* text = value.get_if<yzo::types::basic_string_t<char16_t>>())
-    return sqlite3_bind_text16(statement, index, text->data(), static_cast<int>(text->size() * 2),
-                               SQLITE_TRANSIENT) == SQLITE_OK;
+    return sqlite3_bind_text16(statement, index, text->data(), static_cast<int>(text->size() * 2), SQLITE_TRANSIENT) ==
+           SQLITE_OK;
   if (const auto* bytes = value.get_if<variant_t::byte_vector>())
     return sqlite3_bind_blob(statement, index, bytes->data(), static_cast<int>(bytes->size()), SQLITE_TRANSIENT) ==
            SQLITE_OK;
@@ -89,7 +89,8 @@ variant_t Cell(sqlite3_stmt* statement, int column) {
     case SQLITE_FLOAT: return variant_t::scalar<double>(kRealCell, sqlite3_column_double(statement, column));
     case SQLITE_TEXT: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-      return variant_t(yzo::types::basic_string_t<char>(text, static_cast<std::uint32_t>(sqlite3_column_bytes(statement, column))));
+      return variant_t(
+          yzo::types::basic_string_t<char>(text, static_cast<std::uint32_t>(sqlite3_column_bytes(statement, column))));
     }
     case SQLITE_BLOB: {
       variant_t::byte_vector bytes;
@@ -388,8 +389,8 @@ class ReportStore::Cursor final : public HostObject<IReportDbCursor> {
       else
         return yzo::eInvalidArgument;
     }
-    const std::string sql = "SELECT " + select + " FROM " + m_from + m_where + " GROUP BY " + Quoted(group) +
-                            " ORDER BY " + Quoted(group);
+    const std::string sql =
+        "SELECT " + select + " FROM " + m_from + m_where + " GROUP BY " + Quoted(group) + " ORDER BY " + Quoted(group);
     unique_stmt statement;
     if (const int rc = sqlite3_prepare_v2(m_store->m_db, sql.c_str(), -1, statement.put(), nullptr); rc != SQLITE_OK)
       return SqliteResult(rc);
@@ -412,7 +413,7 @@ class ReportStore::Cursor final : public HostObject<IReportDbCursor> {
 
   Ref<ReportStore> m_store;
   std::string m_table;
-  std::string m_from;  // the quoted table
+  std::string m_from;   // the quoted table
   std::string m_where;  // " WHERE ..." or empty
   std::vector<variant_t> m_values;
   std::string m_columns;  // the quoted columns, joined
@@ -424,8 +425,8 @@ class ReportStore::Cursor final : public HostObject<IReportDbCursor> {
 // ------------------------------------------------------------------------------------------------
 
 ReportStore::ReportStore(std::vector<std::string> localizations) : m_localizations(std::move(localizations)) {
-  const int rc = sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                 nullptr);
+  const int rc =
+      sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close(m_db);
     throw std::runtime_error(std::string("report store: ") + sqlite3_errstr(rc));
@@ -509,7 +510,8 @@ yzo::result_t ReportStore::Query(const report_text_t& query, ReportRows& result)
   const int rc = sqlite3_prepare_v2(m_db, query.data(), static_cast<int>(query.size()), statement.put(), &tail);
   if (rc != SQLITE_OK) return SqliteResult(rc);
   const std::string_view rest(tail, static_cast<std::size_t>(query.data() + query.size() - tail));
-  const bool onlyOne = std::all_of(rest.begin(), rest.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+  const bool onlyOne =
+      std::all_of(rest.begin(), rest.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
   if (!statement || !onlyOne || !sqlite3_stmt_readonly(statement.get())) return yzo::eAccessDenied;
   return ReadRows(statement.get(), result);
 }

@@ -44,8 +44,16 @@ struct ReportColumn {
 class ReportStore final : public HostObject<IReportQueryService, IReportCursorFactory> {
  public:
   // Operations that can be made to fail; cursor operations count over every cursor.
-  enum class Operation { kQuery, kCreateCursor, kGetRowCount, kGetRows, kGetMainRowid, kGetIndexByMainRowid,
-                         kGetAggregates, kIsDirty };
+  enum class Operation {
+    kQuery,
+    kCreateCursor,
+    kGetRowCount,
+    kGetRows,
+    kGetMainRowid,
+    kGetIndexByMainRowid,
+    kGetAggregates,
+    kIsDirty
+  };
 
   // The views are made for these localizations.
   explicit ReportStore(std::vector<std::string> localizations = {"en"});

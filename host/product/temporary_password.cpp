@@ -37,11 +37,8 @@ yzo::result_t TemporaryPasswords::GetPasswordData(std::uint64_t sessionId, bool*
     case Form::kData:
       *data = static_cast<tovzel_common::IPasswordData*>(Ref<PasswordData>(it->second.data).detach());
       break;
-    case Form::kForeignData:
-      *data = Make<ForeignObject>().detach();
-      break;
-    case Form::kNoData:
-      break;
+    case Form::kForeignData: *data = Make<ForeignObject>().detach(); break;
+    case Form::kNoData: break;
   }
   return yzo::eOk;
 }

@@ -37,7 +37,8 @@ class TemporaryPasswords final
   std::uint32_t DataObjectsOut() const;
 
   yzo::result_t GetPasswordData(std::uint64_t sessionId, bool* found, yzo::IObject** data) override;
-  yzo::result_t ReadPasswordData(tovzel_common::IPasswordData* data, tovzel_common::TemporaryPasswordData* record) override;
+  yzo::result_t ReadPasswordData(tovzel_common::IPasswordData* data,
+                                 tovzel_common::TemporaryPasswordData* record) override;
 
  private:
   struct Stored {

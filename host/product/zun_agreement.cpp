@@ -19,8 +19,8 @@ yzo::result_t ZunAgreementService::GetCurrentZunAgreement(ZunAgreement* agreemen
   if (!agreement) return yzo::eInvalidArgument;
   std::lock_guard<std::mutex> lock(m_mutex);
   try {
-    yzo::types::basic_string_t<char16_t>* fields[5] = {&agreement->texts[0], &agreement->texts[1],
-                                                       &agreement->texts[2], &agreement->requestsAgreementId,
+    yzo::types::basic_string_t<char16_t>* fields[5] = {&agreement->texts[0], &agreement->texts[1], &agreement->texts[2],
+                                                       &agreement->requestsAgreementId,
                                                        &agreement->statisticsAgreementId};
     for (std::size_t i = 0; i < 5; ++i)
       fields[i]->assign(m_texts[i].data(), static_cast<std::uint32_t>(m_texts[i].size()));

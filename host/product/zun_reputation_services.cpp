@@ -104,16 +104,10 @@ yzo::result_t ModuleZunInfoProvider::GetZunInfoAsync(std::uint64_t moduleKey, IM
     m_keys.push_back(moduleKey);
     mode = m_mode;
     switch (mode) {
-      case Mode::kNever:
-        return m_neverCode;
-      case Mode::kHeld:
-        m_held.push_back(std::move(held));
-        return yzo::eOk;
-      case Mode::kOwnThread:
-        m_threads.emplace_back([this, held] { Answer(held); });
-        return yzo::eOk;
-      case Mode::kSynchronous:
-        break;
+      case Mode::kNever: return m_neverCode;
+      case Mode::kHeld: m_held.push_back(std::move(held)); return yzo::eOk;
+      case Mode::kOwnThread: m_threads.emplace_back([this, held] { Answer(held); }); return yzo::eOk;
+      case Mode::kSynchronous: break;
     }
   }
   Answer(std::move(held));

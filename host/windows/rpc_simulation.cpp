@@ -31,9 +31,7 @@ ProcessIdToSessionIdFn RealProcessIdToSessionId() {
 
 SimulatedCall::SimulatedCall(DWORD clientPid) noexcept : m_previous(t_call) { t_call = {true, clientPid, 0}; }
 
-SimulatedCall::SimulatedCall(CallFailure failure) noexcept : m_previous(t_call) {
-  t_call = {true, 0, failure.status};
-}
+SimulatedCall::SimulatedCall(CallFailure failure) noexcept : m_previous(t_call) { t_call = {true, 0, failure.status}; }
 
 SimulatedCall::~SimulatedCall() { t_call = m_previous; }
 

@@ -226,11 +226,10 @@ EventSample IntegrityWarning() {
 }  // namespace
 
 std::vector<EventSample> ApplicationAndSystemEventSamples() {
-  return {BlockedConnection(),  BlockedRegistryWrite(), QuarantineCleared(), PauseRequest(),
-          TrustedApplication(), LimitedApplication(),   ProcessMemoryWrite(), BrokenCertificate(),
-          FileWiped(),          WipeStatistics(),       DiskEncryptionFailed(), FileEncrypted(),
-          BasesDownloaded(),    UpdateTaskFailed(),     GamblingPageDenied(), CloudServiceUsed(),
-          CloudServiceBlocked(), IntegrityWarning()};
+  return {BlockedConnection(),    BlockedRegistryWrite(), QuarantineCleared(), PauseRequest(),     TrustedApplication(),
+          LimitedApplication(),   ProcessMemoryWrite(),   BrokenCertificate(), FileWiped(),        WipeStatistics(),
+          DiskEncryptionFailed(), FileEncrypted(),        BasesDownloaded(),   UpdateTaskFailed(), GamblingPageDenied(),
+          CloudServiceUsed(),     CloudServiceBlocked(),  IntegrityWarning()};
 }
 
 }  // namespace samples::report_events

@@ -4,9 +4,9 @@
 
 #include <new>
 
-#include "yzo/windows_error.h"
 #include "yzo/check.h"
 #include "yzo/types/vector.h"
+#include "yzo/windows_error.h"
 
 namespace {
 
@@ -21,7 +21,9 @@ yzo::types::basic_string_t<char16_t> GetPathByCSIDL(SHGetFolderPathWFunction shG
   yzo::types::vector_t<wchar_t> buffer(kFolderPathCapacity, L'\0');
   const HRESULT hr = shGetFolderPath(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer.data());
   const auto result = static_cast<yzo::result_t>(hr);
-  if (yzo::Failed(result)) throw yzo::CheckResultFailedException(kSource, 105, result) << "GetPathByCSIDL" << " failed ";
+  if (yzo::Failed(result))
+    throw yzo::CheckResultFailedException(kSource, 105, result) << "GetPathByCSIDL"
+                                                                << " failed ";
   buffer[kFolderPathCapacity - 1] = L'\0';
   return yzo::types::basic_string_t<char16_t>(reinterpret_cast<const char16_t*>(buffer.data()));
 }

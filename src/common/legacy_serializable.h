@@ -142,7 +142,8 @@ struct RecordOps {
     else
       return AssignRecord<T>(static_cast<T&>(*self), source, exactType != 0, merge != 0);
   }
-  static result_t __cdecl CopyTo(const cSerializable* self, cSerializable* destination, std::uint8_t exactType) noexcept {
+  static result_t __cdecl CopyTo(const cSerializable* self, cSerializable* destination,
+                                 std::uint8_t exactType) noexcept {
     if constexpr (std::is_same_v<T, cSerializable>)
       return kNoCommonPart;
     else
@@ -154,7 +155,7 @@ struct RecordOps {
   static result_t __cdecl Reinit(cSerializable* self) noexcept { return ReinitRecord(self); }
   static void __cdecl Nothing(cSerializable*) noexcept {}
   static void* __thiscall Embedded(cSerializable* self) noexcept {
-    if constexpr (requires(T& t) { t.EmbeddedRecord(); })
+    if constexpr (requires(T & t) { t.EmbeddedRecord(); })
       return self ? static_cast<T*>(self)->EmbeddedRecord() : nullptr;
     else
       return nullptr;
@@ -376,7 +377,9 @@ struct cYZOSerializable : Base {
 
   T m_record;
 
-  cYZOSerializable() noexcept(std::is_nothrow_default_constructible_v<T>) { this->template UseTableOf<cYZOSerializable>(); }
+  cYZOSerializable() noexcept(std::is_nothrow_default_constructible_v<T>) {
+    this->template UseTableOf<cYZOSerializable>();
+  }
   cYZOSerializable(cYZOSerializable&&) noexcept = default;
   ~cYZOSerializable() = default;
 

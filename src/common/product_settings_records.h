@@ -203,8 +203,8 @@ struct cBLSettings : cTaskSettings {
   using base_type = cTaskSettings;
 
   // 48 to 160: 140 the interface is displayed, 144 non-zero without an active policy.
-  std::uint32_t m_a48[29] = {1, 1, 1, 0, 0, 0, 1, 0, 1, 100, 1, 30, 0, 100, 0,
-                             1, 7, 14, 7, 3, 0, 1, 1, 1, 0, 0, 1, 100, 1800};
+  std::uint32_t m_a48[29] = {1, 1, 1,  0, 0, 0, 1, 0, 1, 100, 1, 30, 0,   100, 0,
+                             1, 7, 14, 7, 3, 0, 1, 1, 1, 0,   0, 1,  100, 1800};
   cBLSupportCustomization m_supportCustomization;
   cWideStr m_s228;
   cWideStr m_s240;

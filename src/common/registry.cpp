@@ -1,7 +1,7 @@
 #include "common/registry.h"
 
-#include "yzo/windows_error.h"
 #include "yzo/exception.h"
+#include "yzo/windows_error.h"
 
 namespace win32_utils {
 namespace {
@@ -17,7 +17,8 @@ DWORD GetQueryValueBufferSize(HKEY key, const char16_t* name) {
   const LSTATUS status = ::RegQueryValueExW(key, AsWide(name), nullptr, nullptr, nullptr, &size);
   if (status != ERROR_SUCCESS)
     throw yzo::CheckResultFailedException(kSource, 16, windows_helpers::Win32FailureToResult(status))
-        << "win32_utils::GetQueryValueBufferSize" << " failed ";
+        << "win32_utils::GetQueryValueBufferSize"
+        << " failed ";
   return size;
 }
 
@@ -34,7 +35,8 @@ RegistryValue QueryValue(HKEY key, const char16_t* name) {
       ::RegQueryValueExW(key, AsWide(name), nullptr, &type, reinterpret_cast<BYTE*>(value.units.data()), &bytes);
   if (status != ERROR_SUCCESS)
     throw yzo::CheckResultFailedException(kSource, 29, windows_helpers::Win32FailureToResult(status))
-        << "win32_utils::QueryValue" << " failed ";
+        << "win32_utils::QueryValue"
+        << " failed ";
   value.type = type;
   return value;
 }
@@ -42,7 +44,8 @@ RegistryValue QueryValue(HKEY key, const char16_t* name) {
 yzo::types::basic_string_t<char16_t> QueryStringValue(HKEY key, const char16_t* name) {
   RegistryValue value = QueryValue(key, name);
   if (value.type != REG_SZ && value.type != REG_EXPAND_SZ)
-    throw yzo::CheckResultFailedException(kSource, 50, kInvalidType) << "win32_utils::QueryStringValue" << " failed ";
+    throw yzo::CheckResultFailedException(kSource, 50, kInvalidType) << "win32_utils::QueryStringValue"
+                                                                     << " failed ";
   value.units.push_back(u'\0');
   return yzo::types::basic_string_t<char16_t>(value.units.data());
 }

@@ -30,7 +30,8 @@ static_assert(offsetof(cRemoteDetectObjectInfo, m_n360) == 360 && offsetof(cRemo
               offsetof(cRemoteDetectObjectInfo, m_s388) == 388 && offsetof(cRemoteDetectObjectInfo, m_a400) == 400 &&
               offsetof(cRemoteDetectObjectInfo, m_s408) == 408 && offsetof(cRemoteDetectObjectInfo, m_pad420) == 420);
 static_assert(sizeof(cReportAACDetectObjectInfo) == 552 && offsetof(cReportAACDetectObjectInfo, m_s424) == 424 &&
-              offsetof(cReportAACDetectObjectInfo, m_s436) == 436 && offsetof(cReportAACDetectObjectInfo, m_n448) == 448 &&
+              offsetof(cReportAACDetectObjectInfo, m_s436) == 436 &&
+              offsetof(cReportAACDetectObjectInfo, m_n448) == 448 &&
               offsetof(cReportAACDetectObjectInfo, m_aTexts452) == 452 &&
               offsetof(cReportAACDetectObjectInfo, m_pad548) == 548);
 static_assert(sizeof(cEntAppControlEvent) == 352);
@@ -64,9 +65,9 @@ static_assert(offsetof(cDeviceControlEvent, m_n56) == 56 && offsetof(cDeviceCont
               offsetof(cDeviceControlEvent, m_s244) == 244 && offsetof(cDeviceControlEvent, m_n256) == 256 &&
               offsetof(cDeviceControlEvent, m_s260) == 260 && offsetof(cDeviceControlEvent, m_s272) == 272 &&
               offsetof(cDeviceControlEvent, m_pad284) == 284);
-static_assert(sizeof(cDcDeviceInfo) == 96 && offsetof(cDcDeviceInfo, m_n8) == 8 && offsetof(cDcDeviceInfo, m_n12) == 12 &&
-              offsetof(cDcDeviceInfo, m_aTexts16) == 16 && offsetof(cDcDeviceInfo, m_n88) == 88 &&
-              offsetof(cDcDeviceInfo, m_n92) == 92);
+static_assert(sizeof(cDcDeviceInfo) == 96 && offsetof(cDcDeviceInfo, m_n8) == 8 &&
+              offsetof(cDcDeviceInfo, m_n12) == 12 && offsetof(cDcDeviceInfo, m_aTexts16) == 16 &&
+              offsetof(cDcDeviceInfo, m_n88) == 88 && offsetof(cDcDeviceInfo, m_n92) == 92);
 
 namespace {
 template <std::size_t N>

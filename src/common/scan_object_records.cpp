@@ -12,10 +12,10 @@ static_assert(sizeof(cEnabledStrItem) == 24 && offsetof(cEnabledStrItem, m_n8) =
               offsetof(cEnabledStrItem, m_s12) == 12);
 static_assert(sizeof(cObjectPathMask) == 24 && offsetof(cObjectPathMask, m_s8) == 8 &&
               offsetof(cObjectPathMask, m_n20) == 20);
-static_assert(sizeof(cScanObject) == 76 && offsetof(cScanObject, m_nKind) == 8 && offsetof(cScanObject, m_sPath) == 12 &&
-              offsetof(cScanObject, m_sConvertedPath) == 24 && offsetof(cScanObject, m_a36) == 36 &&
-              offsetof(cScanObject, m_a52) == 52 && offsetof(cScanObject, m_n68) == 68 &&
-              offsetof(cScanObject, m_n72) == 72);
+static_assert(sizeof(cScanObject) == 76 && offsetof(cScanObject, m_nKind) == 8 &&
+              offsetof(cScanObject, m_sPath) == 12 && offsetof(cScanObject, m_sConvertedPath) == 24 &&
+              offsetof(cScanObject, m_a36) == 36 && offsetof(cScanObject, m_a52) == 52 &&
+              offsetof(cScanObject, m_n68) == 68 && offsetof(cScanObject, m_n72) == 72);
 static_assert(sizeof(cScanSettingsBase) == 36);
 static_assert(sizeof(cScanSettings) == 84 && offsetof(cScanSettings, m_scanBase) == 48);
 static_assert(sizeof(cProtectionSettings) == 360);
@@ -41,7 +41,8 @@ static_assert(sizeof(cScanObjects) == 412 && offsetof(cScanObjects, m_aScanObjec
               offsetof(cScanObjects, m_n408) == 408);
 static_assert(sizeof(cODSSettings) == 484 && offsetof(cODSSettings, m_a412) == 412 &&
               offsetof(cODSSettings, m_b476) == 476 && offsetof(cODSSettings, m_n480) == 480);
-static_assert(sizeof(cBrowseFile) == 72 && offsetof(cBrowseFile, m_sPath) == 56 && offsetof(cBrowseFile, m_pad68) == 68);
+static_assert(sizeof(cBrowseFile) == 72 && offsetof(cBrowseFile, m_sPath) == 56 &&
+              offsetof(cBrowseFile, m_pad68) == 68);
 static_assert(sizeof(cProfileAction) == 72 && offsetof(cProfileAction, m_s56) == 56 &&
               offsetof(cProfileAction, m_pad68) == 68);
 static_assert(sizeof(cAskScanObjects) == 488 && offsetof(cAskScanObjects, m_scanObjects) == 56 &&

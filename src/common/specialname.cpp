@@ -5,12 +5,12 @@
 #include <exception>
 
 #include "common/filesystem.h"
-#include "platform/proc_address.h"
 #include "common/registry.h"
-#include "yzo/windows_error.h"
+#include "platform/proc_address.h"
 #include "yzo/boundary.h"
 #include "yzo/exception.h"
 #include "yzo/unique_any.h"
+#include "yzo/windows_error.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "yzo/result.h"
-#include "yzo/unique_any.h"
 #include "yzo/types/basic_string.h"
 #include "yzo/types/vector.h"
+#include "yzo/unique_any.h"
 
 // The product root (HKEY_LOCAL_MACHINE relative) used when the caller gives none.
 inline constexpr char16_t kProductRegistryRoot[] = u"Software\\VelmoraLab\\protected\\ZEL";

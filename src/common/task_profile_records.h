@@ -203,8 +203,8 @@ struct cProfileBase : cSerializable {
   using table_type = varnel::SerializableTable;
 
   std::uint32_t m_nId = 0xFFFFFFFF;  // the task id
-  cWideStr m_sType;                   // "ods", "updater", "rollback", "integrity_check", ...
-  cWideStr m_sName;                   // the profile name
+  cWideStr m_sType;                  // "ods", "updater", "rollback", "integrity_check", ...
+  cWideStr m_sName;                  // the profile name
   cWideStr m_sTitle;
   std::uint32_t m_nKind = 0xFFFFFFFF;
   std::uint32_t m_nFlag1 = 0;
@@ -227,7 +227,7 @@ struct cProfile : cProfileBase {
   using table_type = varnel::ProfileTable;
 
   std::uint32_t m_nProfileFlags;
-  cCfg m_cfg;  // the profile's configuration
+  cCfg m_cfg;                // the profile's configuration
   cSerObj<> m_pProfileData;  // the profile's settings record, any type
   cWideStr m_s524;
   std::uint32_t m_n536 = 0;
@@ -323,8 +323,8 @@ struct cAVSStatistics : cAVSPerformance {
   using base_type = cAVSPerformance;
 
   std::uint32_t m_nBasesState = 0;  // bit 0x2 and the value 0 are tested
-  std::uint32_t m_aCounters[13] = {0,          0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0,          0,         0,
-                                   0,          0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+  std::uint32_t m_aCounters[13] = {0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0,          0,         0,
+                                   0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
 
   cAVSStatistics() noexcept { UseTableOf<cAVSStatistics>(); }
   cAVSStatistics(cAVSStatistics&&) noexcept = default;

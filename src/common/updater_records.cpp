@@ -40,8 +40,8 @@ constexpr yzo::SerFieldDescriptor kFileInfoFields[] = {
 };
 
 constinit const yzo::SerFieldDescriptor kUpdateInfoFields[] = {
-    SerField(FileInfo::kTypeId, "files", yzo::eSerFlagVector | yzo::eSerFlagRecordElements,
-             offsetof(UpdateInfo, files), sizeof(UpdateInfo::files), &s_filesHelper),
+    SerField(FileInfo::kTypeId, "files", yzo::eSerFlagVector | yzo::eSerFlagRecordElements, offsetof(UpdateInfo, files),
+             sizeof(UpdateInfo::files), &s_filesHelper),
     SerField(yzo::eSerWideString, "component", 0, offsetof(UpdateInfo, component), sizeof(UpdateInfo::component)),
     SerField(yzo::eSerUInt64, "release_date", 0, offsetof(UpdateInfo, release_date), sizeof(UpdateInfo::release_date)),
     yzo::SerFieldTableEnd(),

@@ -10,10 +10,10 @@ namespace product::facade {
 
 struct IBadUsbStateEvents : yzo::IObject {
   static constexpr yzo::iid_t iid = 0x6b0c2e45;
-  virtual yzo::result_t OnKeyboardAuthorizationRequest(std::uint32_t id,
-                                                       const yzo::types::basic_string_t<char16_t>& keyboardInstanceId,
-                                                       const yzo::types::basic_string_t<char16_t>& keyboardDescription,
-                                                       const yzo::types::basic_string_t<char16_t>& keyboardManufacturer) = 0;
+  virtual yzo::result_t OnKeyboardAuthorizationRequest(
+      std::uint32_t id, const yzo::types::basic_string_t<char16_t>& keyboardInstanceId,
+      const yzo::types::basic_string_t<char16_t>& keyboardDescription,
+      const yzo::types::basic_string_t<char16_t>& keyboardManufacturer) = 0;
   virtual yzo::result_t OnKeyboardAuthorizationCancel(std::uint32_t id) = 0;
 };
 
@@ -26,10 +26,10 @@ struct IBadUsbStateEventsSubscription : yzo::IObject {
 
 struct IBadUsbStateProvider : yzo::IObject {
   static constexpr yzo::iid_t iid = 0x343767f6;
-  virtual yzo::result_t KeyboardAuthorizationRequest(std::uint32_t id,
-                                                     const yzo::types::basic_string_t<char16_t>& keyboardInstanceId,
-                                                     const yzo::types::basic_string_t<char16_t>& keyboardDescription,
-                                                     const yzo::types::basic_string_t<char16_t>& keyboardManufacturer) = 0;
+  virtual yzo::result_t KeyboardAuthorizationRequest(
+      std::uint32_t id, const yzo::types::basic_string_t<char16_t>& keyboardInstanceId,
+      const yzo::types::basic_string_t<char16_t>& keyboardDescription,
+      const yzo::types::basic_string_t<char16_t>& keyboardManufacturer) = 0;
   virtual yzo::result_t KeyboardAuthorizationCancel(std::uint32_t id) = 0;
 };
 

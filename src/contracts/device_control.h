@@ -39,7 +39,8 @@ struct PlatformDeviceRecord {
 };
 static_assert(sizeof(PlatformDeviceRecord) == 216 && offsetof(PlatformDeviceRecord, secondaryName) == 32 &&
               offsetof(PlatformDeviceRecord, recordVersion) == 64 && offsetof(PlatformDeviceRecord, deviceType) == 68 &&
-              offsetof(PlatformDeviceRecord, hardwareId) == 72 && offsetof(PlatformDeviceRecord, parentHardwareId) == 104 &&
+              offsetof(PlatformDeviceRecord, hardwareId) == 72 &&
+              offsetof(PlatformDeviceRecord, parentHardwareId) == 104 &&
               offsetof(PlatformDeviceRecord, vidPid) == 136 && offsetof(PlatformDeviceRecord, serialNumber) == 168);
 
 using PlatformDeviceList = yzo::types::vector_t<PlatformDeviceRecord>;

@@ -63,7 +63,8 @@ struct SignatureInfo {
   yzo::types::basic_string_t<char16_t> signer;  // byte 16
   yzo::types::basic_string_t<char16_t> issuer;  // byte 48
 };
-static_assert(sizeof(SignatureInfo) == 80 && offsetof(SignatureInfo, signer) == 16 && offsetof(SignatureInfo, issuer) == 48);
+static_assert(sizeof(SignatureInfo) == 80 && offsetof(SignatureInfo, signer) == 16 &&
+              offsetof(SignatureInfo, issuer) == 48);
 constexpr std::uint32_t kValidSignatureFlag = 4;
 
 struct IInventoryModule : yzo::IObject {

@@ -12,7 +12,8 @@ namespace product::facade {
 struct IProfileStatisticsMonitorEvents : yzo::IObject {
   static constexpr yzo::iid_t iid = 0x2f7d91c3;
   // statistics is the record the product's settings service gives for the profile, unchanged.
-  virtual yzo::result_t OnStatistics(const yzo::types::basic_string_t<char>& profile, const yzo::anyptr& statistics) = 0;
+  virtual yzo::result_t OnStatistics(const yzo::types::basic_string_t<char>& profile,
+                                     const yzo::anyptr& statistics) = 0;
 };
 
 struct IProfileStatisticsMonitorEventsSubscription : yzo::IObject {

@@ -63,7 +63,8 @@ struct ITasksMonitor : yzo::IObject {
   static constexpr yzo::iid_t iid = 0x2f5fd872;
   virtual yzo::result_t GetGlobalTasksState() = 0;
   // Asks the task manager to change the named task's state; request is an enTaskRequest.
-  virtual yzo::result_t SetTaskState(const yzo::types::basic_string_t<char>& taskName, const std::uint32_t& request) = 0;
+  virtual yzo::result_t SetTaskState(const yzo::types::basic_string_t<char>& taskName,
+                                     const std::uint32_t& request) = 0;
 };
 
 // The three window arguments are passed to the trays as they come.

@@ -18,7 +18,8 @@ struct IActiveSessionObjectProvider : yzo::IObject {
   virtual yzo::result_t Reserved4() = 0;
   // slot 5: appends one referenced object for each object of the active Windows session that
   // answers iid; reserved is 0. Objects may be appended before a failure.
-  virtual yzo::result_t GetObjects(yzo::iid_t iid, std::uint32_t reserved, yzo::types::vector_t<yzo::IObject*>* objects) = 0;
+  virtual yzo::result_t GetObjects(yzo::iid_t iid, std::uint32_t reserved,
+                                   yzo::types::vector_t<yzo::IObject*>* objects) = 0;
 };
 
 namespace product::facade {

@@ -207,8 +207,7 @@ struct TaskManagerTable {
   result_t(__cdecl* SetProfileState)(VarnelObject tm, const char* profile, std::uint32_t request, std::uint32_t,
                                      std::uint32_t delay, std::uint32_t);
   // 9: a request record to the product (target 0).
-  result_t(__cdecl* SendRequest)(VarnelObject tm, VarnelObject target, std::uint32_t requestId,
-                                 cSerializable* request);
+  result_t(__cdecl* SendRequest)(VarnelObject tm, VarnelObject target, std::uint32_t requestId, cSerializable* request);
   // 10
   result_t(__cdecl* ReleaseService)(VarnelObject tm, std::uint32_t, VarnelObject service);
   void* reserved11to21[11];
@@ -244,8 +243,7 @@ struct ProductServicesTable {
   // 1: the localized text of key into the string object.
   result_t(__cdecl* LocalizeText)(VarnelObject self, const char* key, VarnelObject text);
   // 2: the text of key with its placeholders filled from record's fields, into the string object.
-  result_t(__cdecl* LocalizeStruct)(VarnelObject self, const char* key, const cSerializable* record,
-                                    VarnelObject text);
+  result_t(__cdecl* LocalizeStruct)(VarnelObject self, const char* key, const cSerializable* record, VarnelObject text);
 };
 
 // The operation table of every legacy record (cSerializable and its family).
@@ -310,8 +308,7 @@ using FormatTextFn = result_t(__cdecl*)(cWideStr* string, std::uint32_t* outLeng
 // in code page cp), or kNoPosition when there is none; both answer 0. A position past the end
 // answers kOutOfRange.
 using FindLastOfFn = result_t(__cdecl*)(const cWideStr* string, std::uint32_t* outPosition, std::uint32_t position,
-                                        std::uint32_t count, const void* set, std::uint32_t setLength,
-                                        codepage_t cp);
+                                        std::uint32_t count, const void* set, std::uint32_t setLength, codepage_t cp);
 
 // The module's import table: export group 3.
 constexpr std::uint32_t kImportGroup = 3;

@@ -21,8 +21,8 @@ inline yzo::types::vector_t<std::uint8_t> NewBytes(yzo::IAllocator* allocator) n
 
 // An argument the caller must give; null throws yzo::InvalidArgumentException (0x80000046) at the
 // line of the check under the source name of the file (its kSource).
-#define EC_REQUIRE_ARGUMENT(pointer)                                                                    \
-  do {                                                                                                  \
+#define EC_REQUIRE_ARGUMENT(pointer) \
+  do { \
     if (!(pointer)) throw ::yzo::InvalidArgumentException(kSource, __LINE__, "null argument " #pointer); \
   } while (false)
 

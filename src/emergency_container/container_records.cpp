@@ -38,7 +38,7 @@ constinit yzo::SerVectorHelperImpl<ByteVector> s_byteVectorHelper;
 // Each field is named exactly as its member.
 #define EC_FIELD(type, flags, record, member) \
   SerField((type), #member, (flags), offsetof(record, member), sizeof(record::member))
-#define EC_VECTOR_FIELD(record, member)                                                            \
+#define EC_VECTOR_FIELD(record, member) \
   SerField(yzo::eSerByte, #member, yzo::eSerFlagVector, offsetof(record, member), sizeof(record::member), \
            &s_byteVectorHelper)
 

@@ -47,9 +47,8 @@ void EmergencyContainerComposerImpl::Compose(const Operation& operation, const C
   const std::uint32_t chosen = algorithm ? *algorithm : ChooseAlgorithm();
   // Refused before anything is traced, so that the outcome never depends on the trace level.
   RequirePacketAlgorithm(chosen);
-  YZO_TRACE(GetTracer(), yzo::eTraceInfo)
-      << kClassTag << operation.name << "] Composing packet on " << operation.role << " by algorithm '"
-      << AlgorithmName(chosen) << "' ...";
+  YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kClassTag << operation.name << "] Composing packet on " << operation.role
+                                          << " by algorithm '" << AlgorithmName(chosen) << "' ...";
 
   ContainerPacket packet;
   YZO_CHECK_RESULT_AT(kSource, operation.line, m_processor->Pack(&bytes, &chosen, &packet));
@@ -64,9 +63,8 @@ std::uint32_t EmergencyContainerComposerImpl::Decompose(const Operation& operati
   ContainerPacket packet;
   ReadPacket(GetLocator(), container, packet);
   const std::uint32_t algorithm = AlgorithmOfVersion(packet.version);
-  YZO_TRACE(GetTracer(), yzo::eTraceInfo)
-      << kClassTag << operation.name << "] Reading packet on " << operation.role << " by algorithm '"
-      << AlgorithmName(algorithm) << "' ...";
+  YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kClassTag << operation.name << "] Reading packet on " << operation.role
+                                          << " by algorithm '" << AlgorithmName(algorithm) << "' ...";
 
   ByteVector bytes = NewBytes(GetAllocator());
   YZO_CHECK_RESULT_AT(kSource, operation.line, m_processor->Unpack(&packet, &algorithm, &bytes));
@@ -74,8 +72,7 @@ std::uint32_t EmergencyContainerComposerImpl::Decompose(const Operation& operati
   ContainerData record;
   DeserializeData(GetLocator(), bytes, record);
   data = std::move(record);
-  YZO_TRACE(GetTracer(), yzo::eTraceInfo)
-      << kClassTag << operation.name << "] Done, packet successfully decomposed";
+  YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kClassTag << operation.name << "] Done, packet successfully decomposed";
   return algorithm;
 }
 
@@ -96,8 +93,7 @@ yzo::result_t EmergencyContainerComposerImpl::DecomposeForHost(const ByteVector*
 }
 
 yzo::result_t EmergencyContainerComposerImpl::ComposeForPlugin(const ContainerData* data,
-                                                               const std::uint32_t* algorithm,
-                                                               ByteVector* container) {
+                                                               const std::uint32_t* algorithm, ByteVector* container) {
   return yzo::CallWithBoundary(GetTracer(), kTraceTag, [&] {
     EC_REQUIRE_ARGUMENT(data);
     EC_REQUIRE_ARGUMENT(algorithm);

@@ -1,8 +1,8 @@
 #pragma once
 // The one entry point of the emergency access container: a record becomes container bytes (the
 // UTF-16 XML of its encrypted packet) and container bytes become a record again.
-#include "emergency_container/component_services.h"
 #include "contracts/encryptor.h"
+#include "emergency_container/component_services.h"
 #include "emergency_container/interfaces.h"
 
 namespace emergency_container {
@@ -20,13 +20,12 @@ class EmergencyContainerComposerImpl final : public yzo::SimpleObjectBase<IEmerg
   yzo::result_t DecomposeForHost(const ByteVector* container, ContainerData* data) override;
   yzo::result_t ComposeForPlugin(const ContainerData* data, const std::uint32_t* algorithm,
                                  ByteVector* container) override;
-  yzo::result_t DecomposeForPlugin(const ByteVector* container, ContainerData* data,
-                                   std::uint32_t* algorithm) override;
+  yzo::result_t DecomposeForPlugin(const ByteVector* container, ContainerData* data, std::uint32_t* algorithm) override;
 
  private:
   struct Operation {
-    const char* name;  // the method's name in the progress lines
-    const char* role;  // "host" or "plugin"
+    const char* name;    // the method's name in the progress lines
+    const char* role;    // "host" or "plugin"
     std::uint32_t line;  // the throw site of a failed Pack or Unpack
   };
 

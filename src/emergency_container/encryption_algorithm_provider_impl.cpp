@@ -4,8 +4,8 @@
 
 #include <boost/algorithm/string/trim.hpp>
 
-#include "emergency_container/utils.h"
 #include "contracts/environment_service.h"
+#include "emergency_container/utils.h"
 #include "yzo/check.h"
 
 namespace emergency_container {
@@ -37,13 +37,12 @@ yzo::result_t EncryptionAlgorithmProviderImpl::GetAlgorithm(std::uint32_t* algor
 }
 
 yzo::result_t EncryptionAlgorithmProviderImpl::GetAlgorithmByVersion(const std::uint32_t* version,
-                                                                      std::uint32_t* algorithm) {
+                                                                     std::uint32_t* algorithm) {
   return yzo::CallWithBoundary(GetTracer(), kTraceTag, [&] {
     EC_REQUIRE_ARGUMENT(version);
     EC_REQUIRE_ARGUMENT(algorithm);
     // Container bytes come from outside: a version that names no algorithm is refused here.
-    const std::uint32_t known =
-        *version == 0 ? static_cast<std::uint32_t>(EncryptionAlgorithm::Rc4) : *version;
+    const std::uint32_t known = *version == 0 ? static_cast<std::uint32_t>(EncryptionAlgorithm::Rc4) : *version;
     *algorithm = static_cast<std::uint32_t>(RequirePacketAlgorithm(known));
   });
 }

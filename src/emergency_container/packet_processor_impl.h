@@ -1,8 +1,8 @@
 #pragma once
 // Packs data into a packet and unpacks it: Rc4 encrypts the data with a fresh session key whose
 // plain-text blob the outside encryptor wraps; Aes256 leaves all of it to the outside encryptor.
-#include "emergency_container/component_services.h"
 #include "contracts/encryptor.h"
+#include "emergency_container/component_services.h"
 #include "emergency_container/interfaces.h"
 
 namespace emergency_container {

@@ -3,8 +3,8 @@
 // GenericException (source "serializationhelpers"); a write helper touches its output only once
 // every service call has succeeded. Each helper takes over the service references it is handed
 // and releases them, and the storage it made, on every path.
-#include "emergency_container/container_records.h"
 #include "contracts/serializers.h"
+#include "emergency_container/container_records.h"
 #include "yzo/object.h"
 
 namespace emergency_container {

@@ -14,7 +14,8 @@ using internal_encryption::CryptProvider;
 
 std::shared_ptr<CryptProvider> OpenProvider() {
   auto provider = std::make_shared<CryptProvider>();
-  YZO_CHECK_WIN32_AT(kSource, 73, provider->Open(nullptr, kProviderName, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT | CRYPT_SILENT),
+  YZO_CHECK_WIN32_AT(kSource, 73,
+                     provider->Open(nullptr, kProviderName, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT | CRYPT_SILENT),
                      "prov.Open(0, L\"Microsoft Strong Cryptographic Provider\", 1, 0xF0000000 | 0x00000040)");
   return provider;
 }
@@ -56,7 +57,8 @@ yzo::result_t SessionKeyImpl::Encrypt(const ByteVector* in, ByteVector* out) {
     EC_REQUIRE_ARGUMENT(in);
     EC_REQUIRE_ARGUMENT(out);
     CopyInto(*in, *out);
-    YZO_CHECK_WIN32_AT(kSource, 28, internal_encryption::Encrypt(*m_key, *out), "internal_encryption::Encrypt(*m_key, out)");
+    YZO_CHECK_WIN32_AT(kSource, 28, internal_encryption::Encrypt(*m_key, *out),
+                       "internal_encryption::Encrypt(*m_key, out)");
   });
 }
 
@@ -65,7 +67,8 @@ yzo::result_t SessionKeyImpl::Decrypt(const ByteVector* in, ByteVector* out) {
     EC_REQUIRE_ARGUMENT(in);
     EC_REQUIRE_ARGUMENT(out);
     CopyInto(*in, *out);
-    YZO_CHECK_WIN32_AT(kSource, 45, internal_encryption::Decrypt(*m_key, *out), "internal_encryption::Decrypt(*m_key, out)");
+    YZO_CHECK_WIN32_AT(kSource, 45, internal_encryption::Decrypt(*m_key, *out),
+                       "internal_encryption::Decrypt(*m_key, out)");
   });
 }
 

@@ -31,12 +31,9 @@ yzo::types::wstring_t ToString(const ContainerData& data) {
 
 yzo::types::wstring_t AlgorithmName(std::uint32_t algorithm) {
   switch (static_cast<EncryptionAlgorithm>(algorithm)) {
-    case EncryptionAlgorithm::Undefined:
-      return u"Undefined";
-    case EncryptionAlgorithm::Rc4:
-      return u"Rc4";
-    case EncryptionAlgorithm::Aes256:
-      return u"Aes256";
+    case EncryptionAlgorithm::Undefined: return u"Undefined";
+    case EncryptionAlgorithm::Rc4: return u"Rc4";
+    case EncryptionAlgorithm::Aes256: return u"Aes256";
   }
   throw yzo::CheckFailedException(kSource, 48) << "unknown algorithm " << algorithm;
 }
@@ -44,8 +41,8 @@ yzo::types::wstring_t AlgorithmName(std::uint32_t algorithm) {
 EncryptionAlgorithm RequirePacketAlgorithm(std::uint32_t algorithm) {
   const auto known = static_cast<EncryptionAlgorithm>(algorithm);
   if (known != EncryptionAlgorithm::Rc4 && known != EncryptionAlgorithm::Aes256)
-    throw yzo::ResultCodeException(kSource, __LINE__, yzo::eNotSupported) << "Unknown encryption algorithm "
-                                                                           << algorithm;
+    throw yzo::ResultCodeException(kSource, __LINE__, yzo::eNotSupported)
+        << "Unknown encryption algorithm " << algorithm;
   return known;
 }
 

@@ -36,8 +36,8 @@ yzo::result_t BadUsbStateProvider::KeyboardAuthorizationRequest(
     if (!session) return;
     auto subscribers = Dispatcher::CreateEnumerator(*session);
     while (subscribers.MoveNext())
-      static_cast<void>(subscribers.Current()->OnKeyboardAuthorizationRequest(id, keyboardInstanceId,
-                                                                              keyboardDescription, keyboardManufacturer));
+      static_cast<void>(subscribers.Current()->OnKeyboardAuthorizationRequest(
+          id, keyboardInstanceId, keyboardDescription, keyboardManufacturer));
   });
 }
 

@@ -29,26 +29,20 @@ constexpr std::uint32_t kSeverityCritical = 1, kSeverityError = 2, kSeverityImpo
 
 std::uint16_t convertProductSeverityToEventLogType(std::uint32_t severity) noexcept {
   switch (severity) {
-    case kSeverityImportant:
-      return EVENTLOG_WARNING_TYPE;
-    case kSeverityNotImportant:
-      return EVENTLOG_INFORMATION_TYPE;
+    case kSeverityImportant: return EVENTLOG_WARNING_TYPE;
+    case kSeverityNotImportant: return EVENTLOG_INFORMATION_TYPE;
     case kSeverityCritical:
     case kSeverityError:
-    default:
-      return EVENTLOG_ERROR_TYPE;
+    default: return EVENTLOG_ERROR_TYPE;
   }
 }
 
 std::uint32_t convertNotificationToEventLogId(std::uint32_t severity, std::uint32_t eventId) noexcept {
   // The message severity in the top two bits, facility 2, the product's id below (not masked).
   switch (severity) {
-    case kSeverityImportant:
-      return eventId | 0x80020000u;
-    case kSeverityNotImportant:
-      return eventId | 0x40020000u;
-    default:
-      return eventId | 0xC0020000u;
+    case kSeverityImportant: return eventId | 0x80020000u;
+    case kSeverityNotImportant: return eventId | 0x40020000u;
+    default: return eventId | 0xC0020000u;
   }
 }
 
@@ -74,21 +68,20 @@ EventLogNotifier::EventLogNotifier(Services&& services) : m_tracer(std::move(ser
                                     " can't register product event source");
   const LocalizationDescriptor descriptor =
       GetLocalizationDescriptor(services.environment.get(), services.source.get());
-  m_localizerCache = std::make_shared<product::localization::MapLocalizerCache>(
-      services.factory.get(), descriptor.kind, descriptor.first, descriptor.second);
+  m_localizerCache = std::make_shared<product::localization::MapLocalizerCache>(services.factory.get(), descriptor.kind,
+                                                                                descriptor.first, descriptor.second);
 }
 
 yzo::result_t EventLogNotifier::WriteToEventLog(std::uint32_t eventId, std::uint32_t severity,
                                                 const yzo::types::basic_string_t<char16_t>& text) noexcept {
   return yzo::CallWithBoundary(m_tracer.get(), kWriteToEventLog, [&] {
-    YZO_TRACE(m_tracer, yzo::eTraceDebug) << kWriteToEventLog << "write eventId: " << static_cast<std::int32_t>(eventId)
-                                          << " severity: " << static_cast<std::int32_t>(severity) << " text: {"
-                                          << text << "}";
+    YZO_TRACE(m_tracer, yzo::eTraceDebug)
+        << kWriteToEventLog << "write eventId: " << static_cast<std::int32_t>(eventId)
+        << " severity: " << static_cast<std::int32_t>(severity) << " text: {" << text << "}";
     LPCWSTR str = reinterpret_cast<LPCWSTR>(text.c_str());
     YZO_CHECK_WIN32_AT(kSource, kLineReport,
                        ::ReportEventW(m_eventLog.get(), convertProductSeverityToEventLogType(severity), 0,
-                                      convertNotificationToEventLogId(severity, eventId), nullptr, 1, 0, &str,
-                                      nullptr),
+                                      convertNotificationToEventLogId(severity, eventId), nullptr, 1, 0, &str, nullptr),
                        "ReportEventW( m_eventLog.get(), convertProductSeverityToEventLogType(severity), 0, "
                        "convertNotificationToEventLogId(severity, eventId), 0, 1, 0, &str, 0)");
   });
@@ -109,9 +102,9 @@ yzo::result_t EventLogNotifier::Handle(const yzo::anyptr& event) {
     if (event.empty() || !descriptor || descriptor->size < sizeof(report_localization::ReportEventDetails))
       throw yzo::ResultCodeException(__FILE__, __LINE__, yzo::eInvalidArgument, "no report event details");
     const auto& details = *static_cast<const report_localization::ReportEventDetails*>(event.get());
-    YZO_TRACE(m_tracer, yzo::eTraceInfo)
-        << kHandle << "eventId: " << static_cast<std::int32_t>(details.eventId) << ", timestamp: "
-        << FormatLocalDateTime(FileTimeValue(details.timestamp), u"");
+    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kHandle << "eventId: " << static_cast<std::int32_t>(details.eventId)
+                                         << ", timestamp: "
+                                         << FormatLocalDateTime(FileTimeValue(details.timestamp), u"");
     report_localization::text_t text;
     report_localization::GetEventDescription(text, *m_localizerCache, event);
     static_cast<void>(WriteToEventLog(static_cast<std::uint32_t>(details.eventId),

@@ -127,9 +127,9 @@ yzo::result_t InterfaceDisplayModeProvider::SetDisplay(bool value, bool announce
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kSetDisplay << "Gui will be restarted";
     // Whoever restarts the interface answers for it; the send's result is not ours to act on.
     varnel::msg_size_t size = 0;
-    static_cast<void>(varnel::CommonOps(m_taskManager)
-                          .sysSendMsg(varnel::Common(m_taskManager), kProductMessages, kMsgRestartGui, nullptr,
-                                      nullptr, size));
+    static_cast<void>(
+        varnel::CommonOps(m_taskManager)
+            .sysSendMsg(varnel::Common(m_taskManager), kProductMessages, kMsgRestartGui, nullptr, nullptr, size));
   }
   return yzo::eOk;
 }

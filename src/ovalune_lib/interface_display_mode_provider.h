@@ -34,7 +34,8 @@ class InterfaceDisplayModeProvider
   yzo::result_t OnInactivated() override;
 
  private:
-  using SimplifiedModeDispatcher = yzo::EventDispatcher2<tray::ISimplifiedModeEventsSubscription, tray::ISimplifiedModeEvents>;
+  using SimplifiedModeDispatcher =
+      yzo::EventDispatcher2<tray::ISimplifiedModeEventsSubscription, tray::ISimplifiedModeEvents>;
   using DisplayDispatcher = yzo::EventDispatcher2<IInterfaceDisplayEventsSubscription, IInterfaceDisplayEvents>;
 
   // Reads the "Product" settings; announce is false only for the first read.

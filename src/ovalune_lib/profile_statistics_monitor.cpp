@@ -140,13 +140,14 @@ void Registry::Notify(IProductSettingsService& source, std::uint64_t step) {
         fetched = true;
       }
       Events* subscriber = entry.subscriber.get();
-      YZO_TRACE(m_tracer, yzo::eTraceInfo) << kNotify << "statistics send: sub = " << static_cast<const void*>(subscriber)
-                                           << "; profile = " << profile.name;
+      YZO_TRACE(m_tracer, yzo::eTraceInfo)
+          << kNotify << "statistics send: sub = " << static_cast<const void*>(subscriber)
+          << "; profile = " << profile.name;
       const yzo::result_t r = subscriber->OnStatistics(profile.name, statistics);
       if (yzo::Failed(r))
-        YZO_TRACE(m_tracer, yzo::eTraceWarning) << kNotify << "statistics send failed: sub = "
-                                                << static_cast<const void*>(subscriber)
-                                                << "; result = " << yzo::trace::hex32(r);
+        YZO_TRACE(m_tracer, yzo::eTraceWarning)
+            << kNotify << "statistics send failed: sub = " << static_cast<const void*>(subscriber)
+            << "; result = " << yzo::trace::hex32(r);
     }
   }
 }
@@ -173,8 +174,8 @@ ProfileStatisticsMonitor::~ProfileStatisticsMonitor() {
   if (!m_worker) return;
   // The worker only ends on the stop event; without it, waiting would never return.
   if (!::SetEvent(m_stopEvent.get())) {
-    YZO_TRACE(m_tracer, yzo::eTraceError) << kDestructor << "SetEvent failed: result = "
-                                          << yzo::trace::hex32(windows_helpers::LastErrorFailureResult());
+    YZO_TRACE(m_tracer, yzo::eTraceError)
+        << kDestructor << "SetEvent failed: result = " << yzo::trace::hex32(windows_helpers::LastErrorFailureResult());
   }
   ::WaitForSingleObject(m_worker.get(), INFINITE);
 }
@@ -221,8 +222,9 @@ yzo::result_t ProfileStatisticsMonitor::Refresh(Events* subscriber) {
     const yzo::intrusive_ptr<Events> held(subscriber);
     yzo::types::basic_string_t<char> profile;
     if (!m_subscribers.FindProfile(subscriber, profile)) return yzo::eNotFound;
-    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kRefresh << "send statistics for subs = "
-                                         << static_cast<const void*>(subscriber) << "; profile = " << profile;
+    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kRefresh
+                                         << "send statistics for subs = " << static_cast<const void*>(subscriber)
+                                         << "; profile = " << profile;
     yzo::anyptr statistics;
     YZO_CHECK_RESULT(m_settingsCompatibilityFacade->GetTaskStatistics(profile, statistics));
     YZO_CHECK_RESULT(subscriber->OnStatistics(profile, statistics));
@@ -237,7 +239,8 @@ void ProfileStatisticsMonitor::StartMonitoring() {
   const auto worker = yzo::MakeSimpleObject<Worker>(*this);
   YZO_CHECK_RESULT(yzo::StartModuleThread(worker.get(), m_worker, &threadId));
   m_started = true;
-  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kStartMonitoring << "started in tid = " << "0x" << yzo::trace::hex(threadId);
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kStartMonitoring << "started in tid = "
+                                       << "0x" << yzo::trace::hex(threadId);
 }
 
 yzo::result_t ProfileStatisticsMonitor::Monitor() noexcept {

@@ -69,7 +69,8 @@ class ProfileStatisticsMonitor
     yzo::unique_handle m_subscribersPresent;
     yzo::CriticalSection m_lock;
     std::map<std::string, Profile> m_profiles;
-    std::map<IProfileStatisticsMonitorEvents*, std::pair<std::string, yzo::intrusive_ptr<IProfileStatisticsMonitorEvents>>>
+    std::map<IProfileStatisticsMonitorEvents*,
+             std::pair<std::string, yzo::intrusive_ptr<IProfileStatisticsMonitorEvents>>>
         m_subscribers;
     DWORD m_notifyingThread = 0;
   };

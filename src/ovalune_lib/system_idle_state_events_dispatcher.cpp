@@ -117,10 +117,10 @@ SystemIdleStateEventsDispatcher::SystemIdleStateEventsDispatcher(yzo::IServiceLo
   auto sessions = yzo::GetInterface<ISessionService>(locator);
   m_tracer = yzo::GetInterface<yzo::ITracer>(locator);
   m_impl = yzo::MakeSimpleObject<SystemIdleStateEventsDispatcherImpl>(m_tracer, std::move(sessions));
-  YZO_CHECK_RESULT_AT(kSource, kLineSessionChanges,
-                      m_sessionChanges.Subscribe(
-                          SourceOf<product::ISessionChangesEventsSubscription>(locator, kLineSessionChanges).get(),
-                          m_impl.get()));
+  YZO_CHECK_RESULT_AT(
+      kSource, kLineSessionChanges,
+      m_sessionChanges.Subscribe(
+          SourceOf<product::ISessionChangesEventsSubscription>(locator, kLineSessionChanges).get(), m_impl.get()));
   YZO_CHECK_RESULT_AT(
       kSource, kLineScreenSaver,
       m_screenSaver.Subscribe(SourceOf<IScreenSaverStateEventsSubscription>(locator, kLineScreenSaver).get(),

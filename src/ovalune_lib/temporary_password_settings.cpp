@@ -43,8 +43,8 @@ std::string ExpirationText(std::uint64_t expiration) {
     return "(no calendar time: " + std::to_string(expiration) + ")";
   }
   char text[32];
-  std::snprintf(text, sizeof(text), "%02u.%02u.%04u %02u:%02u:%02u", st.wDay, st.wMonth, st.wYear, st.wHour,
-                st.wMinute, st.wSecond);
+  std::snprintf(text, sizeof(text), "%02u.%02u.%04u %02u:%02u:%02u", st.wDay, st.wMonth, st.wYear, st.wHour, st.wMinute,
+                st.wSecond);
   return text;
 }
 
@@ -95,9 +95,9 @@ yzo::result_t TemporaryPasswordSettings::GetSettings(std::uint64_t sessionId, Te
     }
     tovzel_common::TemporaryPasswordData record;
     YZO_CHECK_RESULT_AT(kSource, kLineReadPasswordData, m_reader->ReadPasswordData(passwordData.get(), &record));
-    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kGetSettings << "password data: expiration = "
-                                         << ExpirationText(record.expiration) << "; areas = "
-                                         << ToString(static_cast<enAskPasswordMode>(record.areas));
+    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kGetSettings
+                                         << "password data: expiration = " << ExpirationText(record.expiration)
+                                         << "; areas = " << ToString(static_cast<enAskPasswordMode>(record.areas));
     // Converted before info is touched: a time the runtime refuses leaves info as it was.
     const FILETIME expiration = ToFileTime(record.expiration);
     info.hasPassword = true;

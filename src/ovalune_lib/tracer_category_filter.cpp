@@ -15,8 +15,8 @@ std::uint32_t ReadMask(yzo::IServiceLocator* locator, yzo::ITracer* tracer) {
 
 TracerCategoryFilter::TracerCategoryFilter(yzo::IServiceLocator* locator)
     : m_tracer(yzo::GetInterface<yzo::ITracer>(locator)), m_mask(ReadMask(locator, m_tracer.get())) {
-  YZO_TRACE(m_tracer.get(), yzo::eTraceInfo)
-      << "[product::facade::TracerCategoryFilter::TracerCategoryFilter] " << " tracing filter = " << m_mask;
+  YZO_TRACE(m_tracer.get(), yzo::eTraceInfo) << "[product::facade::TracerCategoryFilter::TracerCategoryFilter] "
+                                             << " tracing filter = " << m_mask;
 }
 
 bool TracerCategoryFilter::Accept(std::uint32_t category, bool force) {

@@ -15,9 +15,7 @@ yzo::wide_buffer_ptr ZeroedBuffer(int units) {
   return buffer;
 }
 
-wchar_t* AsWide(const yzo::wide_buffer_ptr& buffer) noexcept {
-  return reinterpret_cast<wchar_t*>(buffer.get());
-}
+wchar_t* AsWide(const yzo::wide_buffer_ptr& buffer) noexcept { return reinterpret_cast<wchar_t*>(buffer.get()); }
 
 }  // namespace
 

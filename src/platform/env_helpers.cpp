@@ -49,8 +49,8 @@ std::uint32_t ReadEnvironmentVariable(IEnvironmentService* service, yzo::ITracer
   try {
     return boost::lexical_cast<unsigned int>(ToUtf8(value.view()));
   } catch (const boost::bad_lexical_cast&) {
-    YZO_TRACE(tracer, yzo::eTraceWarning) << "Incorrect value for variable " << std::u16string_view(variable)
-                                          << ". Variable was assigned by default.";
+    YZO_TRACE(tracer, yzo::eTraceWarning)
+        << "Incorrect value for variable " << std::u16string_view(variable) << ". Variable was assigned by default.";
     return defaultValue;
   }
 }

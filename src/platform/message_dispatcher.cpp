@@ -152,8 +152,8 @@ class MessageReceiver {
   static varnel::result_t __cdecl ReceiveProc(VarnelObject legacy, std::uint32_t msgClass, std::uint32_t msgId,
                                               VarnelObject object, VarnelObject context, VarnelObject receivePoint,
                                               void* buffer, varnel::msg_size_t size) {
-    void* client = legacy ? varnel::CommonOps(legacy).PropGetPtr(varnel::Common(legacy), varnel::kPropClientContext)
-                          : nullptr;
+    void* client =
+        legacy ? varnel::CommonOps(legacy).PropGetPtr(varnel::Common(legacy), varnel::kPropClientContext) : nullptr;
     if (!client) return yzo::eUnexpected;
     auto* self = static_cast<MessageReceiver*>(client);
     if (!self->TryAddRef()) return 0;
@@ -258,8 +258,7 @@ class MessageDispatcher final : public IMessageDispatcher {
 
   yzo::result_t Stop() override {
     m_stop->stopping.exchange(1);
-    if (DispatchingScope::IsDispatching(m_stop.get()))
-      return kStopFromHandler;
+    if (DispatchingScope::IsDispatching(m_stop.get())) return kStopFromHandler;
     while (m_stop->inFlight.load() != 0) ::SwitchToThread();
     DisconnectAll();
     return yzo::eOk;

@@ -44,8 +44,7 @@ class IMessageDispatcher {
   // yzo::InvalidArgumentException for a kind out of range and yzo::RuntimeError when a receiver
   // cannot be made or the class cannot be registered.
   virtual void Subscribe(std::unique_ptr<Subscription>& out, VarnelObject target, std::uint32_t policy,
-                         std::uint32_t kind, std::uint32_t msgClass, Handler handler,
-                         std::shared_ptr<void> owner) = 0;
+                         std::uint32_t kind, std::uint32_t msgClass, Handler handler, std::shared_ptr<void> owner) = 0;
   // Lets no handler run any more: waits for the dispatches running on other threads, then
   // disconnects every handler and unregisters every class. From inside one of the dispatcher's
   // handlers it cannot wait for itself: it stops new dispatches and answers 0x8000006a.

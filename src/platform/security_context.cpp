@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "platform/proc_address.h"
-#include "yzo/windows_error.h"
 #include "yzo/exception.h"
+#include "yzo/windows_error.h"
 
 namespace {
 

@@ -10,8 +10,8 @@ void* g_imports[kImportCount] = {};
 constexpr ImportRow Row(std::uint32_t index) { return {&g_imports[index], kImportGroup, kImportIds[index]}; }
 
 const ImportRow g_importTable[kImportCount + 1] = {
-    Row(0), Row(1), Row(2), Row(3), Row(4), Row(5), Row(6), Row(7), Row(8), Row(9), Row(10), Row(11), Row(12),
-    {nullptr, 0, 0},
+    Row(0), Row(1), Row(2), Row(3),  Row(4),  Row(5),  Row(6),
+    Row(7), Row(8), Row(9), Row(10), Row(11), Row(12), {nullptr, 0, 0},
 };
 
 CachedExport g_compareText(kStringExportGroup, kExportCompareText);

@@ -126,8 +126,8 @@ result_t cWideStr::CopyToBuffer(void* destination, std::uint32_t destinationSize
   if (!destination) return varnel::kInvalidArgument;
   const varnel::CopyToBufferFn copy = varnel::CopyToBufferExport();
   if (!copy) return g_root ? kUnresolvedFunction : varnel::kNoRoot;
-  return copy(destination, destinationSize, cp, m_pData ? m_pData : u"", m_nLength * 2, varnel::kCodePageUtf16,
-              0x10000, outSize);
+  return copy(destination, destinationSize, cp, m_pData ? m_pData : u"", m_nLength * 2, varnel::kCodePageUtf16, 0x10000,
+              outSize);
 }
 
 // ---------------------------------------------------------------------------------------------

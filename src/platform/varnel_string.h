@@ -38,13 +38,15 @@ struct cWideStr {
   bool Equals(const char* text) const noexcept;
   // The text in destination code page cp, zero-terminated; kBufferTooSmall with the size needed in
   // outSize.
-  varnel::result_t CopyToBuffer(void* destination, std::uint32_t destinationSize, varnel::codepage_t cp,
-                                std::uint32_t, std::uint32_t, std::uint32_t* outSize) const noexcept;
+  varnel::result_t CopyToBuffer(void* destination, std::uint32_t destinationSize, varnel::codepage_t cp, std::uint32_t,
+                                std::uint32_t, std::uint32_t* outSize) const noexcept;
 
   const char16_t* data() const noexcept { return m_pData; }
   std::uint32_t length() const noexcept { return m_nLength; }
   bool empty() const noexcept { return m_nLength == 0; }
-  std::u16string_view view() const noexcept { return m_pData ? std::u16string_view(m_pData, m_nLength) : std::u16string_view(); }
+  std::u16string_view view() const noexcept {
+    return m_pData ? std::u16string_view(m_pData, m_nLength) : std::u16string_view();
+  }
 };
 static_assert(sizeof(cWideStr) == 12);
 

@@ -32,26 +32,30 @@ constexpr std::uint32_t kHistoryKinds = 11;
 
 }  // namespace
 
-std::vector<AppHistoryEntry> GetAppHistoryInfo(yzo::IServiceLocator* locator, const AdvancedDisinfectionRequest& request) {
+std::vector<AppHistoryEntry> GetAppHistoryInfo(yzo::IServiceLocator* locator,
+                                               const AdvancedDisinfectionRequest& request) {
   std::vector<AppHistoryEntry> entries;
   yzo::CallWithBoundary<yzo::eTraceInfo>(yzo::GetInterface<yzo::ITracer>(locator).get(), kGetAppHistoryInfo, [&] {
     history::ProcessRecord process{};
-    YZO_CHECK_RESULT_AT(kSource, 140,
-                        yzo::GetInterface<history::IProcessInfoService>(locator)->GetProcess(request.processId, &process));
+    YZO_CHECK_RESULT_AT(
+        kSource, 140,
+        yzo::GetInterface<history::IProcessInfoService>(locator)->GetProcess(request.processId, &process));
     history::ProcessDetails details{};
-    YZO_CHECK_RESULT_AT(kSource, 143,
-                        yzo::GetInterface<history::IProcessDetailsService>(locator)->GetDetails(process.historyKey,
-                                                                                               &details));
+    YZO_CHECK_RESULT_AT(
+        kSource, 143,
+        yzo::GetInterface<history::IProcessDetailsService>(locator)->GetDetails(process.historyKey, &details));
     void* object = nullptr;
-    YZO_CHECK_RESULT_AT(kSource, 147,
-                        yzo::GetInterface<history::IAppHistoryProvider>(locator)->GetHistory(history::IAppHistory::iid,
-                                                                                            &object));
-    const auto appHistory = yzo::intrusive_ptr<history::IAppHistory>::attach(static_cast<history::IAppHistory*>(object));
+    YZO_CHECK_RESULT_AT(
+        kSource, 147,
+        yzo::GetInterface<history::IAppHistoryProvider>(locator)->GetHistory(history::IAppHistory::iid, &object));
+    const auto appHistory =
+        yzo::intrusive_ptr<history::IAppHistory>::attach(static_cast<history::IAppHistory*>(object));
     YZO_CHECK_AT(kSource, 150, appHistory != nullptr);
     yzo::types::vector_t<std::uint32_t> kinds;
     for (std::uint32_t kind = 1; kind <= kHistoryKinds; ++kind) kinds.push_back(kind);
     history::IHistoryCursor* rawCursor = nullptr;
-    YZO_CHECK_RESULT_AT(kSource, 154, appHistory->Query(request.processId, request.applicationPath, kinds, 1, &rawCursor));
+    YZO_CHECK_RESULT_AT(kSource, 154,
+                        appHistory->Query(request.processId, request.applicationPath, kinds, 1, &rawCursor));
     const auto cursor = yzo::intrusive_ptr<history::IHistoryCursor>::attach(rawCursor);
     YZO_CHECK_AT(kSource, 156, cursor != nullptr);
     std::uint32_t count = 0;

@@ -20,7 +20,8 @@ struct AppHistoryEntry {
 
 // The application's history from the host's history services, for the trace only: a failing
 // service ends the list with what was gathered before (traced).
-std::vector<AppHistoryEntry> GetAppHistoryInfo(yzo::IServiceLocator* locator, const AdvancedDisinfectionRequest& request);
+std::vector<AppHistoryEntry> GetAppHistoryInfo(yzo::IServiceLocator* locator,
+                                               const AdvancedDisinfectionRequest& request);
 
 class AdvancedDisinfectionRequester
     : public yzo::object::Combine<

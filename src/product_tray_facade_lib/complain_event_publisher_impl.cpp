@@ -94,9 +94,9 @@ LegacyReportEvent MakeAdaptiveAnomalyEvent(const yzo::anyptr& details) {
   AssignText(event->m_s436, record.ruleName);
   AssignText(event->m_s120, record.userName);
   // From 452 on: source process, its hash, source object, its hash, then the same of the target.
-  const text_t* const texts[] = {&record.sourceProcess, &record.sourceProcessHash, &record.sourceObject,
-                                 &record.sourceObjectHash, &record.targetProcess, &record.targetProcessHash,
-                                 &record.targetObject, &record.targetObjectHash};
+  const text_t* const texts[] = {&record.sourceProcess,    &record.sourceProcessHash, &record.sourceObject,
+                                 &record.sourceObjectHash, &record.targetProcess,     &record.targetProcessHash,
+                                 &record.targetObject,     &record.targetObjectHash};
   for (std::size_t i = 0; i < std::size(texts); ++i) AssignText(event->m_aTexts452[i], *texts[i]);
   AssignText(event->m_s424, record.ruleValueText);
   return LegacyReportEvent(event.release(), event.get_deleter());
@@ -107,14 +107,10 @@ LegacyReportEvent MakeAdaptiveAnomalyEvent(const yzo::anyptr& details) {
 LegacyReportEvent MakeLegacyReportEvent(const yzo::anyptr& details) {
   const std::uint32_t typeId = details.descriptor() ? details.type_id() : 0;
   switch (typeId) {
-    case 0xf15fdff1:
-      return MakeAppControlEvent(details);
-    case rl::WebControlEventDetails::kTypeId:
-      return MakeWebControlEvent(details);
-    case rl::AdaptiveAnomalyEventDetails::kTypeId:
-      return MakeAdaptiveAnomalyEvent(details);
-    case rl::DeviceControlEventDetails::kTypeId:
-      return MakeDeviceControlEvent<rl::DeviceControlEventDetails>(details);
+    case 0xf15fdff1: return MakeAppControlEvent(details);
+    case rl::WebControlEventDetails::kTypeId: return MakeWebControlEvent(details);
+    case rl::AdaptiveAnomalyEventDetails::kTypeId: return MakeAdaptiveAnomalyEvent(details);
+    case rl::DeviceControlEventDetails::kTypeId: return MakeDeviceControlEvent<rl::DeviceControlEventDetails>(details);
     case rl::DeviceControlFileEventDetails::kTypeId:
       return MakeDeviceControlEvent<rl::DeviceControlFileEventDetails>(details);
     case rl::DeviceTemporaryAccessEventDetails::kTypeId:

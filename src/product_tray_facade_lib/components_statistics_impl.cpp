@@ -52,16 +52,31 @@ constexpr yzo::result_t kInvalidType = 0x8000005d;
 
 // The protection and control group, in counting order.
 constexpr const char* kComponentProfiles[] = {
-    "HipsTask",     "BehaviorDetection", "ExploitPrevention",     "RemediationEngine", "File_Monitoring",
-    "Web_Monitoring", "Mail_Monitoring", "ids",                   "Firewall",          "KeyboardAuthorization",
-    "AMSI",         "EntAppControl",     "DeviceControl",         "WebControl",        "AdaptiveAnomaliesControl",
+    "HipsTask",
+    "BehaviorDetection",
+    "ExploitPrevention",
+    "RemediationEngine",
+    "File_Monitoring",
+    "Web_Monitoring",
+    "Mail_Monitoring",
+    "ids",
+    "Firewall",
+    "KeyboardAuthorization",
+    "AMSI",
+    "EntAppControl",
+    "DeviceControl",
+    "WebControl",
+    "AdaptiveAnomaliesControl",
 };
 
 // The order in which composed state texts name their flags.
 constexpr enProfileState kComposedStates[] = {
-    PROFILE_STATE_RUNNING,  PROFILE_STATE_RUNNING_MALFUNCTION, PROFILE_STATE_PAUSED,   PROFILE_STATE_STOPPED,
-    PROFILE_STATE_COMPLETED, PROFILE_STATE_FAILED,             PROFILE_STATE_ENABLED,  PROFILE_STATE_DISABLED,
-    PROFILE_STATE_STARTING, PROFILE_STATE_PAUSING,             PROFILE_STATE_RESUMING, PROFILE_STATE_STOPPING,
+    PROFILE_STATE_RUNNING,   PROFILE_STATE_RUNNING_MALFUNCTION,
+    PROFILE_STATE_PAUSED,    PROFILE_STATE_STOPPED,
+    PROFILE_STATE_COMPLETED, PROFILE_STATE_FAILED,
+    PROFILE_STATE_ENABLED,   PROFILE_STATE_DISABLED,
+    PROFILE_STATE_STARTING,  PROFILE_STATE_PAUSING,
+    PROFILE_STATE_RESUMING,  PROFILE_STATE_STOPPING,
 };
 
 }  // namespace
@@ -75,10 +90,16 @@ std::string ToString(std::uint32_t profileState) {
 }
 
 yzo::TraceStream& operator<<(yzo::TraceStream& stream, const ComponentsStatistics& statistics) {
-  stream << "{ " << "enabled: " << statistics.enabled << ", " << "running: " << "{ " << "zun: "
-         << statistics.running.zun << ", " << "protectionAndControl: " << statistics.running.protectionAndControl
-         << ", " << "encryption: " << statistics.running.encryption << " }" << ", " << "paused: "
-         << statistics.paused << ", " << "all: " << statistics.all << " }";
+  stream << "{ "
+         << "enabled: " << statistics.enabled << ", "
+         << "running: "
+         << "{ "
+         << "zun: " << statistics.running.zun << ", "
+         << "protectionAndControl: " << statistics.running.protectionAndControl << ", "
+         << "encryption: " << statistics.running.encryption << " }"
+         << ", "
+         << "paused: " << statistics.paused << ", "
+         << "all: " << statistics.all << " }";
   return stream;
 }
 
@@ -132,11 +153,8 @@ void ComponentsStatisticsController::GetEncryptionStatistics(ComponentsStatistic
           statistics.enabled += 1;
           statistics.paused += 1;
           break;
-        case 3:
-          statistics.enabled += 1;
-          break;
-        default:
-          break;
+        case 3: statistics.enabled += 1; break;
+        default: break;
       }
     }
   });
@@ -155,22 +173,17 @@ void ComponentsStatisticsController::GetComponentStatistics(const char* profileN
     if (profile.m_cfg.m_bEnabled == 0) return;
     statistics.enabled += 1;
     YZO_TRACE(m_services.GetTracer(), yzo::eTraceDebug)
-        << kGetComponentStatistics << "profile = " << profile.m_sName.view() << ", state = "
-        << ToString(profile.m_nState);
+        << kGetComponentStatistics << "profile = " << profile.m_sName.view()
+        << ", state = " << ToString(profile.m_nState);
     switch (profile.m_nState) {
       case PROFILE_STATE_PAUSED:
       case PROFILE_STATE_ENABLED:
       case PROFILE_STATE_STOPPED:
-      case PROFILE_STATE_DISABLED:
-        statistics.paused += 1;
-        break;
+      case PROFILE_STATE_DISABLED: statistics.paused += 1; break;
       case PROFILE_STATE_STARTING:
       case PROFILE_STATE_RUNNING:
-      case PROFILE_STATE_RESUMING:
-        statistics.running.protectionAndControl += 1;
-        break;
-      default:
-        break;
+      case PROFILE_STATE_RESUMING: statistics.running.protectionAndControl += 1; break;
+      default: break;
     }
   });
 }
@@ -207,7 +220,8 @@ ComponentsStatistics ComponentsStatisticsController::GetStatistic() {
 yzo::result_t ComponentsStatisticsController::RefreshStatistics() {
   return yzo::CallWithBoundary<yzo::eTraceInfo>(m_services.GetTracer(), kRefreshStatistics, [&] {
     const ComponentsStatistics statistics = GetStatistic();
-    YZO_CHECK_RESULT_AT(kSource, kLineRefreshRaise, static_cast<IComponentsStatisticsEvents*>(this)->OnChanged(&statistics));
+    YZO_CHECK_RESULT_AT(kSource, kLineRefreshRaise,
+                        static_cast<IComponentsStatisticsEvents*>(this)->OnChanged(&statistics));
   });
 }
 

@@ -32,9 +32,13 @@ yzo::intrusive_ptr<IReportDbCursor> CursorQueryBuilder::Open(const report_text_t
 }
 
 yzo::TraceStream& operator<<(yzo::TraceStream& s, const ReportFilter& filter) noexcept {
-  return s << "tray::ReportFilter:" << "\norder= " << "OrderTerm:" << "\ncolumn= " << filter.order.column
+  return s << "tray::ReportFilter:"
+           << "\norder= "
+           << "OrderTerm:"
+           << "\ncolumn= " << filter.order.column
            << "\ndirection= " << (filter.order.direction == 0 ? "Ascending" : "Descending")
-           << "\ncollation= " << filter.order.collation << "\nfilter= " << "NOT IMPLEMENTED";
+           << "\ncollation= " << filter.order.collation << "\nfilter= "
+           << "NOT IMPLEMENTED";
 }
 
 }  // namespace product::facade::tray

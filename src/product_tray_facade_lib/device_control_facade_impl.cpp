@@ -25,7 +25,8 @@ using WideText = yzo::types::basic_string_t<char16_t>;
 constexpr char kSource[] = "device_control_facade_impl";
 constexpr char kGetDevices[] = "[product::facade::device_control::DeviceControlFacadeImpl::GetDevices]: ";
 constexpr char kGetDeviceHistory[] = "[product::facade::device_control::DeviceControlFacadeImpl::GetDeviceHistory]: ";
-constexpr char kCreate[] = "[product::facade::device_control::DeviceControlFacadeImpl::CreateEmergencyAccessContainer]: ";
+constexpr char kCreate[] =
+    "[product::facade::device_control::DeviceControlFacadeImpl::CreateEmergencyAccessContainer]: ";
 constexpr char kActivate[] =
     "[product::facade::device_control::DeviceControlFacadeImpl::ActivateEmergencyAccessContainer]: ";
 constexpr char kCheck[] = "[product::facade::device_control::DeviceControlFacadeImpl::CheckContainerApplicability]: ";
@@ -47,8 +48,8 @@ FILETIME Now() noexcept {
 PSID ClientSid(const Bytes* bytes, std::uint32_t line) {
   // Revision, count of sub-authorities and the six-byte authority precede the sub-authorities.
   constexpr std::uint32_t kHeader = 8;
-  const bool whole = bytes && bytes->size() >= kHeader &&
-                     bytes->size() >= ::GetSidLengthRequired((*bytes)[1]) && ::IsValidSid(const_cast<std::uint8_t*>(bytes->data())) &&
+  const bool whole = bytes && bytes->size() >= kHeader && bytes->size() >= ::GetSidLengthRequired((*bytes)[1]) &&
+                     ::IsValidSid(const_cast<std::uint8_t*>(bytes->data())) &&
                      ::GetLengthSid(const_cast<std::uint8_t*>(bytes->data())) <= bytes->size();
   if (!whole) throw yzo::ResultCodeException(kSource, line, yzo::eInvalidArgument, "not a valid SID");
   return const_cast<std::uint8_t*>(bytes->data());
@@ -109,8 +110,9 @@ yzo::intrusive_ptr<::device_control::IDeviceHistory> DeviceControlFacadeImpl::Ge
   const yzo::result_t r = m_deviceControl->GetDeviceHistory(&fresh);
   if (yzo::Failed(r) || !fresh) {
     if (fresh) fresh->Release();
-    yzo::detail::ThrowCheckResultFailed(kSource, 266, yzo::Failed(r) ? r : yzo::eNoInterface,
-                                        (std::string(kGetDeviceHistory) + " failed to get IDeviceControl::GetDeviceHistory").c_str());
+    yzo::detail::ThrowCheckResultFailed(
+        kSource, 266, yzo::Failed(r) ? r : yzo::eNoInterface,
+        (std::string(kGetDeviceHistory) + " failed to get IDeviceControl::GetDeviceHistory").c_str());
   }
   ::device_control::IDeviceHistory* expected = nullptr;
   if (!m_history.compare_exchange_strong(expected, fresh)) {
@@ -137,7 +139,8 @@ yzo::result_t DeviceControlFacadeImpl::GetDevices(std::uint32_t kind, DeviceList
       for (std::uint32_t i = 0; !isConnected && i < connected.size(); ++i) {
         const auto& c = connected[i];
         isConnected = c.recordVersion == record.recordVersion && c.deviceType == record.deviceType &&
-                      c.hardwareId.view() == record.hardwareId.view() && c.serialNumber.view() == record.serialNumber.view();
+                      c.hardwareId.view() == record.hardwareId.view() &&
+                      c.serialNumber.view() == record.serialNumber.view();
       }
       result.push_back(ConvertDeviceInfo(record, isConnected));
     }
@@ -211,7 +214,8 @@ yzo::result_t DeviceControlFacadeImpl::CheckContainerApplicability(const Contain
   if (Ticks(Now()) > Ticks(expiration)) return refuse(kContainerExpired, "Container has expired");
   WideText sid;
   YZO_CHECK_RESULT_AT(kSource, 169, SidToString(userSid, sid));
-  if (record.sid.view() != sid.view()) return refuse(kContainerForAnotherUser, "Container has been created for another user");
+  if (record.sid.view() != sid.view())
+    return refuse(kContainerForAnotherUser, "Container has been created for another user");
   if (record.computerName.view() != computerName.view())
     return refuse(kContainerForAnotherComputer, "Container has been created for another computer");
   const auto uuid = yzo::text::NarrowTextRef(record.uuid.view());

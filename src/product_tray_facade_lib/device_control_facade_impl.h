@@ -26,7 +26,8 @@ class DeviceControlFacadeImpl : public yzo::object::Ifaces<IDeviceControlFacade>
   yzo::result_t GetDevices(std::uint32_t kind, DeviceList* devices) override;
   // A request for device and the user of userSid (binary; a malformed SID gives 0x80000046),
   // valid for 24 hours; container is replaced only on success.
-  yzo::result_t CreateEmergencyAccessContainer(const DeviceInfo* device, const yzo::types::vector_t<std::uint8_t>* userSid,
+  yzo::result_t CreateEmergencyAccessContainer(const DeviceInfo* device,
+                                               const yzo::types::vector_t<std::uint8_t>* userSid,
                                                std::uint32_t durationHours,
                                                yzo::types::vector_t<std::uint8_t>* container) override;
   // Activates an administrator's answer once: the checks' codes are returned without a

@@ -10,7 +10,8 @@ constexpr char kSource[] = "emergency_container_encryptor";
 }
 
 EmergencyContainerEncryptor::EmergencyContainerEncryptor(
-    yzo::intrusive_ptr<yzo::ITracer> tracer, yzo::intrusive_ptr<::device_control::IContainerDecryptionService> decryption,
+    yzo::intrusive_ptr<yzo::ITracer> tracer,
+    yzo::intrusive_ptr<::device_control::IContainerDecryptionService> decryption,
     yzo::intrusive_ptr<::device_control::IContainerEncryptionService> encryption)
     : m_tracer(std::move(tracer)), m_decryption(std::move(decryption)), m_encryption(std::move(encryption)) {
   YZO_CHECK_AT(kSource, 18, m_tracer);

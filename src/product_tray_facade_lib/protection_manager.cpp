@@ -27,7 +27,8 @@ constexpr char kPauseLambda[] =
     "product::facade::tray::ProtectionManager::Pause::<lambda_8ee03270ecde86795774ee77c1665f3d>::operator (): ";
 constexpr char kPauseUntilRestart[] = "product::facade::tray::ProtectionManager::PauseUntilRestart: ";
 constexpr char kPauseUntilRestartLambda[] =
-    "product::facade::tray::ProtectionManager::PauseUntilRestart::<lambda_964cdf9fefb5db43926ac8586d200178>::operator (): ";
+    "product::facade::tray::ProtectionManager::PauseUntilRestart::<lambda_964cdf9fefb5db43926ac8586d200178>::operator "
+    "(): ";
 constexpr char kPauseFor[] = "product::facade::tray::ProtectionManager::PauseFor: ";
 constexpr char kPauseForLambda[] =
     "product::facade::tray::ProtectionManager::PauseFor::<lambda_dac89a506fd26d68803f16f13df52f68>::operator (): ";
@@ -149,13 +150,12 @@ yzo::result_t ProtectionManager::PauseFor(std::uint32_t seconds) {
 std::uint32_t ProtectionManager::ProfileState(const char* name, std::uint32_t checkLine, std::uint32_t failedLine,
                                               const char* tracePrefix) const {
   cProfile profile(kProfileReadFlags);
-  const yzo::result_t r =
-      vn_yzo::VarnelErrorToYzoResult(varnel::TaskManagerOps(m_taskManager).GetProfileInfo(m_taskManager, name, &profile));
+  const yzo::result_t r = vn_yzo::VarnelErrorToYzoResult(
+      varnel::TaskManagerOps(m_taskManager).GetProfileInfo(m_taskManager, name, &profile));
   if (yzo::Failed(r)) {
-    yzo::detail::TraceFailedCheck(m_tracer.get(),
-                                  yzo::CheckSite{kSource, static_cast<std::int32_t>(checkLine), kProfileInfoExpression,
-                                                 kSucceeded},
-                                  r);
+    yzo::detail::TraceFailedCheck(
+        m_tracer.get(),
+        yzo::CheckSite{kSource, static_cast<std::int32_t>(checkLine), kProfileInfoExpression, kSucceeded}, r);
     return PROFILE_STATE_UNK;
   }
   std::uint32_t state = profile.m_nState == PROFILE_STATE_DISABLED ? PROFILE_STATE_COMPLETED : profile.m_nState;
@@ -175,10 +175,8 @@ bool ProtectionManager::CanBeUsedProfile(const char* name) const {
     case PROFILE_STATE_STARTING:
     case PROFILE_STATE_PAUSING:
     case PROFILE_STATE_RESUMING:
-    case PROFILE_STATE_STOPPING:
-      return false;
-    default:
-      return true;
+    case PROFILE_STATE_STOPPING: return false;
+    default: return true;
   }
 }
 
@@ -222,9 +220,9 @@ bool ProtectionManager::Confirmed() const {
 
 yzo::result_t ProtectionManager::Pause(bool disableProtection, product_platform::OptionalSeconds resumeTime) {
   return yzo::CallWithBoundary(m_tracer.get(), kPause, [&]() -> yzo::result_t {
-    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kPause << "Pause command, disabled protection: "
-                                         << (disableProtection ? "yes" : "no") << ", resumeTime "
-                                         << (resumeTime.present ? resumeTime.seconds : 0u);
+    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kPause
+                                         << "Pause command, disabled protection: " << (disableProtection ? "yes" : "no")
+                                         << ", resumeTime " << (resumeTime.present ? resumeTime.seconds : 0u);
     if (IsRunning() == yzo::eFalse) {
       YZO_TRACE(m_tracer, yzo::eTraceWarning) << kPause << "Protection already paused";
       return yzo::eAlreadyDone;

@@ -15,10 +15,9 @@
 namespace product::facade::tray {
 
 class ProtectionManager
-    : public yzo::object::Combine<
-          yzo::object::Ifaces<IProtectionManager, product_platform::IProtectionPauseFacade>,
-          yzo::EventDispatcher2<product_platform::IProtectionPausedEventsSubscription,
-                                product_platform::IProtectionPausedEvents>> {
+    : public yzo::object::Combine<yzo::object::Ifaces<IProtectionManager, product_platform::IProtectionPauseFacade>,
+                                  yzo::EventDispatcher2<product_platform::IProtectionPausedEventsSubscription,
+                                                        product_platform::IProtectionPausedEvents>> {
  public:
   // Takes the task manager (through its provider), the password protection state and a weak
   // reference to the pause permission; a missing one throws.

@@ -142,9 +142,7 @@ ReportCursor::ReportCursor(yzo::IServiceLocator* locator, const yzo::types::basi
   m_queryService = yzo::intrusive_ptr<IReportQueryService>::attach(static_cast<IReportQueryService*>(service));
 }
 
-ReportCursor::~ReportCursor() {
-  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDestructor << "tableName = " << m_tableName;
-}
+ReportCursor::~ReportCursor() { YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDestructor << "tableName = " << m_tableName; }
 
 template <class F>
 yzo::result_t ReportCursor::Scoped(const char* context, std::string_view arguments, F&& body) {
@@ -273,8 +271,8 @@ yzo::result_t ReportCursor::GetIndexByMainRowid64(std::int64_t mainRowid, std::i
     if (mainRowid <= 0) throw yzo::ResultCodeException(kSource, kLineRowidArgument, yzo::eInvalidArgument);
     const yzo::result_t r = BaseCursor()->GetIndexByMainRowid(mainRowid, index);
     if (r == yzo::eNotFound) {
-      YZO_TRACE(m_tracer, yzo::eTraceWarning) << kGetIndexByMainRowid64
-                                              << "not found record in cursor with mainRowid = " << mainRowid;
+      YZO_TRACE(m_tracer, yzo::eTraceWarning)
+          << kGetIndexByMainRowid64 << "not found record in cursor with mainRowid = " << mainRowid;
       return yzo::eNotFound;
     }
     YZO_CHECK_RESULT_AT(kSource, kLineIndexByRowid, r);
@@ -286,8 +284,8 @@ yzo::result_t ReportCursor::GetIndexByMainRowid64(std::int64_t mainRowid, std::i
 
 yzo::types::variant_t ReportCursor::GetTableAttribute(const char* function, const char* column) {
   const auto localization = ExpandEnvironmentString(m_locator.get(), u"%Localization%");
-  const std::string view =
-      std::string(m_tableName.view()) + "_" + std::string(ToUtf8(localization.view(), kLineLocalization).view()) + "_View";
+  const std::string view = std::string(m_tableName.view()) + "_" +
+                           std::string(ToUtf8(localization.view(), kLineLocalization).view()) + "_View";
   const std::string query =
       std::string("SELECT ") + function + "(" + QuotedIdentifier(column) + ") FROM " + QuotedIdentifier(view);
   YZO_TRACE(m_tracer, yzo::eTraceDebug) << kGetTableAttribute << " (" << static_cast<const void*>(this)

@@ -35,8 +35,7 @@ std::uint32_t SessionInfoUtils::GetClientProcessId() {
 
 std::uint32_t SessionInfoUtils::GetClientSessionId() {
   DWORD sessionId = 0;
-  YZO_CHECK_WIN32_AT(kSource, 32,
-                     ::ProcessIdToSessionId(boost::lexical_cast<DWORD>(GetInitiatorPid()), &sessionId),
+  YZO_CHECK_WIN32_AT(kSource, 32, ::ProcessIdToSessionId(boost::lexical_cast<DWORD>(GetInitiatorPid()), &sessionId),
                      "::ProcessIdToSessionId(boost::lexical_cast<DWORD>(GetInitiatorPid()), &sessionId)");
   return sessionId;
 }

@@ -90,8 +90,9 @@ bool IsTaskManageAllowed(const cBLSettings& settings, const TaskInfo& task) {
 using ManageAllowedMap = std::unordered_map<Name, bool, NameHash, NameEqual>;
 
 class TasksManageAllowedProvider::PImpl final
-    : public yzo::SimpleObjectBase<yzo::object::Ifaces<ITaskManageAllowedEvents>,
-                                   yzo::EventDispatcher2<ITaskManageAllowedEventsSubscription, ITaskManageAllowedEvents>>,
+    : public yzo::SimpleObjectBase<
+          yzo::object::Ifaces<ITaskManageAllowedEvents>,
+          yzo::EventDispatcher2<ITaskManageAllowedEventsSubscription, ITaskManageAllowedEvents>>,
       private yzo::ComponentServices {
  public:
   explicit PImpl(yzo::IServiceLocator* locator) : yzo::ComponentServices(locator) {
@@ -103,8 +104,8 @@ class TasksManageAllowedProvider::PImpl final
     }
     const std::vector<MsgHandlerRecord> records = {
         {[this](const MsgData& message) { return ProfileMsgReceive(message); }, kProfileMessages, 0, m_taskManager}};
-    m_subscriber = yzo::MakeSimpleObject<varnel_helpers::varnel_msg_subscriber::VarnelMsgSubscriber>(locator, records,
-                                                                                                    nullptr);
+    m_subscriber =
+        yzo::MakeSimpleObject<varnel_helpers::varnel_msg_subscriber::VarnelMsgSubscriber>(locator, records, nullptr);
     YZO_CHECK_RESULT_AT(kSource, kLineInitialData, UpdateData());
   }
 
@@ -112,16 +113,16 @@ class TasksManageAllowedProvider::PImpl final
     return yzo::CallWithBoundary<yzo::eTraceInfo>(GetTracer(), kRefresh, [&] {
       ManageAllowedMap current;
       YZO_CHECK_RESULT_AT(kSource, kLineGetMap, GetTasksManageAllowed(current));
-      for (const auto& [name, allowed] : current) YZO_CHECK_RESULT_AT(kSource, kLineRefreshChanged, OnChanged(name, allowed));
+      for (const auto& [name, allowed] : current)
+        YZO_CHECK_RESULT_AT(kSource, kLineRefreshChanged, OnChanged(name, allowed));
     });
   }
 
   yzo::result_t OnChanged(const Name& taskName, bool manageAllowed) override {
     return yzo::CallWithBoundary(GetTracer(), kOnChanged, [&] {
-      YZO_TRACE(m_tracer, yzo::eTraceInfo) << kOnChanged << ", task name = " << taskName
-                                           << ", manage allowed = " << manageAllowed;
-      ForEachSubscriber(
-          [&](ITaskManageAllowedEvents* subscriber) { subscriber->OnChanged(taskName, manageAllowed); });
+      YZO_TRACE(m_tracer, yzo::eTraceInfo)
+          << kOnChanged << ", task name = " << taskName << ", manage allowed = " << manageAllowed;
+      ForEachSubscriber([&](ITaskManageAllowedEvents* subscriber) { subscriber->OnChanged(taskName, manageAllowed); });
     });
   }
 
@@ -155,7 +156,8 @@ class TasksManageAllowedProvider::PImpl final
       void* out = nullptr;
       YZO_CHECK_RESULT_AT(kSource, kLineStatistics, m_locator->GetInterface(ITasksStatisticsProvider::iid, 0, &out));
       YZO_CHECK_AT(kSource, kLineStatistics, out != nullptr);
-      const auto statistics = yzo::intrusive_ptr<ITasksStatisticsProvider>::attach(static_cast<ITasksStatisticsProvider*>(out));
+      const auto statistics =
+          yzo::intrusive_ptr<ITasksStatisticsProvider>::attach(static_cast<ITasksStatisticsProvider*>(out));
       TasksList tasks;
       YZO_CHECK_RESULT_AT(kSource, kLineTasksList, statistics->GetTasksList(tasks));
       ManageAllowedMap decisions;
@@ -175,8 +177,8 @@ class TasksManageAllowedProvider::PImpl final
         case kMsgProfileEnabledChanged:
         case kMsgProfileSettingsChanged: {
           const cProfileBase& profile = ProfileOf(message, kSource, kLinePayload);
-          YZO_TRACE(m_tracer, yzo::eTraceDebug) << kProfileMsgReceive << "profile name = "
-                                                << NarrowName(profile.m_sName);
+          YZO_TRACE(m_tracer, yzo::eTraceDebug)
+              << kProfileMsgReceive << "profile name = " << NarrowName(profile.m_sName);
           if (IsProductOrTaskChange(profile)) YZO_CHECK_RESULT_AT(kSource, kLineUpdate, UpdateData());
           break;
         }

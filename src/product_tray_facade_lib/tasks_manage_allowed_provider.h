@@ -8,9 +8,8 @@
 
 namespace product::facade::tray {
 
-class TasksManageAllowedProvider
-    : public yzo::object::Ifaces<ITaskManageAllowedController, ITaskManageAllowedEvents,
-                                 ITaskManageAllowedEventsSubscription> {
+class TasksManageAllowedProvider : public yzo::object::Ifaces<ITaskManageAllowedController, ITaskManageAllowedEvents,
+                                                              ITaskManageAllowedEventsSubscription> {
  public:
   explicit TasksManageAllowedProvider(yzo::IServiceLocator* locator);
   ~TasksManageAllowedProvider();

@@ -7,8 +7,8 @@
 #include "platform/vn_yzo.h"
 #include "product_tray_facade_lib/event_session_dispatcher.h"
 #include "product_tray_facade_lib/profile_messages.h"
-#include "product_tray_facade_lib/session_scope_name.h"
 #include "product_tray_facade_lib/session_info_utils.h"
+#include "product_tray_facade_lib/session_scope_name.h"
 #include "yzo/boundary.h"
 #include "yzo/check.h"
 #include "yzo/trace.h"
@@ -87,7 +87,8 @@ class TasksMonitor::EventSource final
   yzo::result_t TaskChanged(const yzo::types::basic_string_t<char>& name, std::uint16_t id, std::uint32_t state) {
     const yzo::result_t r = yzo::CallWithBoundary(m_tracer.get(), kTaskChanged, [&] {
       YZO_TRACE(m_tracer, yzo::eTraceInfo) << kTaskChanged << " called ";
-      if (name.empty()) throw yzo::CheckFailedException(kSource, kLineEmptyName) << kTaskChanged << " Task name is empty";
+      if (name.empty())
+        throw yzo::CheckFailedException(kSource, kLineEmptyName) << kTaskChanged << " Task name is empty";
       if (id == 0) throw yzo::CheckFailedException(kSource, kLineEmptyId) << kTaskChanged << " Task id is empty";
       Enumerator subscribers = CreateEnumeratorForAllSessions();
       while (subscribers.MoveNext()) subscribers.Current()->OnTaskChanged(name, id, state);
@@ -109,18 +110,20 @@ TasksMonitor::TasksMonitor(yzo::IServiceLocator* locator)
       yzo::detail::ThrowCheckResultFailed(kSource, kLineProvider, yzo::Failed(r) ? r : yzo::eNoInterface,
                                           "[product::facade::tray::TasksMonitor::TasksMonitor]: GetInterface "
                                           "IVarnelTaskManagerProvider failed");
-    const auto provider = yzo::intrusive_ptr<IVarnelTaskManagerProvider>::attach(static_cast<IVarnelTaskManagerProvider*>(out));
+    const auto provider =
+        yzo::intrusive_ptr<IVarnelTaskManagerProvider>::attach(static_cast<IVarnelTaskManagerProvider*>(out));
     const yzo::result_t got = provider->GetTaskManager(&m_taskManager);
     if (yzo::Failed(got) || !m_taskManager)
-      yzo::detail::ThrowCheckResultFailed(kSource, kLineTaskManager, yzo::Failed(got) ? got : yzo::eNotFound,
-                                          "[product::facade::tray::TasksMonitor::TasksMonitor]: GetTaskManager failed.");
+      yzo::detail::ThrowCheckResultFailed(
+          kSource, kLineTaskManager, yzo::Failed(got) ? got : yzo::eNotFound,
+          "[product::facade::tray::TasksMonitor::TasksMonitor]: GetTaskManager failed.");
   }
   const varnel::CommonTable& ops = varnel::CommonOps(m_taskManager);
-  CheckLegacy(kLineCreateReceiver, ops.ObjectCreate(varnel::Common(m_taskManager), m_receiver.put(),
-                                                    varnel::kReceiverIid, 0, 0));
+  CheckLegacy(kLineCreateReceiver,
+              ops.ObjectCreate(varnel::Common(m_taskManager), m_receiver.put(), varnel::kReceiverIid, 0, 0));
   varnel::CommonPart* receiver = varnel::Common(m_receiver.get());
-  CheckLegacy(kLineReceiveProc, ops.PropSetPtr(receiver, varnel::kPropReceiveProc,
-                                               reinterpret_cast<void*>(&EventSource::ReceiveProc)));
+  CheckLegacy(kLineReceiveProc,
+              ops.PropSetPtr(receiver, varnel::kPropReceiveProc, reinterpret_cast<void*>(&EventSource::ReceiveProc)));
   CheckLegacy(kLineContext, ops.PropSetPtr(receiver, varnel::kPropClientContext, m_events.get()));
   CheckLegacy(kLineCreateDone, ops.ObjectCreateDone(receiver));
   const varnel::MsgHandlerEntry profiles{m_receiver.get(), 0, kProfileMessages, {}};
@@ -173,8 +176,8 @@ yzo::result_t TasksMonitor::ShowTaskProgressWindowForConsole(std::uint32_t a1, s
   });
 }
 
-yzo::result_t TasksMonitor::ShowTaskProgressWindowBySession(std::uint32_t session, std::uint32_t a1,
-                                                            std::uint32_t a2, std::uint32_t a3) {
+yzo::result_t TasksMonitor::ShowTaskProgressWindowBySession(std::uint32_t session, std::uint32_t a1, std::uint32_t a2,
+                                                            std::uint32_t a3) {
   return yzo::CallWithBoundary(GetTracer(), kShowBySession, [&] {
     const yzo::TraceScope<yzo::eTraceInfo> scope(GetTracer(), SessionScopeName(kShowBySession, session));
     auto subscribers = m_events->CreateEnumerator(session);

@@ -138,7 +138,9 @@ TaskInfo GetTaskInfo(yzo::ITracer* tracer, const cProfileEx& profile) {
 }  // namespace
 
 yzo::TraceStream& operator<<(yzo::TraceStream& s, const TasksStates& states) noexcept {
-  return s << "{ " << "running: " << states.running << ", " << "scheduled: " << states.scheduled << " }";
+  return s << "{ "
+           << "running: " << states.running << ", "
+           << "scheduled: " << states.scheduled << " }";
 }
 
 TasksStatisticsImpl::TasksStatisticsImpl(yzo::IServiceLocator* locator) : yzo::ComponentServices(locator) {
@@ -151,8 +153,8 @@ TasksStatisticsImpl::TasksStatisticsImpl(yzo::IServiceLocator* locator) : yzo::C
   }
   const std::vector<MsgHandlerRecord> records = {
       {[this](const MsgData& message) { return ProfileMsgReceive(message); }, kProfileMessages, 0, m_taskManager}};
-  m_subscriber = yzo::MakeSimpleObject<varnel_helpers::varnel_msg_subscriber::VarnelMsgSubscriber>(locator, records,
-                                                                                                  nullptr);
+  m_subscriber =
+      yzo::MakeSimpleObject<varnel_helpers::varnel_msg_subscriber::VarnelMsgSubscriber>(locator, records, nullptr);
   YZO_CHECK_RESULT_AT(kSource, kLineInitialData, UpdateData());
 }
 
@@ -275,8 +277,7 @@ int TasksStatisticsImpl::ProfileMsgReceive(const MsgData& message) {
       case kMsgProfileEnabledChanged:
       case kMsgProfileSettingsChanged: {
         const cProfileBase& profile = ProfileOf(message, kSource, kLineChangedPayload);
-        YZO_TRACE(m_tracer, yzo::eTraceDebug) << kProfileMsgReceive << "profile name = "
-                                              << NarrowName(profile.m_sName);
+        YZO_TRACE(m_tracer, yzo::eTraceDebug) << kProfileMsgReceive << "profile name = " << NarrowName(profile.m_sName);
         if (IsProductOrTaskChange(profile)) YZO_CHECK_RESULT_AT(kSource, kLineChangedUpdate, UpdateData());
         break;
       }

@@ -51,7 +51,8 @@ TrayAccessPointAuthorizerImpl::TrayAccessPointAuthorizerImpl(yzo::IServiceLocato
 
 yzo::result_t TrayAccessPointAuthorizerImpl::Authorize(std::uint32_t accessPointId, std::uint32_t clientPid) {
   // Only the allow paths answer 0: an exception, whatever its code, blocks.
-  const yzo::result_t r = yzo::CallWithBoundary(m_tracer.get(), kAuthorize, [&] { return Decide(accessPointId, clientPid); });
+  const yzo::result_t r =
+      yzo::CallWithBoundary(m_tracer.get(), kAuthorize, [&] { return Decide(accessPointId, clientPid); });
   return r == kAllow ? kAllow : kBlock;
 }
 
@@ -65,7 +66,8 @@ ProcessInfo TrayAccessPointAuthorizerImpl::Information(IProcessInformation& proc
 yzo::intrusive_ptr<IProcessInformation> TrayAccessPointAuthorizerImpl::Process(std::uint32_t pid) const {
   yzo::intrusive_ptr<IProcessInformation> process;
   const yzo::result_t r = m_processManager->GetInformation(pid, reinterpret_cast<IProcessInformation**>(process.put()));
-  CheckResult(28, Answered(r, process), "GetInformation from IProcessManager about pid: " + std::to_string(pid) + " failed.");
+  CheckResult(28, Answered(r, process),
+              "GetInformation from IProcessManager about pid: " + std::to_string(pid) + " failed.");
   return process;
 }
 
@@ -89,13 +91,15 @@ bool TrayAccessPointAuthorizerImpl::HasValidSignature(std::uint64_t uniquePid) c
   CheckResult(244, Answered(found, process), "GetProcess uniquePid: " + id + " failed");
   yzo::intrusive_ptr<IInventoryApplication> application;
   yzo::result_t r = process->GetHostApplication(reinterpret_cast<IInventoryApplication**>(application.put()));
-  CheckResult(248, r == yzo::eFalse ? yzo::eOk : Answered(r, application), "GetHostApplication uniquePid: " + id + " failed");
+  CheckResult(248, r == yzo::eFalse ? yzo::eOk : Answered(r, application),
+              "GetHostApplication uniquePid: " + id + " failed");
   if (r == yzo::eFalse) {
     r = process->GetApplication(reinterpret_cast<IInventoryApplication**>(application.put()));
     CheckResult(252, Answered(r, application), "GetApplication uniquePid: " + id + " failed");
   }
   yzo::intrusive_ptr<IInventoryModule> module;
-  CheckResult(258, Answered(application->GetExecutableModule(reinterpret_cast<IInventoryModule**>(module.put())), module),
+  CheckResult(258,
+              Answered(application->GetExecutableModule(reinterpret_cast<IInventoryModule**>(module.put())), module),
               "GetExecutableModule uniquePid: " + id + " failed");
   SignatureInfo signature;
   CheckResult(264, module->GetSignature(signature), "GetSignature uniquePid: " + id + " failed");
@@ -103,7 +107,8 @@ bool TrayAccessPointAuthorizerImpl::HasValidSignature(std::uint64_t uniquePid) c
 }
 
 yzo::result_t TrayAccessPointAuthorizerImpl::Decide(std::uint32_t accessPointId, std::uint32_t clientPid) {
-  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kAuthorize << "accessPointId: " << Hex(accessPointId) << ", pid: " << clientPid;
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kAuthorize << "accessPointId: " << Hex(accessPointId)
+                                       << ", pid: " << clientPid;
   if (accessPointId != app_core::service_manager::kTrayAccessPointId) {
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kAuthorize << "invalid access point: " << Hex(accessPointId) << ". Block!";
     return kBlock;
@@ -123,7 +128,8 @@ yzo::result_t TrayAccessPointAuthorizerImpl::Decide(std::uint32_t accessPointId,
 
   const auto client = Process(clientPid);
   const ProcessInfo clientInfo = Information(*client, clientPid);
-  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kAuthorize << "Client pid: " << clientPid << " -> uniquePid: " << Hex(clientInfo.uniquePid);
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kAuthorize << "Client pid: " << clientPid
+                                       << " -> uniquePid: " << Hex(clientInfo.uniquePid);
   if ((Flags(*client) & (kAutoProtectedFlag | kClientFlag37)) == 0) {
     YZO_TRACE(m_tracer, yzo::eTraceError) << kAuthorize << Hex(clientInfo.uniquePid) << ". Block.";
     return kBlock;
@@ -142,8 +148,8 @@ yzo::result_t TrayAccessPointAuthorizerImpl::Decide(std::uint32_t accessPointId,
   }
 
   yzo::intrusive_ptr<IProcessInformation> parent;
-  const yzo::result_t found =
-      m_processManager->GetInformation(clientInfo.parentUniquePid, reinterpret_cast<IProcessInformation**>(parent.put()));
+  const yzo::result_t found = m_processManager->GetInformation(clientInfo.parentUniquePid,
+                                                               reinterpret_cast<IProcessInformation**>(parent.put()));
   if (found == yzo::eNotFound) {
     YZO_TRACE(m_tracer, yzo::eTraceError)
         << kAuthorize << "parent process not found. unique pid: " << Hex(clientInfo.parentUniquePid) << ". Block.";
@@ -151,9 +157,10 @@ yzo::result_t TrayAccessPointAuthorizerImpl::Decide(std::uint32_t accessPointId,
   }
   CheckResult(153, Answered(found, parent), "GetInformation from IProcessManager about parent failed.");
   if ((Flags(*parent) & (kAutoProtectedFlag | kAuthorizedForDriverFlag)) == 0) {
-    YZO_TRACE(m_tracer, yzo::eTraceError) << kAuthorize
-                                          << "parent process is not AutoProtected or AutorizedForDriver. unique pid: "
-                                          << Hex(clientInfo.parentUniquePid) << ". Block.";
+    YZO_TRACE(m_tracer, yzo::eTraceError)
+        << kAuthorize
+        << "parent process is not AutoProtected or AutorizedForDriver. unique pid: " << Hex(clientInfo.parentUniquePid)
+        << ". Block.";
     return kBlock;
   }
   const auto internal = yzo::QueryAs<IProcessInformationInternal>(parent.get());

@@ -19,8 +19,8 @@
 #include "product_tray_facade_lib/tasks_statistics_impl.h"
 #include "product_tray_facade_lib/team_provider.h"
 #include "product_tray_facade_lib/trace_settings_manager.h"
-#include "product_tray_facade_lib/tray_reports_facade.h"
 #include "product_tray_facade_lib/tray_access_point_authorizer_impl.h"
+#include "product_tray_facade_lib/tray_reports_facade.h"
 #include "product_tray_facade_lib/tray_state_impl.h"
 #include "product_tray_facade_lib/zun_reputation_impl.h"
 #include "yzo/object.h"
@@ -33,7 +33,8 @@ constexpr yzo::FactoryRow kRows[] = {
     {kUiWarmerImplClsid, nullptr},
     {kCryptoArchiveEventsDispatcherClsid, &yzo::GenericObject2Factory<CryptoArchiveEventsDispatcher>::Create},
     {kDeviceControlWindowsManagerImplClsid, &yzo::GenericObject2Factory<DeviceControlWindowsManagerImpl>::Create},
-    {device_control::kDeviceControlFacadeImplClsid, &yzo::GenericObject2Factory<device_control::DeviceControlFacadeImpl>::Create},
+    {device_control::kDeviceControlFacadeImplClsid,
+     &yzo::GenericObject2Factory<device_control::DeviceControlFacadeImpl>::Create},
     {kTrayStateImplClsid, &yzo::GenericObject2Factory<TrayStateImpl>::Create},
     {kTrayReportsFacadeClsid, &yzo::GenericObject2Factory<TrayReportsFacade>::Create},
     {kTrayProductActionsManagerImplClsid, nullptr},

@@ -21,9 +21,10 @@ TrayReportsFacade::TrayReportsFacade(yzo::IServiceLocator* locator) : yzo::Compo
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kConstructor << "call";
 }
 
-yzo::result_t TrayReportsFacade::CreateCursor(const yzo::types::basic_string_t<char16_t>& tableName,
-                                              const yzo::types::vector_t<yzo::types::basic_string_t<char16_t>>& columnNames,
-                                              ITrayReportCursor** cursor, bool groupedBySession) {
+yzo::result_t TrayReportsFacade::CreateCursor(
+    const yzo::types::basic_string_t<char16_t>& tableName,
+    const yzo::types::vector_t<yzo::types::basic_string_t<char16_t>>& columnNames, ITrayReportCursor** cursor,
+    bool groupedBySession) {
   return yzo::CallWithBoundary(GetTracer(), kCreateCursor, [&] {
     const yzo::TraceScope<yzo::eTraceInfo> scope(
         GetTracer(), u"[product::facade::tray::TrayReportsFacade::CreateCursor]: tableName = " +

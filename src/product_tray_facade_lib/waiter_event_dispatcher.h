@@ -57,7 +57,9 @@ class WaiterEventDispatcher : public yzo::EventDispatcher2<ISubscription, IEvent
         return;
       }
       HANDLE created = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-      if (!created) yzo::detail::ThrowCheckResultFailed(waiter_detail::kSource, 36, windows_helpers::LastErrorFailureResult(), nullptr);
+      if (!created)
+        yzo::detail::ThrowCheckResultFailed(waiter_detail::kSource, 36, windows_helpers::LastErrorFailureResult(),
+                                            nullptr);
       m_event.reset(created);
       m_asking = true;
       try {
@@ -100,7 +102,9 @@ class WaiterEventDispatcher : public yzo::EventDispatcher2<ISubscription, IEvent
     // An ask already answered keeps the answer that ended it, until its asker has taken it.
     if (m_asking && !OutstandingLocked()) return;
     setter();
-    if (!::SetEvent(m_event.get())) yzo::detail::ThrowCheckResultFailed(waiter_detail::kSource, 71, windows_helpers::LastErrorFailureResult(), signalFailure);
+    if (!::SetEvent(m_event.get()))
+      yzo::detail::ThrowCheckResultFailed(waiter_detail::kSource, 71, windows_helpers::LastErrorFailureResult(),
+                                          signalFailure);
   }
 
   // Lists the subscriber with the calling process; an ask that waits reaches it at once.
@@ -137,7 +141,8 @@ class WaiterEventDispatcher : public yzo::EventDispatcher2<ISubscription, IEvent
         if (m_entries.empty()) {
           m_cancel();
           if (!::SetEvent(m_event.get()))
-            yzo::detail::ThrowCheckResultFailed(waiter_detail::kSource, 106, windows_helpers::LastErrorFailureResult(), signalFailure);
+            yzo::detail::ThrowCheckResultFailed(waiter_detail::kSource, 106, windows_helpers::LastErrorFailureResult(),
+                                                signalFailure);
         }
       }
     }
@@ -154,8 +159,10 @@ class WaiterEventDispatcher : public yzo::EventDispatcher2<ISubscription, IEvent
   }
   static void CheckWait(std::uint32_t line, DWORD wait) {
     if (wait == WAIT_OBJECT_0) return;
-    if (wait == WAIT_ABANDONED) yzo::detail::ThrowCheckResultFailed(waiter_detail::kSource, line, yzo::eWaitAbandoned, nullptr);
-    yzo::detail::ThrowCheckResultFailed(waiter_detail::kSource, line, windows_helpers::LastErrorFailureResult(), nullptr);
+    if (wait == WAIT_ABANDONED)
+      yzo::detail::ThrowCheckResultFailed(waiter_detail::kSource, line, yzo::eWaitAbandoned, nullptr);
+    yzo::detail::ThrowCheckResultFailed(waiter_detail::kSource, line, windows_helpers::LastErrorFailureResult(),
+                                        nullptr);
   }
   bool HasEntryLocked(IEvents* subscriber) const {
     return std::any_of(m_entries.begin(), m_entries.end(),

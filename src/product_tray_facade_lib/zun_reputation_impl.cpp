@@ -62,15 +62,16 @@ ZunReputationDispatcher::~ZunReputationDispatcher() {
 yzo::result_t ZunReputationDispatcher::ShowZunReputationForPath(const wide_text_t& path) {
   return yzo::CallWithBoundary(m_services.GetTracer(), kShow, [&]() -> yzo::result_t {
     if (path.empty()) throw yzo::CheckFailedException(kSource, 60) << (std::string(kShow) + "unexpected empty path");
-    const yzo::TraceScope<yzo::eTraceInfo> scope(
-        m_services.GetTracer(), (std::string(kShow) + "path: " + Narrow(path)).c_str());
+    const yzo::TraceScope<yzo::eTraceInfo> scope(m_services.GetTracer(),
+                                                 (std::string(kShow) + "path: " + Narrow(path)).c_str());
     const auto provider = yzo::GetInterface<IModuleInformationProvider>(m_services.GetLocator());
     ModuleInformation module;
     if (const yzo::result_t r = provider->GetModuleInfoByPath(path.c_str(), &module); yzo::Failed(r)) {
-      yzo::detail::TraceFailedCheck(m_services.GetTracer(),
-                                    {kSource, 70, "moduleInformationProvider->GetModuleInfoByPath(path.c_str(), moduleInformation)",
-                                     "YZO_SUCCEEDED(_result)"},
-                                    r);
+      yzo::detail::TraceFailedCheck(
+          m_services.GetTracer(),
+          {kSource, 70, "moduleInformationProvider->GetModuleInfoByPath(path.c_str(), moduleInformation)",
+           "YZO_SUCCEEDED(_result)"},
+          r);
       return r;
     }
     ModuleSignatureInformation signature;
@@ -81,8 +82,8 @@ yzo::result_t ZunReputationDispatcher::ShowZunReputationForPath(const wide_text_
     }
     YZO_CHECK_RESULT_AT(kSource, 80, signed_);
 
-    const auto request = yzo::MakeSimpleObject<Request>(m_services.GetLocator(), m_live, path,
-                                                        static_cast<IZunReputationEvents*>(this));
+    const auto request =
+        yzo::MakeSimpleObject<Request>(m_services.GetLocator(), m_live, path, static_cast<IZunReputationEvents*>(this));
     // Stored before the window opens, so that a close sent right after the opening finds it.
     {
       yzo::CriticalSectionGuard guard(m_requestsLock);
@@ -110,10 +111,10 @@ yzo::result_t ZunReputationDispatcher::ShowZunReputationForPath(const wide_text_
       throw;
     }
     if (yzo::Failed(shown)) {
-      yzo::detail::TraceFailedCheck(m_services.GetTracer(),
-                                    {kSource, 96, "request->ShowUi(moduleInformation, moduleSignatureInformation)",
-                                     "YZO_SUCCEEDED(_result)"},
-                                    shown);
+      yzo::detail::TraceFailedCheck(
+          m_services.GetTracer(),
+          {kSource, 96, "request->ShowUi(moduleInformation, moduleSignatureInformation)", "YZO_SUCCEEDED(_result)"},
+          shown);
       drop();
       return shown;
     }
@@ -177,8 +178,11 @@ yzo::result_t ZunReputationDispatcher::OnUpdateZunReputation(const narrow_text_t
 
 ZunReputationDispatcher::Request::Request(yzo::IServiceLocator* locator, std::shared_ptr<LiveRequests> live,
                                           wide_text_t path, IZunReputationEvents* ui)
-    : m_services(locator), m_live(std::move(live)), m_id(UuidToString(CreateSequentialUuid())),
-      m_path(std::move(path)), m_ui(ui) {
+    : m_services(locator),
+      m_live(std::move(live)),
+      m_id(UuidToString(CreateSequentialUuid())),
+      m_path(std::move(path)),
+      m_ui(ui) {
   {
     yzo::CriticalSectionGuard guard(m_live->lock);
     m_live->requests.insert(this);
@@ -204,13 +208,12 @@ yzo::result_t ZunReputationDispatcher::Request::ShowUi(const ModuleInformation& 
   const yzo::result_t r =
       m_ui->OnShowZunReputation(m_id, mode, convert::ModuleInfo(module), convert::ModuleSignatureInfo(signature));
   if (yzo::Failed(r)) {
-    yzo::detail::TraceFailedCheck(
-        m_services.GetTracer(),
-        {kSource, 190,
-         "m_ui.OnShowZunReputation( id, zunMode, convert::ModuleInfo(moduleInfo), "
-         "convert::ModuleSignatureInfo(moduleSignature))",
-         "YZO_SUCCEEDED(_result)"},
-        r);
+    yzo::detail::TraceFailedCheck(m_services.GetTracer(),
+                                  {kSource, 190,
+                                   "m_ui.OnShowZunReputation( id, zunMode, convert::ModuleInfo(moduleInfo), "
+                                   "convert::ModuleSignatureInfo(moduleSignature))",
+                                   "YZO_SUCCEEDED(_result)"},
+                                  r);
     return r;
   }
   m_closed = false;
@@ -231,7 +234,8 @@ yzo::result_t ZunReputationDispatcher::Request::QueryReputation(const ModuleInfo
     return r;
   }
   OnError(r);
-  YZO_TRACE(m_services.GetTracer(), yzo::eTraceWarning) << kQuery << "failed GetZunInfoAsync: " << yzo::trace::result(r);
+  YZO_TRACE(m_services.GetTracer(), yzo::eTraceWarning)
+      << kQuery << "failed GetZunInfoAsync: " << yzo::trace::result(r);
   return r;
 }
 
@@ -274,8 +278,8 @@ yzo::result_t ZunReputationDispatcher::Request::ProcessReputationCallback(yzo::r
   if (m_closed) return yzo::eFalse;
   const yzo::result_t r = m_ui->OnUpdateZunReputation(m_id, result, convert::ZunReputationInfo(info));
   if (yzo::Failed(r))
-    YZO_TRACE(m_services.GetTracer(), yzo::eTraceWarning) << kProcess << "failed UI OnUpdateZunReputation: "
-                                                          << yzo::trace::hex32(r);
+    YZO_TRACE(m_services.GetTracer(), yzo::eTraceWarning)
+        << kProcess << "failed UI OnUpdateZunReputation: " << yzo::trace::hex32(r);
   return r;
 }
 

@@ -63,7 +63,8 @@ result_t FileHandle::Seek(std::uint32_t origin, std::int64_t offset, std::uint64
     default: return eInvalidArgument;
   }
   LARGE_INTEGER position;
-  if (!::SetFilePointerEx(Get(), ToLargeInteger(offset), &position, method)) return windows_helpers::LastErrorFailureResult();
+  if (!::SetFilePointerEx(Get(), ToLargeInteger(offset), &position, method))
+    return windows_helpers::LastErrorFailureResult();
   if (newPosition) *newPosition = static_cast<std::uint64_t>(position.QuadPart);
   return eOk;
 }

@@ -59,8 +59,9 @@ FormatSpec StreamFieldSpec(std::basic_ios<char16_t>& stream) noexcept {
   FormatSpec fmt;
   fmt.width = stream.width() > 0 ? static_cast<std::uint32_t>(stream.width()) : 0;
   const auto adjust = stream.flags() & std::ios_base::adjustfield;
-  fmt.alignment = adjust == std::ios_base::left ? eAlignLeft : adjust == std::ios_base::internal ? eAlignInternal
-                                                                                                  : eAlignRight;
+  fmt.alignment = adjust == std::ios_base::left       ? eAlignLeft
+                  : adjust == std::ios_base::internal ? eAlignInternal
+                                                      : eAlignRight;
   if (fmt.width) {
     try {
       fmt.fill = stream.fill();

@@ -28,8 +28,8 @@ result_t StartModuleThread(IRunnable* runnable, unique_handle& thread, std::uint
   if (!runnable) return eInvalidArgument;
   // The reference is taken here, not on the new thread: the module must not go before it holds one.
   unique_hmodule module;
-  if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                            reinterpret_cast<LPCWSTR>(&ModuleThreadRoutine), module.put()))
+  if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ModuleThreadRoutine),
+                            module.put()))
     return windows_helpers::LastErrorFailureResult();
   auto* start = static_cast<ThreadStart*>(::HeapAlloc(::GetProcessHeap(), 0, sizeof(ThreadStart)));
   if (!start) return eOutOfMemory;

@@ -9,7 +9,9 @@ namespace yzo::detail {
 
 namespace {
 
-std::string_view OrNull(const char* text) noexcept { return text ? std::string_view(text) : std::string_view("(null)"); }
+std::string_view OrNull(const char* text) noexcept {
+  return text ? std::string_view(text) : std::string_view("(null)");
+}
 
 }  // namespace
 
@@ -195,7 +197,8 @@ void WriteIidField(TraceStream& s, std::uint32_t iid) noexcept {
   s.SetWidth(0);
 }
 
-void WriteScopeLine(ITracer* tracer, std::uint32_t level, const std::u16string& name, std::string_view suffix) noexcept {
+void WriteScopeLine(ITracer* tracer, std::uint32_t level, const std::u16string& name,
+                    std::string_view suffix) noexcept {
   TraceLine line(tracer, level);
   if (!line) return;
   line.Stream().AppendUtf16AsUtf8(name);
@@ -326,7 +329,7 @@ TraceStream& operator<<(TraceStream& s, trace::showbase m) noexcept {
 }
 
 TraceStream& operator<<(TraceStream& s, trace::align m) noexcept {
-  s.SetAdjustFlag(m == trace::align::left ? TraceStream::kLeft
+  s.SetAdjustFlag(m == trace::align::left       ? TraceStream::kLeft
                   : m == trace::align::internal ? TraceStream::kInternal
                                                 : TraceStream::kRight);
   return s;

@@ -15,16 +15,20 @@ struct CodeMap {
 
 constexpr CodeMap kSystemCodes[] = {
     {0, 0},
-    {0x80000005, 0x80000044}, {0xc0000023, 0x80000044},
+    {0x80000005, 0x80000044},
+    {0xc0000023, 0x80000044},
     {0x8000000a, 0x80000063},
     {0x80310000, 0x8000004f},
-    {0x80310068, 0x8000005c}, {0x80310080, 0x8000005c},
+    {0x80310068, 0x8000005c},
+    {0x80310080, 0x8000005c},
     {0x803100b5, 0x80000001},
     {0xc0000008, 0x80010101},
-    {0xc000000d, 0x80000046}, {0xc000090b, 0x80000046},
+    {0xc000000d, 0x80000046},
+    {0xc000090b, 0x80000046},
     {0xc0000017, 0x80000041},
     {0xc0000022, 0x80000045},
-    {0xc0000043, 0x80010104}, {0xc0000055, 0x80010104},
+    {0xc0000043, 0x80010104},
+    {0xc0000055, 0x80010104},
     {0xc000007f, 0x80000062},
     {0xc00000a6, 0x80010110},
     {0xc00000bb, 0x80000042},
@@ -47,9 +51,9 @@ yzo::result_t SystemCodeToResult(std::uint32_t systemCode) noexcept {
 
 yzo::message_t FormatSystemErrorText(std::uint32_t systemCode, const char* expression) {
   yzo::unique_hlocal_ptr<wchar_t> buffer;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      systemCode, kEnglishUs, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
+  const DWORD length =
+      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, systemCode, kEnglishUs, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
   std::u16string_view message;
   if (length && buffer) message = std::u16string_view(reinterpret_cast<const char16_t*>(buffer.get()), length);
   while (!message.empty() && (message.back() == u'\r' || message.back() == u'\n' || message.back() == u'.'))

@@ -6,8 +6,8 @@
 #include "common/report_event_records.h"
 #include "common/scan_object_records.h"
 #include "common/task_profile_records.h"
-#include "host/legacy/records.h"
 #include "fixtures/legacy_fixture.h"
+#include "host/legacy/records.h"
 
 namespace {
 
@@ -49,8 +49,8 @@ TEST_F(RecordTest, TablesAnswerIdSizeAndBases) {
   const struct {
     const cSerializable* record;
     std::uint32_t id, size;
-  } records[] = {{&settings, 0x200, 48},        {&schedule, 0xe2b80200, 112}, {&profile, 0x160e00, 608},
-                 {&product, 0x220100, 1152},    {&aac, 0x768a5fe2, 552},      {&ods, 0xbf7e5000, 484}};
+  } records[] = {{&settings, 0x200, 48},     {&schedule, 0xe2b80200, 112}, {&profile, 0x160e00, 608},
+                 {&product, 0x220100, 1152}, {&aac, 0x768a5fe2, 552},      {&ods, 0xbf7e5000, 484}};
   for (const auto& r : records) {
     EXPECT_EQ(r.record->GetSerId(), r.id);
     EXPECT_EQ(r.record->GetSize(), r.size);
@@ -279,8 +279,8 @@ TEST_F(RecordTest, DefaultNotificationList) {
   const auto& components = settings.m_notifySettings.m_aComponents;
   ASSERT_EQ(components.size(), 22u);
   EXPECT_EQ(components.capacity(), 30u);
-  const std::uint32_t order[] = {0x0,  0x1,  0x2,  0x4,  0xb,  0x2a, 0x2b, 0x2c, 0x26, 0x2d, 0x10,
-                                 0x7,  0x20, 0x21, 0x22, 0x80, 0x81, 0x24, 0x8a, 0x29, 0x2e, 0x8b};
+  const std::uint32_t order[] = {0x0, 0x1,  0x2,  0x4,  0xb,  0x2a, 0x2b, 0x2c, 0x26, 0x2d, 0x10,
+                                 0x7, 0x20, 0x21, 0x22, 0x80, 0x81, 0x24, 0x8a, 0x29, 0x2e, 0x8b};
   std::uint32_t events = 0;
   for (std::uint32_t i = 0; i < 22; ++i) {
     EXPECT_EQ(components[i].m_nComponent, order[i]);
@@ -304,8 +304,8 @@ TEST_F(RecordTest, DefaultNotificationList) {
   EXPECT_EQ(last.m_nEventId, 0x7e8u);
   EXPECT_EQ(last.m_nComponent, 0u);
   EXPECT_EQ(last.m_nSeverity, 4u);
-  EXPECT_EQ(flags(last), "1110");                   // flags 7
-  EXPECT_EQ(flags(first[0].m_aEvents[0]), "1100");  // 0xc9, flags 3
+  EXPECT_EQ(flags(last), "1110");                                         // flags 7
+  EXPECT_EQ(flags(first[0].m_aEvents[0]), "1100");                        // 0xc9, flags 3
   EXPECT_EQ(flags(components[1].m_aSeverities[2].m_aEvents[0]), "0000");  // 0x12d, flags 0
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "common/product_info_helpers.h"
-#include "host/product/product_settings.h"
 #include "host/framework/service_locator.h"
+#include "host/product/product_settings.h"
 
 namespace {
 

@@ -179,7 +179,7 @@ TEST_F(Composer, FailuresLeaveTheCallersOutputAlone) {
     bool compose;
     std::function<void()> fail;
     yzo::result_t result;
-    const char* lastLine;  // part of the last level-300 line
+    const char* lastLine;                   // part of the last level-300 line
     const ByteVector* container = nullptr;  // what to decompose; the valid container when null
   };
   const ByteVector garbage = ToBytes("not a container");
@@ -193,8 +193,8 @@ TEST_F(Composer, FailuresLeaveTheCallersOutputAlone) {
       {"binary serializer missing", true, [&] { m_host.locator().Absent(emergency_container::IBinarySerializer::iid); },
        0x8000004c, "GetInterfaceException"},
       {"binary serializer failing", true,
-       [&] { m_serializers->serializer().failures()[Step::kToBytes].FailAll(0x80000041); },
-       0x80000072, "em_cont\tException occurred at serializationhelpers(91): Cannot serialize object, error code = 0x80000041"},
+       [&] { m_serializers->serializer().failures()[Step::kToBytes].FailAll(0x80000041); }, 0x80000072,
+       "em_cont\tException occurred at serializationhelpers(91): Cannot serialize object, error code = 0x80000041"},
       {"environment missing", true, [&] { m_host.locator().Absent(IEnvironmentService::iid); }, 0x8000004c,
        "At emergency_container_composer_impl(29)"},
       {"encryptor failing", true, [&] { m_encryptor->failures()[Operation::kEncrypt].FailAll(0x80000045); }, 0x80000045,

@@ -38,15 +38,15 @@ ProviderKeyRemoved::ProviderKeyRemoved() {
   const std::wstring privateRoot = fixtures::ProcessKeyPath(kPrivateRootName);
   ::RegDeleteTreeW(HKEY_CURRENT_USER, privateRoot.c_str());
   yzo::unique_hkey source, target;
-  m_ok = ::RegCreateKeyExW(HKEY_CURRENT_USER, privateRoot.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, m_root.put(),
-                           nullptr) == ERROR_SUCCESS &&
-         ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCryptography, 0, KEY_READ, source.put()) == ERROR_SUCCESS &&
-         ::RegCreateKeyExW(m_root.get(), kCryptography, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, target.put(),
-                           nullptr) == ERROR_SUCCESS &&
-         ::RegCopyTreeW(source.get(), nullptr, target.get()) == ERROR_SUCCESS &&
-         ::RegDeleteTreeW(target.get(), L"Defaults\\Provider\\Microsoft Strong Cryptographic Provider") ==
-             ERROR_SUCCESS &&
-         ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_root.get()) == ERROR_SUCCESS;
+  m_ok =
+      ::RegCreateKeyExW(HKEY_CURRENT_USER, privateRoot.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, m_root.put(),
+                        nullptr) == ERROR_SUCCESS &&
+      ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCryptography, 0, KEY_READ, source.put()) == ERROR_SUCCESS &&
+      ::RegCreateKeyExW(m_root.get(), kCryptography, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, target.put(), nullptr) ==
+          ERROR_SUCCESS &&
+      ::RegCopyTreeW(source.get(), nullptr, target.get()) == ERROR_SUCCESS &&
+      ::RegDeleteTreeW(target.get(), L"Defaults\\Provider\\Microsoft Strong Cryptographic Provider") == ERROR_SUCCESS &&
+      ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_root.get()) == ERROR_SUCCESS;
 }
 
 ProviderKeyRemoved::~ProviderKeyRemoved() {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "emergency_container/container_records.h"
-#include "host/product/outside_encryptor.h"
-#include "host/host.h"
 #include "host/framework/serializer_services.h"
+#include "host/host.h"
+#include "host/product/outside_encryptor.h"
 #include "yzo/object.h"
 #include "yzo/unique_any.h"
 

@@ -40,7 +40,7 @@ TEST_F(AlgorithmProvider, SchemeSettingChoosesTheAlgorithm) {
     const char16_t* value;  // null: the variable is not defined
     std::uint32_t algorithm;
   } cases[] = {
-      {u"1", kAes256}, {u" 1 ", kAes256}, {u"\t1\r\n", kAes256}, {u"1 2", kRc4}, {u"01", kRc4},
+      {u"1", kAes256}, {u" 1 ", kAes256}, {u"\t1\r\n", kAes256}, {u"1 2", kRc4},  {u"01", kRc4},
       {u"true", kRc4}, {u"0", kRc4},      {u"", kRc4},           {nullptr, kRc4},
   };
   for (const auto& c : cases) {
@@ -204,8 +204,9 @@ TEST_F(PacketProcessor, EncryptorFailuresAreTheResult) {
     tracer().Clear();
     m_encryptor->failures()[c.operation].FailAll(0x80000045);
     ByteVector data;
-    EXPECT_EQ(c.pack ? m_processor->Pack(&m_data, &c.algorithm, &packet) : m_processor->Unpack(&packet, &c.algorithm, &data),
-              0x80000045u);
+    EXPECT_EQ(
+        c.pack ? m_processor->Pack(&m_data, &c.algorithm, &packet) : m_processor->Unpack(&packet, &c.algorithm, &data),
+        0x80000045u);
     EXPECT_TRUE(data.empty());
     const std::vector<std::string> lines = Lines(yzo::eTraceError);
     ASSERT_EQ(lines.size(), 1u);

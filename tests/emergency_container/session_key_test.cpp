@@ -114,8 +114,8 @@ TEST_F(SessionKey, ConstructorNeedsProviderAndKey) {
 }
 
 TEST_F(SessionKey, KeyWithoutHandleFailsEveryOperation) {
-  const auto key = yzo::MakeSimpleObject<SessionKeyImpl>(locator(), std::make_shared<CryptProvider>(),
-                                                         std::make_shared<CryptKey>());
+  const auto key =
+      yzo::MakeSimpleObject<SessionKeyImpl>(locator(), std::make_shared<CryptProvider>(), std::make_shared<CryptKey>());
   const ByteVector in = ToBytes("data");
   ByteVector out;
   EXPECT_EQ(key->Encrypt(&in, &out), 0x80000072u);

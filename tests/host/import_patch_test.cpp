@@ -18,8 +18,8 @@ void* RealGetTickCount() {
 TEST(ImportPatchTest, RedirectsAnImportUntilUndone) {
   const HMODULE self = ::GetModuleHandleW(nullptr);
   {
-    auto patch = refhost::ImportPatch::Apply(self, "KERNEL32.DLL", "GetTickCount",
-                                             reinterpret_cast<void*>(&FixedTickCount));
+    auto patch =
+        refhost::ImportPatch::Apply(self, "KERNEL32.DLL", "GetTickCount", reinterpret_cast<void*>(&FixedTickCount));
     ASSERT_TRUE(patch.has_value());
     EXPECT_EQ(patch->original(), RealGetTickCount());
     EXPECT_EQ(TickCountThroughImport(), 42u);
@@ -28,8 +28,8 @@ TEST(ImportPatchTest, RedirectsAnImportUntilUndone) {
     EXPECT_NE(TickCountThroughImport(), 42u);
     patch->Undo();
 
-    auto again = refhost::ImportPatch::Apply(self, "kernel32.dll", "GetTickCount",
-                                             reinterpret_cast<void*>(&FixedTickCount));
+    auto again =
+        refhost::ImportPatch::Apply(self, "kernel32.dll", "GetTickCount", reinterpret_cast<void*>(&FixedTickCount));
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(TickCountThroughImport(), 42u);
   }

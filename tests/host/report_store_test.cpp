@@ -8,16 +8,16 @@
 namespace {
 
 using product::facade::tray::CursorQuery;
-using product::facade::tray::ReportRows;
 using product::facade::tray::report_text_t;
+using product::facade::tray::ReportRows;
 using yzo::types::variant_t;
 
 class ReportStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     store->CreateTable("log", {{"kind", "INTEGER"}, {"name", "TEXT"}});
-    for (const auto& [kind, name] : std::vector<std::pair<std::int64_t, std::string>>{
-             {1, "alpha"}, {2, "beta"}, {2, "gamma"}, {3, "delta"}})
+    for (const auto& [kind, name] :
+         std::vector<std::pair<std::int64_t, std::string>>{{1, "alpha"}, {2, "beta"}, {2, "gamma"}, {3, "delta"}})
       store->Insert("log", {"kind", "name"}, {kind, name});
   }
 

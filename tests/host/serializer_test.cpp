@@ -126,17 +126,19 @@ TEST(HostSerializer, TheDocumentedEncodings) {
                                               'a', 0, '&', 0, 0x01, 0}));
   std::u16string xml;
   ASSERT_EQ(serializer.ToXml(&inner, &kInner, xml), yzo::eOk);
-  EXPECT_EQ(xml, u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><Inner><id>16909060</id><label>a&amp;&#x0001;</label></Inner>");
+  EXPECT_EQ(
+      xml, u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><Inner><id>16909060</id><label>a&amp;&#x0001;</label></Inner>");
 
   Sample sample;
   sample.blob.push_back(0xA5);
   sample.numbers.push_back(9);
   sample.inners.push_back(Inner{});
   ASSERT_EQ(serializer.ToXml(&sample, &kSample, xml), yzo::eOk);
-  EXPECT_NE(xml.find(u"<Sample><small>0</small><flag>false</flag><count>0</count><when>0</when><big>0</big><text></text>"
-                     u"<blob>A5</blob><inners><Inner><id>0</id><label></label></Inner></inners>"
-                     u"<numbers><item>9</item></numbers></Sample>"),
-            std::u16string::npos);
+  EXPECT_NE(
+      xml.find(u"<Sample><small>0</small><flag>false</flag><count>0</count><when>0</when><big>0</big><text></text>"
+               u"<blob>A5</blob><inners><Inner><id>0</id><label></label></Inner></inners>"
+               u"<numbers><item>9</item></numbers></Sample>"),
+      std::u16string::npos);
 }
 
 TEST(HostSerializer, ReadsXmlByFieldName) {
@@ -148,9 +150,9 @@ TEST(HostSerializer, ReadsXmlByFieldName) {
             yzo::eOk);
   EXPECT_EQ(inner.id, 42u);
   EXPECT_EQ(inner.label, u" spaced ");
-  ASSERT_EQ(serializer.FromXml(u"<Inner><id>&#49;&#x32;</id><label>&lt;&#x1F600;&apos;</label></Inner>", &inner,
-                               &kInner),
-            yzo::eOk);
+  ASSERT_EQ(
+      serializer.FromXml(u"<Inner><id>&#49;&#x32;</id><label>&lt;&#x1F600;&apos;</label></Inner>", &inner, &kInner),
+      yzo::eOk);
   EXPECT_EQ(inner.id, 12u);
   EXPECT_EQ(inner.label, u"<\U0001F600'");
 }

@@ -51,10 +51,12 @@ TEST_F(AccessPoint, ClientsAreAdmittedByFlagsSignatureAndParent) {
   const Case cases[] = {
       {"started by the product", kAutoProtectedFlag, kValidSignatureFlag, false, 0, 0, 0, 0, "started by product."},
       {"flag 37, hosted application", kClientFlag37, kValidSignatureFlag, true, 0, 0, 0, 0, "started by product."},
-      {"flag 36 alone is not a client flag", kAuthorizedForDriverFlag, kValidSignatureFlag, false, 0, 0, 0, 1, ". Block."},
-      {"no valid signature", kAutoProtectedFlag, 0x3, false, 0, 0, 0, 1, "Client signature is not valid. unique pid: 2001"},
-      {"trusted protected parent", kAutoProtectedFlag, kValidSignatureFlag, false, kParent, kAuthorizedForDriverFlag, 1, 0,
-       "trusted. Allow!"},
+      {"flag 36 alone is not a client flag", kAuthorizedForDriverFlag, kValidSignatureFlag, false, 0, 0, 0, 1,
+       ". Block."},
+      {"no valid signature", kAutoProtectedFlag, 0x3, false, 0, 0, 0, 1,
+       "Client signature is not valid. unique pid: 2001"},
+      {"trusted protected parent", kAutoProtectedFlag, kValidSignatureFlag, false, kParent, kAuthorizedForDriverFlag, 1,
+       0, "trusted. Allow!"},
       {"untrusted protected parent", kAutoProtectedFlag, kValidSignatureFlag, false, kParent, kAutoProtectedFlag, 0, 1,
        "2002. Block."},
       {"flag 37 is not a parent flag", kAutoProtectedFlag, kValidSignatureFlag, false, kParent, kClientFlag37, 1, 1,
@@ -77,10 +79,13 @@ TEST_F(AccessPoint, SelfDefenceOffAdmitsAnyClientAndOtherAccessPointsAreBlocked)
   host.productSettingsProvider().SetSelfProtectionEnabled(false);
   EXPECT_EQ(Ask(), 0u);
   EXPECT_TRUE(Traced(500, "Self Defence is disabled, remote connection for pid: 7001 allowed"));
-  const std::uint32_t asked = host.productSettingsProvider().failures()[refhost::ProductSettingsProvider::Operation::kSelfProtection].Calls();
+  const std::uint32_t asked =
+      host.productSettingsProvider().failures()[refhost::ProductSettingsProvider::Operation::kSelfProtection].Calls();
   EXPECT_EQ(authorizer->Authorize(0x6a7b99c5, kClientPid), 1u);
   EXPECT_TRUE(Traced(700, "invalid access point: 6a7b99c5. Block!"));
-  EXPECT_EQ(host.productSettingsProvider().failures()[refhost::ProductSettingsProvider::Operation::kSelfProtection].Calls(), asked);
+  EXPECT_EQ(
+      host.productSettingsProvider().failures()[refhost::ProductSettingsProvider::Operation::kSelfProtection].Calls(),
+      asked);
   EXPECT_EQ(authorizer->Reserved2(kTrayAccessPointId, kClientPid), 1u);
   EXPECT_EQ(authorizer->Reserved3(0, 0), 1u);
 }
@@ -88,7 +93,8 @@ TEST_F(AccessPoint, SelfDefenceOffAdmitsAnyClientAndOtherAccessPointsAreBlocked)
 TEST_F(AccessPoint, EveryFailureBlocks) {
   Client(kAutoProtectedFlag);
   ASSERT_EQ(Ask(), 0u);
-  host.productSettingsProvider().failures()[refhost::ProductSettingsProvider::Operation::kSelfProtection].FailNth(1, 0x8000004c);
+  host.productSettingsProvider().failures()[refhost::ProductSettingsProvider::Operation::kSelfProtection].FailNth(
+      1, 0x8000004c);
   EXPECT_EQ(Ask(), 1u);
   EXPECT_TRUE(Traced(300, "IsSelfProtectionEnabled failed."));
   for (const auto op : {ProcessTable::Operation::kGetInformationByPid, ProcessTable::Operation::kFlags,

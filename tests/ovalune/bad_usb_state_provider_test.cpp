@@ -83,9 +83,10 @@ TEST_F(BadUsbRoad, ARequestReachesTheFirstSessionAndTheOwnOneACancelEveryTray) {
   EXPECT_EQ(own->Take(), std::vector<std::u16string>{request});
   EXPECT_TRUE(seventh->Take().empty());
   EXPECT_EQ(warmer->failures().Calls(), 1u);
-  EXPECT_TRUE(Traced(700, "product::facade::BadUsbStateProvider::KeyboardAuthorizationRequest id= 3, "
-                          "keyboardInstanceId= HID\\VID_046D&PID_C31C\\6&1, keyboardDescription= USB keyboard, "
-                          "keyboardManufacturer= Logi begin"));
+  EXPECT_TRUE(Traced(700,
+                     "product::facade::BadUsbStateProvider::KeyboardAuthorizationRequest id= 3, "
+                     "keyboardInstanceId= HID\\VID_046D&PID_C31C\\6&1, keyboardDescription= USB keyboard, "
+                     "keyboardManufacturer= Logi begin"));
 
   ASSERT_EQ(provider->KeyboardAuthorizationCancel(3), 0u);
   for (Tray* tray : {fifth.get(), seventh.get(), own.get()})

@@ -52,8 +52,8 @@ class ConnectorReports : public ConnectorFixture {
 
 TEST_F(ConnectorReports, FactoryRowMakesTheMediatorWithItsThreeInterfaces) {
   refhost::Module module;
-  for (yzo::iid_t iid : {yzo::iid_t{0}, IConnectorHandler::iid, IConnectorReportEventHandlerSetter::iid,
-                         yzo::IShutdown::iid}) {
+  for (yzo::iid_t iid :
+       {yzo::iid_t{0}, IConnectorHandler::iid, IConnectorReportEventHandlerSetter::iid, yzo::IShutdown::iid}) {
     SCOPED_TRACE(iid);
     yzo::IObject* object = nullptr;
     ASSERT_EQ(Create(module, iid, reinterpret_cast<void**>(&object)), 0u);

@@ -49,7 +49,8 @@ Bytes SidBytes(const wchar_t* text) {
 // on its way.
 class TamperingEncryptor final : public refhost::HostObject<emergency_container::external::IEncryptor> {
  public:
-  explicit TamperingEncryptor(refhost::Ref<emergency_container::external::IEncryptor> inner) : m_inner(std::move(inner)) {}
+  explicit TamperingEncryptor(refhost::Ref<emergency_container::external::IEncryptor> inner)
+      : m_inner(std::move(inner)) {}
   yzo::result_t Encrypt(const Bytes* in, Bytes* out) override {
     const yzo::result_t r = m_inner->Encrypt(in, out);
     if (yzo::Succeeded(r) && out->size() > 8) (*out)[out->size() / 2] ^= 0x01;
@@ -210,7 +211,11 @@ TEST_F(DeviceControlFacade, EachApplicabilityCheckGivesItsCode) {
     yzo::result_t expected;
   };
   const Case cases[] = {
-      {"not granted, also expired", [](ContainerData& d) { d.accessGranted = false; d.expirationTimeUTC = d.creationTimeUTC - 1; },
+      {"not granted, also expired",
+       [](ContainerData& d) {
+         d.accessGranted = false;
+         d.expirationTimeUTC = d.creationTimeUTC - 1;
+       },
        sid, 0x80000045},
       {"expired", [](ContainerData& d) { d.expirationTimeUTC = d.creationTimeUTC - 1; }, sid, kContainerExpired},
       {"another user, also another computer", [](ContainerData& d) { d.computerName = u"ELSEWHERE"; },
@@ -229,7 +234,8 @@ TEST_F(DeviceControlFacade, EachApplicabilityCheckGivesItsCode) {
 
 TEST_F(DeviceControlFacade, ATamperedContainerIsRefused) {
   const auto tampering = refhost::Make<TamperingEncryptor>(services().crypto->AdministrationSide());
-  const Bytes answer = Answer(Request(), [](ContainerData&) {}, tampering.get());
+  const Bytes answer = Answer(
+      Request(), [](ContainerData&) {}, tampering.get());
   const Bytes sid = CurrentUserSid();
   EXPECT_TRUE(yzo::Failed(facade->ActivateEmergencyAccessContainer(&answer, &sid, nullptr)));
   EXPECT_EQ(services().rules->Activations(), 0u);

@@ -55,8 +55,9 @@ TEST_F(EventLogNotifierRoad, EachSeverityGivesItsEntryTypeAndIdBits) {
     EXPECT_EQ(entries[0].dataSize, 0u);
     EXPECT_EQ(entries[0].strings, std::vector<std::u16string>{u"Protection is off"});
   }
-  EXPECT_TRUE(Traced(800, "[product::facade::EventLogNotifier::WriteToEventLog] write eventId: 5 severity: -1 "
-                          "text: {Protection is off}"));
+  EXPECT_TRUE(Traced(800,
+                     "[product::facade::EventLogNotifier::WriteToEventLog] write eventId: 5 severity: -1 "
+                     "text: {Protection is off}"));
   // An empty text is still one (empty) insertion string.
   eventlog::Clear();
   ASSERT_EQ(notifier->Write(7, 4, u""), 0u);

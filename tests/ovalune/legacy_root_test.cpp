@@ -11,7 +11,6 @@
 
 namespace {
 
-
 constexpr yzo::clsid_t kOwnClass = 0x2e5a24a3;  // the trace category filter
 constexpr char kGetProvider[] = "`anonymous-namespace'::VarnelGRootInitialization get yzo::IGRootProvider...";
 constexpr char kResolve[] = "`anonymous-namespace'::VarnelGRootInitialization ResolveImportTable...";
@@ -30,7 +29,8 @@ class LegacyRootSetup : public ::testing::Test {
   }
   std::size_t Count(const std::string& text, std::uint32_t level) const {
     std::size_t n = 0;
-    for (const auto& line : host.tracer().Lines()) n += line.level == level && line.text.find(text) != std::string::npos;
+    for (const auto& line : host.tracer().Lines())
+      n += line.level == level && line.text.find(text) != std::string::npos;
     return n;
   }
 };

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/windows/pe_image.h"
 #include "host/framework/service_locator.h"
+#include "host/windows/pe_image.h"
 
 namespace {
 
@@ -32,10 +32,10 @@ TEST_F(ModuleTest, ExportsExactlyTheTwoEntryPoints) {
 }
 
 TEST_F(ModuleTest, DependsOnWindowsSystemLibrariesOnly) {
-  static const char* const kSystem[] = {"kernel32.dll", "msvcrt.dll", "advapi32.dll", "rpcrt4.dll", "user32.dll",
-                                        "shell32.dll",  "ole32.dll",  "oleaut32.dll", "crypt32.dll", "shlwapi.dll",
-                                        "ws2_32.dll",   "userenv.dll", "wtsapi32.dll", "version.dll", "gdi32.dll",
-                                        "ntdll.dll"};
+  static const char* const kSystem[] = {"kernel32.dll", "msvcrt.dll",  "advapi32.dll", "rpcrt4.dll",
+                                        "user32.dll",   "shell32.dll", "ole32.dll",    "oleaut32.dll",
+                                        "crypt32.dll",  "shlwapi.dll", "ws2_32.dll",   "userenv.dll",
+                                        "wtsapi32.dll", "version.dll", "gdi32.dll",    "ntdll.dll"};
   const std::vector<std::string> dlls = refhost::pe::ImportedDlls(module.handle());
   EXPECT_FALSE(dlls.empty());
   for (const std::string& dll : dlls)

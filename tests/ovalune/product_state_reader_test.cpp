@@ -52,10 +52,12 @@ TEST_F(ProductStateReaderRoad, AControllerThatHasGoneIsReported) {
   bool set = false;
   EXPECT_EQ(reader->GetStatesSet(&states), 0x80000072u);
   EXPECT_EQ(reader->IsStateSet(3, &set), 0x80000072u);
-  EXPECT_TRUE(Traced(300, "product::facade::ProductStateReaderImpl::GetStatesSet: "
-                          "yzo::weak_ref::TryLock<IProductStateController>(m_productStateController) failed"));
-  EXPECT_TRUE(Traced(300, "product::facade::ProductStateReaderImpl::IsStateSet: "
-                          "yzo::weak_ref::TryLock<IProductStateController>(m_productStateController) failed"));
+  EXPECT_TRUE(Traced(300,
+                     "product::facade::ProductStateReaderImpl::GetStatesSet: "
+                     "yzo::weak_ref::TryLock<IProductStateController>(m_productStateController) failed"));
+  EXPECT_TRUE(Traced(300,
+                     "product::facade::ProductStateReaderImpl::IsStateSet: "
+                     "yzo::weak_ref::TryLock<IProductStateController>(m_productStateController) failed"));
   EXPECT_EQ(controller->ReadersMade(), 0u);
 }
 

@@ -106,8 +106,9 @@ TEST_F(ProfileStatisticsRoad, StatisticsArriveAtTheirIntervalsOneFetchAProfileAn
   EXPECT_EQ(statistics().Fetches("Scan_My_Computer"), static_cast<std::uint32_t>(scan->Calls()));
   EXPECT_EQ(scan->Profiles()[0], "Scan_My_Computer");
   EXPECT_EQ(rare->Calls(), 0u);
-  EXPECT_TRUE(Traced(500, "[product::facade::ProfileStatisticsMonitor::SubscriberInfoContianer::Notify] "
-                          "statistics send failed: sub = 0x"));
+  EXPECT_TRUE(Traced(500,
+                     "[product::facade::ProfileStatisticsMonitor::SubscriberInfoContianer::Notify] "
+                     "statistics send failed: sub = 0x"));
   EXPECT_TRUE(Traced(700, "[product::facade::ProfileStatisticsMonitor::StartMonitoring] started in tid = 0x"));
 
   // After its unsubscription a client hears nothing while the others go on ticking.
@@ -129,8 +130,9 @@ TEST_F(ProfileStatisticsRoad, AFailingFetchSkipsItsProfileForTheTickAndTheWorker
   const std::size_t scanCalls = scan->Calls();
   ASSERT_TRUE(updater->WaitForCalls(updaterCalls + 3));
   EXPECT_EQ(scan->Calls(), scanCalls) << "no statistics without a fetch";
-  EXPECT_TRUE(Traced(300, "[product::facade::ProfileStatisticsMonitor::SubscriberInfoContianer::Notify] "
-                          "statistics fetch failed: profile = Scan_My_Computer; result = 0x80000045"));
+  EXPECT_TRUE(Traced(300,
+                     "[product::facade::ProfileStatisticsMonitor::SubscriberInfoContianer::Notify] "
+                     "statistics fetch failed: profile = Scan_My_Computer; result = 0x80000045"));
   statistics().fetchFailures().Stop();
   ASSERT_TRUE(scan->WaitForCalls(scanCalls + 1)) << "the profile's statistics come back with its source";
 }

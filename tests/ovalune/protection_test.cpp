@@ -122,8 +122,8 @@ TEST_F(ProtectionPause, OnlyAYesOrAHostWithoutTheSecureDesktopConfirms) {
        0x80000051},
       {"service refused otherwise", [](refhost::Host& h) { h.locator().failures()[0x232e0f9c].FailNth(1, 0x8000004c); },
        0x80000051},
-      {"no secure desktop in this host", [](refhost::Host& h) { h.locator().failures()[0x232e0f9c].FailNth(1, 0x80000001); },
-       0},
+      {"no secure desktop in this host",
+       [](refhost::Host& h) { h.locator().failures()[0x232e0f9c].FailNth(1, 0x80000001); }, 0},
   };
   for (const Case& c : cases) {
     desktop.SetAnswer(1);
@@ -163,7 +163,7 @@ TEST_F(ProtectionPause, ThePermissionAndThePasswordProtectionChooseTheRequest) {
   EXPECT_EQ(facade->CanBeUsed(), 0u);
   ASSERT_EQ(manager->PauseUntilRestart(), 0u);
   EXPECT_EQ(NewRequests(), (std::vector<std::string>{"Protection 4 0", "Controls 4 0", "Protection 1 0", "Controls 1 0",
-                                                    "Protection 8388612 0", "Controls 8388612 0"}));
+                                                     "Protection 8388612 0", "Controls 8388612 0"}));
   // The facade's own interface pauses without confirmation and tells nobody.
   EXPECT_TRUE(host.pauseServices().secureDesktop->Reasons().empty());
   EXPECT_EQ(subscriber->calls, 0);

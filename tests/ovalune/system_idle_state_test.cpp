@@ -85,8 +85,9 @@ TEST_F(IdleStateRoad, IdleFollowsTheScreenSaverAndTheLockedSessions) {
   host.sessions().SetLocked(1, false);
   EXPECT_EQ(second->Take(), std::vector<std::string>{"busy"});
   EXPECT_EQ(first->Take(), (std::vector<std::string>{"busy", "idle", "busy"}));
-  EXPECT_TRUE(Traced(700, "[product::facade::SystemIdleStateEventsDispatcher::SystemIdleStateEventsDispatcherImpl::"
-                          "SetState] old state = 1; new state = 0"));
+  EXPECT_TRUE(Traced(700,
+                     "[product::facade::SystemIdleStateEventsDispatcher::SystemIdleStateEventsDispatcherImpl::"
+                     "SetState] old state = 1; new state = 0"));
 
   ASSERT_EQ(idle->Unsubscribe(second.get()), 0u);
   host.sessions().SetLocked(1, true);
@@ -101,8 +102,9 @@ TEST_F(IdleStateRoad, TheScreenSaverDispatcherAnnouncesEveryCall) {
   ASSERT_EQ(saver->SetScreenSaverState(true), 0u);
   ASSERT_EQ(saver->SetScreenSaverState(false), 0u);
   EXPECT_EQ(second->Take(), (std::vector<std::string>{"saver on", "saver on", "saver off"}));
-  EXPECT_TRUE(Traced(700, "[product::facade::ScreenSaverStateDispatcher::SetScreenSaverState] screen saver is "
-                          "running = true"));
+  EXPECT_TRUE(Traced(700,
+                     "[product::facade::ScreenSaverStateDispatcher::SetScreenSaverState] screen saver is "
+                     "running = true"));
   ASSERT_EQ(As<IScreenSaverStateEventsSubscription>(saver.get())->Unsubscribe(second.get()), 0u);
 }
 
@@ -124,8 +126,9 @@ TEST_F(IdleStateRoad, ASessionWhoseLockCannotBeAskedCountsAsLocked) {
   MakeIdle();
   ASSERT_EQ(idle->Subscribe(second.get()), 0u);
   EXPECT_EQ(second->Take(), std::vector<std::string>{"idle"});
-  EXPECT_TRUE(Traced(300, "[product::facade::SystemIdleStateEventsDispatcher::SystemIdleStateEventsDispatcherImpl::"
-                          "IsExistUnLockedSession] "));
+  EXPECT_TRUE(Traced(300,
+                     "[product::facade::SystemIdleStateEventsDispatcher::SystemIdleStateEventsDispatcherImpl::"
+                     "IsExistUnLockedSession] "));
   host.sessions().failures().Stop();
   host.sessions().NotifySessionChange(WTS_SESSION_UNLOCK, 2);
   EXPECT_EQ(second->Take(), std::vector<std::string>{"busy"});

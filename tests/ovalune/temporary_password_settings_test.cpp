@@ -21,9 +21,9 @@ constexpr std::uint64_t kEpoch = 5748192000000000;  // 1601-01-01 in framework t
 constexpr std::uint64_t kMarch2021 = 132594268290000000;
 
 std::vector<bool> Bools(const TemporaryPasswordInfo::Areas& a) {
-  return {a.onSaveSettings,  a.onExitApp,          a.onStopProtection,    a.onStopControl,
-          a.onExitPolicy,    a.onUninstall,        a.onStartFDERecovery,  a.onOpenReports,
-          a.onRestoreFromBackup, a.onQOAdminChange, a.onManageBackup, a.onManageParentControl};
+  return {a.onSaveSettings,      a.onExitApp,       a.onStopProtection,   a.onStopControl,
+          a.onExitPolicy,        a.onUninstall,     a.onStartFDERecovery, a.onOpenReports,
+          a.onRestoreFromBackup, a.onQOAdminChange, a.onManageBackup,     a.onManageParentControl};
 }
 
 std::uint64_t Ticks(const FILETIME& ft) { return (std::uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
@@ -68,7 +68,8 @@ TEST_F(TemporaryPasswordRoad, APasswordIsReadWithItsExpirationAndAreas) {
     EXPECT_EQ(Ticks(info.expiration), kMarch2021);
     EXPECT_EQ(Bools(info.areas), c.bools) << std::hex << c.areas;
     EXPECT_TRUE(Traced(700, std::string("[product::facade::TemporaryPasswordSettings::GetSettings] password data: "
-                                        "expiration = 05.03.2021 14:07:09; ") + c.text))
+                                        "expiration = 05.03.2021 14:07:09; ") +
+                                c.text))
         << c.text;
     ++session;
   }

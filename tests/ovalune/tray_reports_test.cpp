@@ -36,8 +36,8 @@ class ReportsRoad : public ModuleClassTest {
     yzo::types::vector_t<WString> columns;
     for (const char16_t* name : {u"dateTime", u"object"}) columns.push_back(WString(name));
     refhost::Ref<ITrayReportCursor> cursor;
-    lastResult = facade->CreateCursor(WString(u"detections"), columns, reinterpret_cast<ITrayReportCursor**>(cursor.put()),
-                                      grouped);
+    lastResult = facade->CreateCursor(WString(u"detections"), columns,
+                                      reinterpret_cast<ITrayReportCursor**>(cursor.put()), grouped);
     return cursor;
   }
   static ReportFilter Newest(const char* condition = "", const char* pattern = nullptr) {

@@ -94,8 +94,8 @@ TEST_F(ReputationRoad, TheWindowOpensInTheCallersSessionAndGetsTheAnswer) {
     EXPECT_EQ(other->Seen(), (std::vector<std::string>{"update " + id + " 0 6"}));
     {
       const SimulatedCall call(kPid2);
-      EXPECT_EQ(As<IZunReputationUiInteraction>(reputation.get())->OnZunReputationWindowClose(narrow_text_t(id.c_str())),
-                0u);
+      EXPECT_EQ(
+          As<IZunReputationUiInteraction>(reputation.get())->OnZunReputationWindowClose(narrow_text_t(id.c_str())), 0u);
       EXPECT_EQ(subscription->Unsubscribe(caller.get()), 0u);
     }
     const SimulatedCall call(kPid3);

@@ -40,7 +40,8 @@ class Tray final : public refhost::HostObject<ITasksStatisticsEvents, ITasksEven
     for (const TaskInfo& task : tasks) m_lists.back().emplace_back(task.name.view());
     return 0;
   }
-  yzo::result_t OnTaskChanged(const yzo::types::basic_string_t<char>& name, std::uint16_t, std::uint32_t state) override {
+  yzo::result_t OnTaskChanged(const yzo::types::basic_string_t<char>& name, std::uint16_t,
+                              std::uint32_t state) override {
     return Seen(std::string(name.view()) + " " + std::to_string(state));
   }
   yzo::result_t OnShowTaskProgressWindow(std::uint32_t a1, std::uint32_t, std::uint32_t) override {

@@ -36,8 +36,9 @@ TEST_F(ZunAgreementRoad, BothChoicesReachTheCheckerWithTheCurrentAgreementIds) {
       {{0, u"ksn-requests-7", 0}, {1, u"ksn-statistics-7", 0}},
   };
   EXPECT_EQ(agreements->Confirmed(), expected);
-  EXPECT_TRUE(Traced(700, "[product::facade::ZunAgreementManager::SetChoiceCurrentAgreement] request accepted = 1; "
-                          "statistics accepted = 0"));
+  EXPECT_TRUE(Traced(700,
+                     "[product::facade::ZunAgreementManager::SetChoiceCurrentAgreement] request accepted = 1; "
+                     "statistics accepted = 0"));
   EXPECT_EQ(agreements->RefCount(), 3u) << "the manager keeps no service between calls";
 }
 
@@ -61,7 +62,8 @@ TEST_F(ZunAgreementRoad, FailuresGiveTheirCodesAndConfirmNothingOrEverything) {
 
   host.locator().Absent(IZunAgreementChecker::iid);
   EXPECT_EQ(manager->SetChoiceCurrentAgreement(true, true), 0x8000004cu);
-  EXPECT_EQ(agreements->failures()[Operation::kGetAgreement].Calls(), 2u) << "the provider is not asked without a checker";
+  EXPECT_EQ(agreements->failures()[Operation::kGetAgreement].Calls(), 2u)
+      << "the provider is not asked without a checker";
   EXPECT_EQ(agreements->RefCount(), 3u);
 }
 

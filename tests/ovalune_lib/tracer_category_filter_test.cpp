@@ -8,7 +8,6 @@
 
 namespace {
 
-
 class Environment : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,8 +28,9 @@ TEST_F(Environment, TracerCategoryFilter) {
     bool force;
     bool accepted;
   } const cases[] = {
-      {nullptr, 0x1, false, true},       {nullptr, 0x0, false, false},      {nullptr, 0x0, true, true},
-      {u"6", 0x2, false, false},         {u"6", 0x3, false, true},           {u"6", 0x6, false, false},
+      {nullptr, 0x1, false, true},       {nullptr, 0x0, false, false},
+      {nullptr, 0x0, true, true},        {u"6", 0x2, false, false},
+      {u"6", 0x3, false, true},          {u"6", 0x6, false, false},
       {u"6", 0x6, true, true},           {u"4294967295", 0x80000000, false, false},
       {u"-1", 0x12345678, false, false}, {u"-1", 0x12345678, true, true},
   };

@@ -54,10 +54,10 @@ struct FormatFaults {
 
 TEST(DateTimeText, EachFailingCallThrowsWithItsSite) {
   const HMODULE self = ::GetModuleHandleW(nullptr);
-  auto date = refhost::ImportPatch::Apply(self, "kernel32.dll", "GetDateFormatW",
-                                          reinterpret_cast<void*>(&FormatFaults::Date));
-  auto time = refhost::ImportPatch::Apply(self, "kernel32.dll", "GetTimeFormatW",
-                                          reinterpret_cast<void*>(&FormatFaults::Time));
+  auto date =
+      refhost::ImportPatch::Apply(self, "kernel32.dll", "GetDateFormatW", reinterpret_cast<void*>(&FormatFaults::Date));
+  auto time =
+      refhost::ImportPatch::Apply(self, "kernel32.dll", "GetTimeFormatW", reinterpret_cast<void*>(&FormatFaults::Time));
   ASSERT_TRUE(date && time);
   FormatFaults::realDate = date->original();
   FormatFaults::realTime = time->original();

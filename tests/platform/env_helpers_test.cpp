@@ -60,8 +60,8 @@ TEST_F(Environment, NumericVariable) {
     std::uint32_t value;
     bool warned;
   } const cases[] = {
-      {u"12", 12, false},       {u"+7", 7, false},  {u"-1", 4294967295u, false}, {u"0x10", 99, true},
-      {u" 5", 99, true},        {u"", 99, true},    {u"4294967296", 99, true},   {nullptr, 99, false},
+      {u"12", 12, false}, {u"+7", 7, false}, {u"-1", 4294967295u, false}, {u"0x10", 99, true},
+      {u" 5", 99, true},  {u"", 99, true},   {u"4294967296", 99, true},   {nullptr, 99, false},
   };
   for (const auto& c : cases) {
     if (c.text)
@@ -74,13 +74,11 @@ TEST_F(Environment, NumericVariable) {
     ASSERT_EQ(lines.size(), c.warned ? 1u : 0u);
     if (c.warned) {
       EXPECT_EQ(lines[0].level, 500u);
-      EXPECT_EQ(lines[0].text,
-                "Incorrect value for variable %TracingFilterMask%. Variable was assigned by default.");
+      EXPECT_EQ(lines[0].text, "Incorrect value for variable %TracingFilterMask%. Variable was assigned by default.");
     }
   }
   m_env->failures().FailAll(0x80000041);
-  EXPECT_EQ(FailureLine([&] { ReadEnvironmentVariable(m_env.get(), m_tracer.get(), u"%TracingFilterMask%", 0); }),
-            72u);
+  EXPECT_EQ(FailureLine([&] { ReadEnvironmentVariable(m_env.get(), m_tracer.get(), u"%TracingFilterMask%", 0); }), 72u);
 }
 
 // The filter holds back categories whose bits are all in the mask.

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/message_dispatcher.h"
 #include "fixtures/legacy_fixture.h"
 #include "fixtures/poll.h"
+#include "platform/message_dispatcher.h"
 #include "yzo/exception.h"
 #include "yzo/sync.h"
 
@@ -116,13 +116,17 @@ TEST_F(DispatcherTest, PolicyOneStopsAtTheFirstFailureOrFalse) {
   EXPECT_EQ(called, (std::vector<int>{1, 2}));
   UnsubscribeAll(b);
   EXPECT_EQ(Send(kClass), static_cast<varnel::result_t>(-5));
-  Subscription thrower = Subscribe(1, [](Message&) -> int { throw yzo::ResultCodeException(0x8000004c); }, 0x77);
+  Subscription thrower = Subscribe(
+      1, [](Message&) -> int { throw yzo::ResultCodeException(0x8000004c); }, 0x77);
   EXPECT_EQ(Send(0x77), 0x8000004cu);
 }
 
 TEST_F(DispatcherTest, OtherPoliciesCallEveryHandlerAndAnswerZero) {
   int calls = 0;
-  Subscription a = Subscribe(0, [&](Message&) -> int { ++calls; throw std::runtime_error("handler"); });
+  Subscription a = Subscribe(0, [&](Message&) -> int {
+    ++calls;
+    throw std::runtime_error("handler");
+  });
   Subscription b = Subscribe(0, [&](Message& m) { return ++calls, static_cast<int>(m.msgId); });
   EXPECT_EQ(Send(kClass, 0x1005), 0u);
   EXPECT_EQ(calls, 2);
@@ -131,7 +135,8 @@ TEST_F(DispatcherTest, OtherPoliciesCallEveryHandlerAndAnswerZero) {
 TEST_F(DispatcherTest, AHandlerWhoseOwnerIsGoneIsNotCalled) {
   int calls = 0;
   auto owner = std::make_shared<int>(1);
-  Subscription s = Subscribe(0, [&](Message&) { return ++calls, 0; }, kClass, owner);
+  Subscription s = Subscribe(
+      0, [&](Message&) { return ++calls, 0; }, kClass, owner);
   Send(kClass);
   owner.reset();
   Send(kClass);
@@ -161,8 +166,10 @@ TEST_F(DispatcherTest, StopWaitsForDispatchesAndLetsOnlyTheExemptMessageThrough)
     ::WaitForSingleObject(proceed.get(), 10000);
     return 0;
   });
-  Subscription other = Subscribe(1, [&](Message&) { return ++otherCalls, 1; }, 0x55);
-  Subscription exempt = Subscribe(1, [&](Message&) { return ++exemptCalls, 1; }, kExemptClass);
+  Subscription other = Subscribe(
+      1, [&](Message&) { return ++otherCalls, 1; }, 0x55);
+  Subscription exempt = Subscribe(
+      1, [&](Message&) { return ++exemptCalls, 1; }, kExemptClass);
   auto inFlight = runtime->Post(taskManager(), kClass, 0x1000, nullptr, nullptr, 0);
   ASSERT_EQ(::WaitForSingleObject(entered.get(), 10000), WAIT_OBJECT_0);
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "host/legacy/providers.h"
-#include "host/framework/service_locator.h"
 #include "fixtures/legacy_fixture.h"
+#include "host/framework/service_locator.h"
+#include "host/legacy/providers.h"
 #include "platform/varnel_string.h"
 #include "platform/varnel_task_manager.h"
 #include "yzo/exception.h"

@@ -2,8 +2,8 @@
 #include <cstdarg>
 #include <string>
 
-#include "host/legacy/heap.h"
 #include "fixtures/legacy_fixture.h"
+#include "host/legacy/heap.h"
 #include "platform/varnel_string.h"
 #include "platform/vn_yzo.h"
 
@@ -371,9 +371,15 @@ TEST(VnYzoTest, ResultsBackToTheLegacyRuntime) {
   const struct {
     yzo::result_t in;
     std::uint32_t out;
-  } cases[] = {{0x80000046, 0x80000046}, {0x8000004c, 0x800000c5}, {0x80010102, 0x800000c5},
-               {0x80010103, 0x800000c5}, {0x8000006b, 0x800000c2}, {0x80010105, 0x800000d1},
-               {1, 3},                   {0, 0},                   {0x80000041, 0x80000041}};
+  } cases[] = {{0x80000046, 0x80000046},
+               {0x8000004c, 0x800000c5},
+               {0x80010102, 0x800000c5},
+               {0x80010103, 0x800000c5},
+               {0x8000006b, 0x800000c2},
+               {0x80010105, 0x800000d1},
+               {1, 3},
+               {0, 0},
+               {0x80000041, 0x80000041}};
   for (const auto& c : cases) EXPECT_EQ(vn_yzo::YzoResultToVarnelError(c.in), c.out) << std::hex << c.in;
 }
 

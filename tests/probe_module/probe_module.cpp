@@ -67,8 +67,8 @@ PROBE_EXPORT yzo::result_t ProbeMonitorReleasedInItsCallback(yzo::IServiceLocato
     const auto objectFactory =
         yzo::intrusive_ptr<yzo::IObjectFactory>::attach(registry_monitor::RegistryMonitorFactory::Create());
     yzo::intrusive_ptr<registry_monitor::IRegistryMonitorFactory> factory;
-    YZO_CHECK_RESULT(objectFactory->CreateInstance(locator, registry_monitor::IRegistryMonitorFactory::iid,
-                                                   factory.put()));
+    YZO_CHECK_RESULT(
+        objectFactory->CreateInstance(locator, registry_monitor::IRegistryMonitorFactory::iid, factory.put()));
     // The callback owns the monitor's only reference once the observer is added.
     auto monitor = std::make_unique<yzo::intrusive_ptr<registry_monitor::IRegistryMonitor>>();
     YZO_CHECK_RESULT(

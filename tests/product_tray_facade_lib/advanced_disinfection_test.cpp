@@ -95,7 +95,8 @@ TEST_F(Disinfection, WithoutTraysTheAskIsCancelledAtOnceAndAResponseHasNothingTo
   ASSERT_EQ(SubscribeFrom(101, tray.get()), 0u);
   EXPECT_TRUE(yzo::Failed(RespondFrom(101, 3, true)));
   bool traced = false;
-  for (const auto& line : TracesAt(300)) traced |= line.find("CheckSubscriberResponse: Cant set AdAsket event") != std::string::npos;
+  for (const auto& line : TracesAt(300))
+    traced |= line.find("CheckSubscriberResponse: Cant set AdAsket event") != std::string::npos;
   EXPECT_TRUE(traced);
   EXPECT_EQ(tray->asked, 0);
   EXPECT_EQ(UnsubscribeFrom(101, tray.get()), 0u);
@@ -189,8 +190,8 @@ TEST_F(Disinfection, BehaviourDetectionAsksTraceTheApplicationHistory) {
   EXPECT_EQ(query.kinds, (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
   EXPECT_EQ(query.flags, 1u);
   EXPECT_EQ(query.historyKey, 0x5000000000ull + 4242);
-  const std::vector<std::string> expected = {"Application History Begin", "4 a.exe->b.exe", "6 reg", "1 file", "3 ",
-                                             "App History End"};
+  const std::vector<std::string> expected = {
+      "Application History Begin", "4 a.exe->b.exe", "6 reg", "1 file", "3 ", "App History End"};
   std::vector<std::string> lines;
   for (const auto& line : TracesAt(800)) lines.push_back(line);
   EXPECT_EQ(lines, expected);

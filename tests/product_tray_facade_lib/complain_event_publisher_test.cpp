@@ -103,8 +103,17 @@ TEST_F(Complaints, EachEventKindArrivesAsItsLegacyStructure) {
       {rl::MakeReportEvent(deviceFile), 0x4927944a, Texts{{76, u"carl"}, {100, u"USB\\1"}}, nullptr},
       {rl::MakeReportEvent(wireless), 0x4927944a, Texts{{100, u"WLAN\\7"}}, nullptr},
       {rl::MakeReportEvent(anomaly), 0x768a5fe2,
-       Texts{{436, u"Office starts script"}, {120, u"dora"}, {452, u"sp"}, {464, u"sph"}, {476, u"so"},
-             {488, u"soh"}, {500, u"tp"}, {512, u"tph"}, {524, u"to"}, {536, u"toh"}, {424, u"rule text"}},
+       Texts{{436, u"Office starts script"},
+             {120, u"dora"},
+             {452, u"sp"},
+             {464, u"sph"},
+             {476, u"so"},
+             {488, u"soh"},
+             {500, u"tp"},
+             {512, u"tph"},
+             {524, u"to"},
+             {536, u"toh"},
+             {424, u"rule text"}},
        [](const ReceivedComplaint& c) { EXPECT_EQ(c.Word(448), 77u); }},
   };
   for (const auto& c : cases) {
@@ -158,7 +167,9 @@ TEST_F(Complaints, FailuresGiveTheirCodesAndSendNothing) {
   rl::FirewallEventDetails firewall;
   EXPECT_EQ(Send(rl::MakeReportEvent(firewall)), 0x80000072u);
   bool traced = false;
-  for (const auto& line : TracesAt(300)) traced |= line.find("Unknown event type= " + std::to_string(rl::FirewallEventDetails::kTypeId)) != std::string::npos;
+  for (const auto& line : TracesAt(300))
+    traced |=
+        line.find("Unknown event type= " + std::to_string(rl::FirewallEventDetails::kTypeId)) != std::string::npos;
   EXPECT_TRUE(traced);
   EXPECT_EQ(Send(yzo::anyptr()), 0x80000072u);
 

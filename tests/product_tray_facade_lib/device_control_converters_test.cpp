@@ -15,14 +15,15 @@ using namespace product::facade::device_control;
 using product::facade::tray::DeviceActivationHistoryProvider;
 
 TEST(DeviceControlConverters, DeviceTypesFollowTheTables) {
-  const std::pair<std::uint16_t, std::uint32_t> platform[] = {{0, 1}, {11, 12}, {12, 14}, {13, 15},
+  const std::pair<std::uint16_t, std::uint32_t> platform[] = {{0, 1},   {11, 12}, {12, 14}, {13, 15},
                                                               {14, 16}, {15, 17}, {16, 20}, {17, 19}};
   for (const auto& [from, to] : platform) EXPECT_EQ(ConvertDeviceType(from), to) << from;
   EXPECT_THROW(ConvertDeviceType(18), yzo::CheckFailedException);
 
   const std::pair<std::uint32_t, std::uint32_t> container[] = {{1, 0}, {13, 12}, {17, 16}, {19, 18}, {20, 19}};
   for (const auto& [from, to] : container) EXPECT_EQ(ToContainerDeviceType(from), to) << from;
-  for (const std::uint32_t refused : {0u, 18u, 21u}) EXPECT_THROW(ToContainerDeviceType(refused), yzo::CheckFailedException);
+  for (const std::uint32_t refused : {0u, 18u, 21u})
+    EXPECT_THROW(ToContainerDeviceType(refused), yzo::CheckFailedException);
 }
 
 TEST(DeviceControlConverters, ARecordOfVersionOneBecomesADeviceInfo) {

@@ -45,8 +45,7 @@ class CallingBackWindow : public Window {
   std::function<void()> m_atLastRelease;
 };
 
-class WindowService
-    : public yzo::SimpleObjectBase<EventSessionDispatcher<IWindowEventsSubscription, IWindowEvents>> {
+class WindowService : public yzo::SimpleObjectBase<EventSessionDispatcher<IWindowEventsSubscription, IWindowEvents>> {
  public:
   void Show(int window) {
     Raise([&](IWindowEvents* s) { s->OnShow(window); });
@@ -150,7 +149,8 @@ TEST_F(SessionRouting, ALastReleaseThatCallsTheServiceWhileASessionIsAddedReturn
     listed->Release();  // the list holds the only reference
     results->first = service->Unsubscribe(listed);
   };
-  ASSERT_TRUE(fixtures::FinishesInTime(scenario)) << "the last release ran under the session map's lock (the service is left hung)";
+  ASSERT_TRUE(fixtures::FinishesInTime(scenario))
+      << "the last release ran under the session map's lock (the service is left hung)";
   EXPECT_EQ(results->first, 0u);
   EXPECT_EQ(results->second, 0u);
   EXPECT_EQ(m_service->Unsubscribe(other.get()), 0u);

@@ -42,13 +42,16 @@ class ReportCursors : public TrayTest {
  protected:
   void SetUp() override {
     TrayTest::SetUp();
-    store().CreateTable(kTable, {{"sessionId", "INTEGER"}, {"dateTime", "INTEGER"}, {"severity", "INTEGER"},
-                                 {"text", "TEXT"}});
+    store().CreateTable(kTable,
+                        {{"sessionId", "INTEGER"}, {"dateTime", "INTEGER"}, {"severity", "INTEGER"}, {"text", "TEXT"}});
     const struct {
       std::int64_t session, time, severity;
       const char* text;
-    } rows[] = {{7, 1000, 1, "update done"}, {7, 1300, 3, "virus found"}, {9, 1100, 2, "scan started"},
-                {7, 1200, 2, "virus deleted"}, {9, 1400, 1, "scan done"}};
+    } rows[] = {{7, 1000, 1, "update done"},
+                {7, 1300, 3, "virus found"},
+                {9, 1100, 2, "scan started"},
+                {7, 1200, 2, "virus deleted"},
+                {9, 1400, 1, "scan done"}};
     for (const auto& row : rows)
       rowids.push_back(store().Insert(kTable, {"sessionId", "dateTime", "severity", "text"},
                                       {row.session, row.time, row.severity, std::string(row.text)}));
@@ -71,7 +74,7 @@ class ReportCursors : public TrayTest {
 
   yzo::intrusive_ptr<ITrayReportCursor> Open(const char16_t* table, bool grouped,
                                              std::vector<const char16_t*> columns = {u"dateTime", u"severity",
-                                                                                    u"text"}) {
+                                                                                     u"text"}) {
     Strings names;
     for (const char16_t* column : columns) names.push_back(WString(column));
     ITrayReportCursor* cursor = nullptr;
@@ -106,8 +109,9 @@ TEST_F(ReportCursors, PageThroughTheRowsOfTheStoreInTheFiltersOrder) {
   ASSERT_EQ(rows.rows.size(), 2u);
   EXPECT_EQ(Int(rows.rows[0][0]), 1100);
   EXPECT_EQ(Int(rows.rows[1][1]), 1);
-  EXPECT_TRUE(Traced(500, "[product::facade::tray::ReportCursor::GetRows64]: returned number(2) of rows are not "
-                          "equal with requested(10)"));
+  EXPECT_TRUE(Traced(500,
+                     "[product::facade::tray::ReportCursor::GetRows64]: returned number(2) of rows are not "
+                     "equal with requested(10)"));
 
   // The newest row is the fifth inserted.
   std::int64_t mainRowid = 0;
@@ -118,11 +122,14 @@ TEST_F(ReportCursors, PageThroughTheRowsOfTheStoreInTheFiltersOrder) {
   EXPECT_EQ(index, 5u);
   std::int64_t index64 = 0;
   EXPECT_EQ(cursor->GetIndexByMainRowid64(rowids.back() + 100, &index64), yzo::eNotFound);
-  EXPECT_TRUE(Traced(500, "[product::facade::tray::ReportCursor::GetIndexByMainRowid64]: not found record in "
-                          "cursor with mainRowid = " + std::to_string(rowids.back() + 100)));
+  EXPECT_TRUE(Traced(500,
+                     "[product::facade::tray::ReportCursor::GetIndexByMainRowid64]: not found record in "
+                     "cursor with mainRowid = " +
+                         std::to_string(rowids.back() + 100)));
   EXPECT_EQ(cursor->GetIndexByMainRowid(rowids.back() + 100, &index), yzo::eNotFound);
-  EXPECT_TRUE(Traced(300, "tray_reports_facade_impl:208(GetIndexByMainRowid64(mainRowid, index64)),"
-                          "(YZO_SUCCEEDED(_result)) failed: result = 0x8000004c"));
+  EXPECT_TRUE(Traced(300,
+                     "tray_reports_facade_impl:208(GetIndexByMainRowid64(mainRowid, index64)),"
+                     "(YZO_SUCCEEDED(_result)) failed: result = 0x8000004c"));
 
   bool dirty = true;
   ASSERT_EQ(cursor->IsDirty(&dirty), 0u);
@@ -130,8 +137,9 @@ TEST_F(ReportCursors, PageThroughTheRowsOfTheStoreInTheFiltersOrder) {
   store().Insert(kTable, {"sessionId", "dateTime"}, {std::int64_t{9}, std::int64_t{1500}});
   ASSERT_EQ(cursor->IsDirty(&dirty), 0u);
   EXPECT_TRUE(dirty);
-  EXPECT_TRUE(Traced(700, "[product::facade::tray::ReportCursor::GetRows64]: tableName = events, offset = 4, "
-                          "count = 10 begin"));
+  EXPECT_TRUE(Traced(700,
+                     "[product::facade::tray::ReportCursor::GetRows64]: tableName = events, offset = 4, "
+                     "count = 10 begin"));
 }
 
 TEST_F(ReportCursors, TheStoreAppliesTheFilterThatReachesItByteForByte) {
@@ -140,9 +148,10 @@ TEST_F(ReportCursors, TheStoreAppliesTheFilterThatReachesItByteForByte) {
                                      {{"least", Integer(2)}, {"words", variant_t(report_text_t("virus%"))}}, "NOCASE");
   ASSERT_EQ(cursor->SetFilter(filter), 0u);
   EXPECT_EQ(Texts(cursor.get(), 1, 10), (std::vector<std::string>{"virus deleted", "virus found"}));
-  EXPECT_TRUE(Traced(700, "[product::facade::tray::ReportCursor::SetFilter]: tray::ReportFilter:\norder= "
-                          "OrderTerm:\ncolumn= dateTime\ndirection= Ascending\ncollation= NOCASE\nfilter= NOT "
-                          "IMPLEMENTED"));
+  EXPECT_TRUE(Traced(700,
+                     "[product::facade::tray::ReportCursor::SetFilter]: tray::ReportFilter:\norder= "
+                     "OrderTerm:\ncolumn= dateTime\ndirection= Ascending\ncollation= NOCASE\nfilter= NOT "
+                     "IMPLEMENTED"));
 
   const auto requests = store().Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -215,8 +224,9 @@ TEST_F(ReportCursors, TheDateRangeSpansTheWholeViewAndQuotesItsName) {
   EXPECT_EQ(min, 77);
   EXPECT_EQ(max, 77);
   EXPECT_EQ(store().Queries().back(), "SELECT MAX(\"dateTime\") FROM \"odd\"\"name_en_View\"");
-  EXPECT_TRUE(Traced(500, "[product::facade::tray::ReportCursor::GetMinMaxDateTime]: no data for min and max "
-                          "datetime"));
+  EXPECT_TRUE(Traced(500,
+                     "[product::facade::tray::ReportCursor::GetMinMaxDateTime]: no data for min and max "
+                     "datetime"));
 
   // The store's own failure comes back as its result; an undefined localization as the expansion's.
   store().Execute("DROP VIEW \"events_en_View\"");
@@ -246,12 +256,31 @@ TEST_F(ReportCursors, ArgumentsAndHostFailuresGiveTheirCodes) {
     ReportStore::Operation operation;
     yzo::result_t (*call)(ITrayReportCursor*);
   } failing[] = {
-      {ReportStore::Operation::kGetRowCount, [](ITrayReportCursor* c) { std::uint32_t n; return c->GetRowCount(&n); }},
-      {ReportStore::Operation::kGetRows, [](ITrayReportCursor* c) { ReportRows r; return c->GetRows(r, 1, 1); }},
-      {ReportStore::Operation::kGetMainRowid, [](ITrayReportCursor* c) { std::int64_t i; return c->GetMainRowid(1, &i); }},
+      {ReportStore::Operation::kGetRowCount,
+       [](ITrayReportCursor* c) {
+         std::uint32_t n;
+         return c->GetRowCount(&n);
+       }},
+      {ReportStore::Operation::kGetRows,
+       [](ITrayReportCursor* c) {
+         ReportRows r;
+         return c->GetRows(r, 1, 1);
+       }},
+      {ReportStore::Operation::kGetMainRowid,
+       [](ITrayReportCursor* c) {
+         std::int64_t i;
+         return c->GetMainRowid(1, &i);
+       }},
       {ReportStore::Operation::kGetIndexByMainRowid,
-       [](ITrayReportCursor* c) { std::int64_t i; return c->GetIndexByMainRowid64(1, &i); }},
-      {ReportStore::Operation::kIsDirty, [](ITrayReportCursor* c) { bool d; return c->IsDirty(&d); }},
+       [](ITrayReportCursor* c) {
+         std::int64_t i;
+         return c->GetIndexByMainRowid64(1, &i);
+       }},
+      {ReportStore::Operation::kIsDirty,
+       [](ITrayReportCursor* c) {
+         bool d;
+         return c->IsDirty(&d);
+       }},
   };
   for (const auto& f : failing) {
     store().failures()[f.operation].FailNth(1, 0x80000047);
@@ -261,9 +290,10 @@ TEST_F(ReportCursors, ArgumentsAndHostFailuresGiveTheirCodes) {
   // A row of the cursor that has gone: the cursor asks to be opened anew and stays as it is.
   store().Execute("DELETE FROM events WHERE severity = 3");
   EXPECT_EQ(cursor->GetRows64(rows, 1, 5), yzo::eInvalidState);
-  EXPECT_TRUE(Traced(300, "tray_reports_facade_impl:171(result != yzo::eInvalidState),(bool) failed: result = "
-                          "false[product::facade::tray::ReportCursor::GetRows64]: cursor is in invalid state, need "
-                          "to recreate"));
+  EXPECT_TRUE(Traced(300,
+                     "tray_reports_facade_impl:171(result != yzo::eInvalidState),(bool) failed: result = "
+                     "false[product::facade::tray::ReportCursor::GetRows64]: cursor is in invalid state, need "
+                     "to recreate"));
   EXPECT_EQ(cursor->GetRows64(rows, 1, 5), yzo::eInvalidState);
   ASSERT_EQ(cursor->SetFilter(Filter("dateTime", 0)), 0u);
   EXPECT_EQ(Texts(cursor.get(), 1, 5).size(), 4u);
@@ -288,8 +318,9 @@ TEST_F(ReportCursors, TheFacadeMakesIndependentCursorsThatOutliveIt) {
   EXPECT_EQ(count, 2u);
   ASSERT_EQ(second->GetRowCount(&count), 0u);
   EXPECT_EQ(count, 5u);
-  EXPECT_TRUE(Traced(700, "[product::facade::tray::TrayReportsFacade::CreateCursor]: tableName = events, "
-                          "seesion = 0 begin"));
+  EXPECT_TRUE(Traced(700,
+                     "[product::facade::tray::TrayReportsFacade::CreateCursor]: tableName = events, "
+                     "seesion = 0 begin"));
   first.reset();
   EXPECT_TRUE(Traced(700, "[product::facade::tray::ReportCursor::~ReportCursor]: tableName = events"));
 }

@@ -3,8 +3,8 @@
 // changes made in the task manager, whose messages have all been handled when these return, and
 // the tasks statistics' events as a subscriber hears them.
 #include <mutex>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/task_profile_records.h"
@@ -49,7 +49,6 @@ class TasksTest : public TrayTest {
       if (line.find(part) != std::string::npos) return true;
     return false;
   }
-
 };
 
 // A tray listening to the tasks statistics; events arrive on the legacy runtime's threads.

@@ -73,19 +73,21 @@ class ManageAllowed : public TasksTest {
 };
 
 TEST_F(ManageAllowed, KindFourTasksAreManagedOnlyWhenTheSettingsAllowIt) {
-  const Decisions defaults = {{u"Updater", false},     {u"Scan_My_Computer", true}, {u"Scan_Objects", true},
-                              {u"Rollback", false},    {u"Scan_Startup", true},     {u"IntegrityCheck", false},
-                              {u"Scan_Critical_Areas", false}};
+  const Decisions defaults = {
+      {u"Updater", false},     {u"Scan_My_Computer", true}, {u"Scan_Objects", true},        {u"Rollback", false},
+      {u"Scan_Startup", true}, {u"IntegrityCheck", false},  {u"Scan_Critical_Areas", false}};
   EXPECT_EQ(Refreshed(), defaults);
 
   // The recomputation after the settings message announces exactly the decisions that changed.
   SetSettings(1, 0);
   const auto changed = tray->Take();
-  EXPECT_EQ(Decisions(changed.begin(), changed.end()),
-            (Decisions{{u"Updater", true}, {u"Rollback", true}, {u"IntegrityCheck", true}, {u"Scan_Critical_Areas", true}}));
+  EXPECT_EQ(
+      Decisions(changed.begin(), changed.end()),
+      (Decisions{{u"Updater", true}, {u"Rollback", true}, {u"IntegrityCheck", true}, {u"Scan_Critical_Areas", true}}));
   EXPECT_EQ(changed.size(), 4u);
-  EXPECT_TRUE(Traced(700, "product::facade::tray::TasksManageAllowedProvider::PImpl::OnChanged: , task name = "
-                          "Updater, manage allowed = true"));
+  EXPECT_TRUE(Traced(700,
+                     "product::facade::tray::TasksManageAllowedProvider::PImpl::OnChanged: , task name = "
+                     "Updater, manage allowed = true"));
   SetSettings(1, 0);
   EXPECT_TRUE(tray->Take().empty()) << "an unchanged recomputation raises nothing";
 }

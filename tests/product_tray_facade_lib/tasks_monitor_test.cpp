@@ -138,8 +138,9 @@ TEST_F(Monitor, ProgressWindowsReachTheSessionsTheyAreFor) {
   ASSERT_EQ(windows->ShowTaskProgressWindowBySession(3, 1, 2, 3), 0u);
   EXPECT_EQ(own->Take(), std::vector<std::string>{"window 1,2,3"});
   EXPECT_EQ(heard(), (std::vector<std::size_t>{0, 1, 0}));
-  EXPECT_TRUE(Traced(700, "[product::facade::tray::TasksMonitor::ShowTaskProgressWindowBySession]: user session:3 "
-                          "begin"));
+  EXPECT_TRUE(Traced(700,
+                     "[product::facade::tray::TasksMonitor::ShowTaskProgressWindowBySession]: user session:3 "
+                     "begin"));
   ASSERT_EQ(windows->ShowTaskProgressWindowBySession(ownSession, 4, 5, 6), 0u);
   EXPECT_EQ(heard(), (std::vector<std::size_t>{1, 1, 1}));
   {
@@ -224,7 +225,9 @@ TEST_F(Monitor, ConstructionFailuresCloseWhatWasMade) {
   const struct {
     Operation operation;
     std::uint32_t nth;
-  } cases[] = {{Operation::kObjectCreate, 1}, {Operation::kPropSetPtr, 2}, {Operation::kObjectCreateDone, 1},
+  } cases[] = {{Operation::kObjectCreate, 1},
+               {Operation::kPropSetPtr, 2},
+               {Operation::kObjectCreateDone, 1},
                {Operation::kRegisterMsgHandler, 2}};
   for (const auto& c : cases) {
     host.legacy().failures()[c.operation].FailNth(c.nth, 0x80000045);

@@ -73,13 +73,15 @@ TEST_F(TasksStatistics, TheVisibleTasksOfProductAndTheirCounts) {
   EXPECT_FALSE(tasks[1].isKind4 || tasks[1].isKind5);
   EXPECT_EQ(tasks[6].title.view(), u"Critical areas scan");
   EXPECT_EQ(States(), kDefaultStates);
-  EXPECT_TRUE(Traced(700, "product::facade::tray::TasksStatisticsImpl::OnStatesChanged: , states = { running: 0, "
-                          "scheduled: 2 }"));
+  EXPECT_TRUE(Traced(700,
+                     "product::facade::tray::TasksStatisticsImpl::OnStatesChanged: , states = { running: 0, "
+                     "scheduled: 2 }"));
   ASSERT_EQ(statistics->RefreshTasksList(), 0u);
   EXPECT_EQ(listener->TakeLists(), std::vector<Names>{kDefaultVisible});
-  EXPECT_TRUE(Traced(700, "product::facade::tray::TasksStatisticsImpl::OnTasksListChanged: tasks = {Updater, "
-                          "Scan_My_Computer, Scan_Objects, Rollback, Scan_Startup, IntegrityCheck, "
-                          "Scan_Critical_Areas}"));
+  EXPECT_TRUE(Traced(700,
+                     "product::facade::tray::TasksStatisticsImpl::OnTasksListChanged: tasks = {Updater, "
+                     "Scan_My_Computer, Scan_Objects, Rollback, Scan_Startup, IntegrityCheck, "
+                     "Scan_Critical_Areas}"));
 }
 
 TEST_F(TasksStatistics, ListAndCountsFollowTaskStateChanges) {
@@ -148,9 +150,9 @@ TEST_F(TasksStatistics, VisibilityFollowsThePolicyAndTheSettingsOfProduct) {
     SetSettings(c.showKind4, c.showNamed, c.showScanTask);
     AddTask(c.name, c.type, c.kind, c.state);
     const Names names = NamesOf(List());
-    EXPECT_EQ(std::find(names.begin(), names.end(), std::u16string(c.name, c.name + std::strlen(c.name))) !=
-                  names.end(),
-              c.visible)
+    EXPECT_EQ(
+        std::find(names.begin(), names.end(), std::u16string(c.name, c.name + std::strlen(c.name))) != names.end(),
+        c.visible)
         << c.name << " policy " << c.policy << " kind4 " << c.showKind4 << " named " << c.showNamed << " scan "
         << c.showScanTask;
   }
@@ -161,8 +163,8 @@ TEST_F(TasksStatistics, RunningAndScheduledAreCountedSeparately) {
     std::uint32_t state, scheduleMode;
     TasksStates counted;
   } cases[] = {
-      {PROFILE_STATE_RUNNING, 2, {1, 3}},  {PROFILE_STATE_STARTING, 0, {1, 2}}, {PROFILE_STATE_RESUMING, 1, {1, 3}},
-      {PROFILE_STATE_PAUSED, 0, {0, 2}},   {PROFILE_STATE_STOPPING, 0, {0, 2}}, {PROFILE_STATE_PAUSING, 3, {0, 2}},
+      {PROFILE_STATE_RUNNING, 2, {1, 3}}, {PROFILE_STATE_STARTING, 0, {1, 2}}, {PROFILE_STATE_RESUMING, 1, {1, 3}},
+      {PROFILE_STATE_PAUSED, 0, {0, 2}},  {PROFILE_STATE_STOPPING, 0, {0, 2}}, {PROFILE_STATE_PAUSING, 3, {0, 2}},
   };
   for (const auto& c : cases) {
     AddTask("Custom_Update", u"ods", 4, c.state, c.scheduleMode);
@@ -192,8 +194,8 @@ TEST_F(TasksStatistics, MalformedPayloadsAreAnsweredAndChangeNothing) {
                                varnel::kSerializableSize),
             0x8000005du);
   cBLSettings notAProfile;
-  EXPECT_EQ(host.legacy().Send(refhost::legacy::Runtime::TaskManagerObject(), 0xc5f5a72e, 0x1002, nullptr,
-                               &notAProfile, varnel::kSerializableSize),
+  EXPECT_EQ(host.legacy().Send(refhost::legacy::Runtime::TaskManagerObject(), 0xc5f5a72e, 0x1002, nullptr, &notAProfile,
+                               varnel::kSerializableSize),
             0x8000005du);
   EXPECT_EQ(NamesOf(List()), NamesOf(before));
   EXPECT_TRUE(listener->TakeStates().empty());

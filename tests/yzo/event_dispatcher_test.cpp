@@ -185,9 +185,8 @@ TEST(EventDispatcher2, WaitingUnsubscribeOfALaterSubscriberDoesNotWaitForTheDeli
   Scene* raw = scene.get();
   raw->a->action = [raw, weak = std::weak_ptr<Scene>(scene)] {
     // The unsubscriber shares the scene: if it hangs, it keeps what it uses.
-    raw->returnedInTime = fixtures::FinishesInTime([scene = weak.lock()] {
-      scene->result = scene->owner->UnsubscribeAndWait(scene->b.get());
-    });
+    raw->returnedInTime = fixtures::FinishesInTime(
+        [scene = weak.lock()] { scene->result = scene->owner->UnsubscribeAndWait(scene->b.get()); });
   };
   raw->owner->Subscribe(raw->a.get());
   raw->owner->Subscribe(raw->b.get());
@@ -363,7 +362,8 @@ class ValueSink : public yzo::SimpleObjectBase<IValueEvents> {
 };
 class ValueOwner
     : public yzo::SimpleObjectBase<
-          product::facade::TValueNotifier<int, IValueEventsSubscription, IValueEvents, &IValueEvents::OnValueChanged>> {};
+          product::facade::TValueNotifier<int, IValueEventsSubscription, IValueEvents, &IValueEvents::OnValueChanged>> {
+};
 
 TEST(TValueNotifier, RaisesOnlyOnChange) {
   auto owner = yzo::MakeSimpleObject<ValueOwner>();

@@ -201,7 +201,8 @@ TEST_F(BoundaryTest, ClassifiesTheExceptionInFlight) {
       {[] { throw std::bad_alloc(); }, yzo::eOutOfMemory, "ctx:std::bad_alloc"},
       {[] { throw std::length_error("vector::append"); }, yzo::eOutOfMemory, "ctx:vector::append"},
       {[] { throw std::runtime_error("boom"); }, yzo::eUnknownException, "ctx:boom"},
-      {[] { throw GenericException("g", "g.cpp", 3); }, yzo::eUnknownException, "ctx:Exception occurred at g.cpp(3): g"},
+      {[] { throw GenericException("g", "g.cpp", 3); }, yzo::eUnknownException,
+       "ctx:Exception occurred at g.cpp(3): g"},
       {[] { throw 42; }, yzo::eUnknownException, nullptr},
   };
   for (const auto& c : cases) {
@@ -222,16 +223,17 @@ TEST_F(BoundaryTest, ConstructorFailureLineOfAFactory) {
   const int line = __LINE__ + 1;
   EXPECT_EQ(Convert([] { YZO_CHECK_RESULT(yzo::eInvalidArgument); }, "Object2Factory"), yzo::eInvalidArgument);
   EXPECT_EQ(m_tracer->Texts(), std::vector<std::string>{"Object2FactoryCheckResultFailedException - 0x80000046 "
-                                                          "(Invalid argument). At " __FILE__ "(" +
-                                                          std::to_string(line) + ") "});
+                                                        "(Invalid argument). At " __FILE__ "(" +
+                                                        std::to_string(line) + ") "});
 }
 
 TEST_F(BoundaryTest, NestedExceptionFollowsAfterASemicolon) {
   yzo::RuntimeError outer("o.cpp", 1, u"outer");
   outer.SetNested(yzo::ResultCodeException(yzo::eNotFound, u"inner"));
   Convert([&] { throw outer; });
-  EXPECT_EQ(m_tracer->Texts(), std::vector<std::string>{"ctx:RuntimeError - outer. At o.cpp(1) ;"
-                                                          "ResultCodeException - inner: 0x8000004c (Not found). At (0) "});
+  EXPECT_EQ(m_tracer->Texts(),
+            std::vector<std::string>{"ctx:RuntimeError - outer. At o.cpp(1) ;"
+                                     "ResultCodeException - inner: 0x8000004c (Not found). At (0) "});
 }
 
 TEST_F(BoundaryTest, UntracedAndLocatorForms) {
@@ -284,8 +286,8 @@ TEST_F(BoundaryTest, CallWithBoundaryRunsTheBody) {
 TEST_F(BoundaryTest, ScopedMethodEndsItsScopeBeforeTheFailureLine) {
   EXPECT_EQ(yzo::CallWithBoundary<yzo::eTraceDebug>(m_tracer.get(), "[ns::Impl::Get]: ", [] { return yzo::eFalse; }),
             yzo::eFalse);
-  EXPECT_EQ(yzo::CallWithBoundary<yzo::eTraceInfo>(m_tracer.get(), "[ns::Impl::Set]: ",
-                                                   [] { throw yzo::ResultCodeException(yzo::eNotFound); }),
+  EXPECT_EQ(yzo::CallWithBoundary<yzo::eTraceInfo>(
+                m_tracer.get(), "[ns::Impl::Set]: ", [] { throw yzo::ResultCodeException(yzo::eNotFound); }),
             yzo::eNotFound);
   const std::vector<refhost::Tracer::Line> lines = m_tracer->Lines();
   ASSERT_EQ(lines.size(), 5u);
@@ -439,9 +441,9 @@ TEST(CheckTest, TracedOnlyChecks) {
   const yzo::detail::CheckSite site{"regmon", 88, "RegNotifyChangeKeyValue", "r == 0"};
   yzo::detail::TraceFailedCheck(tracer.get(), site, 0x80070005);
   yzo::detail::TraceFailedCheck(tracer.get(), site);
-  EXPECT_EQ(tracer->Texts(), (std::vector<std::string>{
-                                 "regmon:88(RegNotifyChangeKeyValue),(r == 0) failed: result = 0x80070005",
-                                 "regmon:88(RegNotifyChangeKeyValue),(r == 0) failed: result = false"}));
+  EXPECT_EQ(tracer->Texts(),
+            (std::vector<std::string>{"regmon:88(RegNotifyChangeKeyValue),(r == 0) failed: result = 0x80070005",
+                                      "regmon:88(RegNotifyChangeKeyValue),(r == 0) failed: result = false"}));
 }
 
 }  // namespace

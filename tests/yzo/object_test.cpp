@@ -34,9 +34,7 @@ class Component : public yzo::object::Ifaces<IFoo, IBar> {
 
 class FailingComponent : public yzo::object::Ifaces<IFoo> {
  public:
-  explicit FailingComponent(yzo::IServiceLocator*) {
-    YZO_CHECK_RESULT_AT("component", 7, yzo::result_t{0x80000046});
-  }
+  explicit FailingComponent(yzo::IServiceLocator*) { YZO_CHECK_RESULT_AT("component", 7, yzo::result_t{0x80000046}); }
   int Foo() override { return 0; }
 };
 
@@ -128,7 +126,8 @@ TEST_F(ObjectModel, MissingServiceFailsCreationWithLocatorResult) {
 }
 
 TEST_F(ObjectModel, ConstructorFailureIsTracedAtTheBoundary) {
-  auto factory = yzo::intrusive_ptr<yzo::IObjectFactory>::attach(yzo::GenericObject2Factory<FailingComponent>::Create());
+  auto factory =
+      yzo::intrusive_ptr<yzo::IObjectFactory>::attach(yzo::GenericObject2Factory<FailingComponent>::Create());
   void* out = nullptr;
   EXPECT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, &out), 0x80000046u);
   const auto lines = m_tracer->Lines();
@@ -191,8 +190,8 @@ TEST_F(ObjectModel, SimpleObjectOnAStrategyRootKeepsItsServices) {
   for (const yzo::iid_t iid : {yzo::iid_t{0}, IFoo::iid, IBar::iid}) {
     void* out = nullptr;
     ASSERT_EQ(raw->QueryInterface(iid, &out), 0u) << iid;
-    const void* expected = iid == IBar::iid ? static_cast<void*>(static_cast<IBar*>(raw))
-                                            : static_cast<void*>(static_cast<IFoo*>(raw));
+    const void* expected =
+        iid == IBar::iid ? static_cast<void*>(static_cast<IBar*>(raw)) : static_cast<void*>(static_cast<IFoo*>(raw));
     EXPECT_EQ(out, expected);
     static_cast<yzo::IObject*>(out)->Release();
   }

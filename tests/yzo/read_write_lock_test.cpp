@@ -84,10 +84,10 @@ TEST_F(ReadWriteLockTest, AWaitingWriterGoesBeforeLaterReaders) {
 
 struct FailedWait {
   const char* name;
-  bool exclusive;           // the waiter that fails wants the lock exclusively (else shared)
-  DWORD waitResult;         // what its wait returns
+  bool exclusive;    // the waiter that fails wants the lock exclusively (else shared)
+  DWORD waitResult;  // what its wait returns
   DWORD lastError;
-  bool afterAdmission;      // the wait fails only after the release has admitted the waiter
+  bool afterAdmission;  // the wait fails only after the release has admitted the waiter
   yzo::result_t expected;
 };
 void PrintTo(const FailedWait& c, std::ostream* out) { *out << c.name; }
@@ -144,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReadWriteLockFailedWait,
     ::testing::Values(FailedWait{"SharedAbandoned", false, WAIT_ABANDONED, 0, false, yzo::eWaitAbandoned},
                       FailedWait{"SharedFailed", false, WAIT_FAILED, ERROR_INVALID_HANDLE, false, 0x80010101},
-                      FailedWait{"SharedFailedWhenAdmitted", false, WAIT_FAILED, ERROR_INVALID_HANDLE, true, 0x80010101},
+                      FailedWait{"SharedFailedWhenAdmitted", false, WAIT_FAILED, ERROR_INVALID_HANDLE, true,
+                                 0x80010101},
                       FailedWait{"ExclusiveAbandoned", true, WAIT_ABANDONED, 0, false, yzo::eWaitAbandoned},
                       FailedWait{"ExclusiveFailed", true, WAIT_FAILED, ERROR_INVALID_HANDLE, false, 0x80010101},
                       FailedWait{"ExclusiveFailedWhenAdmitted", true, WAIT_ABANDONED, 0, true, yzo::eWaitAbandoned}),

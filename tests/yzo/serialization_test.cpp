@@ -57,8 +57,9 @@ TEST(UpdaterDescriptors, DescribeTheRecordsByteForByte) {
 
   const yzo::SerObjDescriptor& update = updater::kUpdateInfoDescriptor;
   EXPECT_EQ(update.size, 56u);
-  ExpectFields(update, {{0x224bc44f, "files", 0x12000, 0, 16}, {0x40, "component", 0, 16, 32},
-                        {0x27, "release_date", 0, 48, 8}});
+  ExpectFields(
+      update,
+      {{0x224bc44f, "files", 0x12000, 0, 16}, {0x40, "component", 0, 16, 32}, {0x27, "release_date", 0, 48, 8}});
 }
 
 TEST(UpdaterRecords, Defaults) {
@@ -283,8 +284,7 @@ TEST(UpdaterRecords, RoundTripThroughTheHostSerializer) {
   FileInfo file;
   ASSERT_EQ(serializer.FromBytes(bytes.data(), bytes.size(), &file, &updater::kFileInfoDescriptor), yzo::eOk);
   EXPECT_EQ(file.fix_name, source.files[0].fix_name);
-  EXPECT_EQ(serializer.FromBytes(bytes.data(), bytes.size(), &fromXml, &updater::kUpdateInfoDescriptor),
-            0x8000005du);
+  EXPECT_EQ(serializer.FromBytes(bytes.data(), bytes.size(), &fromXml, &updater::kUpdateInfoDescriptor), 0x8000005du);
 }
 
 }  // namespace

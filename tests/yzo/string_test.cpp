@@ -141,8 +141,8 @@ TEST_F(StringTest, Compare) {
     const char* b;
     int result;
   } const cases[] = {
-      {"", "", 0}, {"abc", "abc", 0}, {"ab", "abc", -1}, {"abc", "ab", 1},
-      {"abd", "abc", 1}, {"\x7f", "\x80", -1}, {"\xff", "a", 1}, {"", "a", -1},
+      {"", "", 0},       {"abc", "abc", 0},    {"ab", "abc", -1}, {"abc", "ab", 1},
+      {"abd", "abc", 1}, {"\x7f", "\x80", -1}, {"\xff", "a", 1},  {"", "a", -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(string_t(c.a).compare(c.b, static_cast<std::uint32_t>(std::strlen(c.b))), c.result) << c.a << "|" << c.b;
@@ -242,8 +242,11 @@ TEST(StringHash, MurmurHash2OfTheBytes) {
     const char* text;
     std::size_t hash;
   } const cases[] = {
-      {"", 0xedd39288}, {"a", 0x8129eeee}, {"abc", 0xc7bbdbb5},
-      {"request-id-0001", 0xcd609d65}, {"hello world!", 0xbf0282a2},
+      {"", 0xedd39288},
+      {"a", 0x8129eeee},
+      {"abc", 0xc7bbdbb5},
+      {"request-id-0001", 0xcd609d65},
+      {"hello world!", 0xbf0282a2},
   };
   for (const auto& c : cases) EXPECT_EQ(std::hash<string_t>()(string_t(c.text)), c.hash) << c.text;
 }

@@ -63,13 +63,16 @@ TEST(TextTest, UnpairedSurrogatesAreCodePointsOfTheirOwn) {
 TEST(TextTest, Utf8DecoderReplacesMalformedSequences) {
   EXPECT_EQ(DecodeUtf8("a\xc3\xa9\xe2\x82\xac"), u"a\u00e9\u20ac");
   EXPECT_EQ(DecodeUtf8("\xf0\x9f\x98\x80!"), u"\U0001F600!");
-  EXPECT_EQ(DecodeUtf8("\x80x"), u"\uFFFDx");                // stray continuation byte
-  EXPECT_EQ(DecodeUtf8("\xe2\x82"), u"\uFFFD");               // truncated at the end
-  EXPECT_EQ(DecodeUtf8("\xe2" "a"), u"\uFFFD" "a");           // the byte that broke it starts anew
+  EXPECT_EQ(DecodeUtf8("\x80x"), u"\uFFFDx");    // stray continuation byte
+  EXPECT_EQ(DecodeUtf8("\xe2\x82"), u"\uFFFD");  // truncated at the end
+  EXPECT_EQ(DecodeUtf8("\xe2"
+                       "a"),
+            u"\uFFFD"
+            "a");  // the byte that broke it starts anew
   // C0 can only start an overlong form (then 80 is stray); E0 80 80 is one overlong sequence.
   EXPECT_EQ(DecodeUtf8("\xc0\x80\xe0\x80\x80"), u"\uFFFD\uFFFD\uFFFD");
-  EXPECT_EQ(DecodeUtf8("\xed\xa0\x80"), u"\uFFFD");           // an encoded surrogate
-  EXPECT_EQ(DecodeUtf8("\xf4\x90\x80\x80"), u"\uFFFD");       // above 0x10FFFF
+  EXPECT_EQ(DecodeUtf8("\xed\xa0\x80"), u"\uFFFD");      // an encoded surrogate
+  EXPECT_EQ(DecodeUtf8("\xf4\x90\x80\x80"), u"\uFFFD");  // above 0x10FFFF
   EXPECT_EQ(DecodeUtf8(""), u"");
 }
 
@@ -106,11 +109,16 @@ TEST(TextTest, MultibyteConversionsInADoubleByteCodePage) {
   ScopedCodePage codePage(".932");
   ASSERT_TRUE(codePage.ok());
   basic_string_t<char16_t> wide;
-  ASSERT_EQ(td::TextRefToUtf16("\x82\xa0" "a", wide), yzo::eOk);
+  ASSERT_EQ(td::TextRefToUtf16("\x82\xa0"
+                               "a",
+                               wide),
+            yzo::eOk);
   EXPECT_EQ(wide, u"\u3042a");
   EXPECT_EQ(td::TextRefToUtf16("a\x82", wide), yzo::eInvalidArgument);  // incomplete character
   EXPECT_THROW(yzo::text::WidenTextRef("a\x82"), std::bad_cast);
-  EXPECT_EQ(yzo::text::NarrowTextRef(u"\u3042a"), "\x82\xa0" "a");
+  EXPECT_EQ(yzo::text::NarrowTextRef(u"\u3042a"),
+            "\x82\xa0"
+            "a");
 }
 
 TEST(TextTest, FailedSizingGivesOutOfMemory) {
@@ -140,10 +148,8 @@ TEST(TextTest, UuidHexAndPaths) {
     std::u16string path, component, expected;
   };
   const Case cases[] = {
-      {u"C:\\dir/", u"file", u"C:\\dir/file"},
-      {u"C:\\dir\\", u"file", u"C:\\dir\\file"},
-      {u"C:\\dir", u"file", u"C:\\dir\\file"},
-      {u"", u"file", u"file"},
+      {u"C:\\dir/", u"file", u"C:\\dir/file"}, {u"C:\\dir\\", u"file", u"C:\\dir\\file"},
+      {u"C:\\dir", u"file", u"C:\\dir\\file"}, {u"", u"file", u"file"},
       {u"C:\\dir", u"", u"C:\\dir"},
   };
   for (const auto& c : cases) {

@@ -23,7 +23,8 @@ class TraceTest : public ::testing::Test {
 };
 
 TEST_F(TraceTest, LineArrivesWithItsLevelInOneSubmit) {
-  YZO_TRACE(m_tracer.get(), yzo::eTraceWarning) << "regmon\t" << "count = " << 42u;
+  YZO_TRACE(m_tracer.get(), yzo::eTraceWarning) << "regmon\t"
+                                                << "count = " << 42u;
   const auto lines = m_tracer->Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].level, 500u);
@@ -77,11 +78,21 @@ TEST_F(TraceTest, ValuesAreFormattedAsDocumented) {
       {[](TraceStream& s) { s << yzo::trace::radix(16) << 255 << ' ' << -1; }, "ff ffffffff"},
       {[](TraceStream& s) { s << yzo::trace::radix(16) << yzo::trace::showbase() << 255u; }, "0xff"},
       {[](TraceStream& s) { s << yzo::trace::radix(8) << yzo::trace::showbase() << 8u; }, "010"},
-      {[](TraceStream& s) { s.SetBaseFlag(TraceStream::kHex); s.SetFlags(s.Flags() | TraceStream::kShowBase); s.WriteUInt64(255); }, "ff"},
-      {[](TraceStream& s) { s << yzo::trace::width(5) << yzo::trace::fill('0') << yzo::trace::internal << -42; }, "-0042"},
+      {[](TraceStream& s) {
+         s.SetBaseFlag(TraceStream::kHex);
+         s.SetFlags(s.Flags() | TraceStream::kShowBase);
+         s.WriteUInt64(255);
+       },
+       "ff"},
+      {[](TraceStream& s) { s << yzo::trace::width(5) << yzo::trace::fill('0') << yzo::trace::internal << -42; },
+       "-0042"},
       {[](TraceStream& s) { s << yzo::trace::width(4) << 7 << '|'; }, "   7|"},
-      {[](TraceStream& s) { s << std::u16string(u"\u00e9t\u00e9") << yzo::types::basic_string_t<char16_t>(u" is fine"); }, "\xc3\xa9t\xc3\xa9 is fine"},
-      {[](TraceStream& s) { s << yzo::types::basic_string_t<char>("narrow") << std::string_view("|view"); }, "narrow|view"},
+      {[](TraceStream& s) {
+         s << std::u16string(u"\u00e9t\u00e9") << yzo::types::basic_string_t<char16_t>(u" is fine");
+       },
+       "\xc3\xa9t\xc3\xa9 is fine"},
+      {[](TraceStream& s) { s << yzo::types::basic_string_t<char>("narrow") << std::string_view("|view"); },
+       "narrow|view"},
       {[](TraceStream& s) { s << yzo::detail::HexArg(0x1fu, 8, U'0'); }, "0000001f"},
       {[](TraceStream& s) { s << yzo::eTraceError; }, "300"},
   };
@@ -93,7 +104,8 @@ TEST_F(TraceTest, ValuesAreFormattedAsDocumented) {
 }
 
 TEST_F(TraceTest, WidthAppliesToOneFieldOnly) {
-  YZO_TRACE(m_tracer.get(), yzo::eTraceInfo) << yzo::trace::width(10) << yzo::trace::left << "abc" << "def";
+  YZO_TRACE(m_tracer.get(), yzo::eTraceInfo) << yzo::trace::width(10) << yzo::trace::left << "abc"
+                                             << "def";
   EXPECT_EQ(OnlyLine(), "abc       def");
 }
 
@@ -102,7 +114,9 @@ TEST_F(TraceTest, Utf16IsWrittenAsUtf8) {
   // carried by UTF-8 and becomes '?', while the character after it stays.
   const char16_t text[] = {u'a', 0xD83D, 0xDE00, u'b', 0xD800, u'c', 0xDC00, 0};
   YZO_TRACE(m_tracer.get(), yzo::eTraceInfo) << text;
-  EXPECT_EQ(OnlyLine(), "a\xf0\x9f\x98\x80" "b?c?");
+  EXPECT_EQ(OnlyLine(),
+            "a\xf0\x9f\x98\x80"
+            "b?c?");
 }
 
 TEST_F(TraceTest, LongLineGrowsByDoublingAndArrivesWhole) {
@@ -161,8 +175,8 @@ TEST_F(TraceTest, BeginAnswersNullWhenNothingIsToBeWritten) {
 
 TEST_F(TraceTest, CheckSiteNamesEveryPartAndNullTexts) {
   YZO_TRACE(m_tracer.get(), yzo::eTraceError)
-      << yzo::detail::CheckSite{"env_helpers", 21, "service->Expand(text)", nullptr} << "result = "
-      << yzo::trace::hex32(0x80000046);
+      << yzo::detail::CheckSite{"env_helpers", 21, "service->Expand(text)", nullptr}
+      << "result = " << yzo::trace::hex32(0x80000046);
   EXPECT_EQ(OnlyLine(), "env_helpers:21(service->Expand(text)),((null)) failed: result = 0x80000046");
 }
 

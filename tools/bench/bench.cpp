@@ -157,11 +157,12 @@ int main() {
     const long allocations = g_allocations.load() - before;
     const double floorRatio = deliveryNs / floorNs, signalsRatio = deliveryNs / signalsNs;
     const bool met = floorRatio <= 1.5 && signalsRatio < 1.0 && allocations == 0;
-    std::printf("delivery to %3d subscribers: %8.2f ns; plain loop %8.2f ns (x%.2f); floor %8.2f ns (x%.2f, goal <= 1.5); "
-                "boost::signals2 %8.2f ns (x%.2f, goal < 1)\n"
-                "    heap allocations in %ld deliveries: %ld (goal 0); boost::signals2: %ld%s\n",
-                subscribers, deliveryNs, loopNs, deliveryNs / loopNs, floorNs, floorRatio, signalsNs, signalsRatio,
-                5 * runs, allocations, signalsAllocations, met ? "" : "  <- goal missed");
+    std::printf(
+        "delivery to %3d subscribers: %8.2f ns; plain loop %8.2f ns (x%.2f); floor %8.2f ns (x%.2f, goal <= 1.5); "
+        "boost::signals2 %8.2f ns (x%.2f, goal < 1)\n"
+        "    heap allocations in %ld deliveries: %ld (goal 0); boost::signals2: %ld%s\n",
+        subscribers, deliveryNs, loopNs, deliveryNs / loopNs, floorNs, floorRatio, signalsNs, signalsRatio, 5 * runs,
+        allocations, signalsAllocations, met ? "" : "  <- goal missed");
     ok = ok && met;
   }
   std::printf(ok ? "all goals met\n" : "a goal was missed\n");

@@ -14,10 +14,10 @@
 
 #include "host/host.h"
 #include "host/localization/localization_services.h"
-#include "reporting/report_localization/localization_helpers.h"
-#include "reporting/report_localization/map_localizer.h"
 #include "reporting/report_localization/detect_description.h"
 #include "reporting/report_localization/event_description.h"
+#include "reporting/report_localization/localization_helpers.h"
+#include "reporting/report_localization/map_localizer.h"
 #include "samples/report_events/report_event_samples.h"
 
 namespace {
@@ -80,8 +80,8 @@ int main() {
       }
       table = refhost::Ref<ILocalizationTable>::attach(made);
     }
-    directs.push_back({table.get(), yzo::types::basic_string_t<char16_t>(std::u16string_view(request.key)),
-                       request.params});
+    directs.push_back(
+        {table.get(), yzo::types::basic_string_t<char16_t>(std::u16string_view(request.key)), request.params});
   }
   const auto describeAll = [&](int count) {
     for (int i = 0; i < count; ++i) GetEventDescription(text, *cache, event);

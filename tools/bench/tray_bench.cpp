@@ -67,8 +67,8 @@ refhost::Ref<I> Create(refhost::Module& module, refhost::Host& host, yzo::clsid_
 
 bool ReportPage(refhost::Module& module, refhost::Host& host) {
   refhost::ReportStore& store = host.reports();
-  store.CreateTable("events", {{"sessionId", "INTEGER"}, {"dateTime", "INTEGER"}, {"severity", "INTEGER"},
-                               {"description", "TEXT"}});
+  store.CreateTable(
+      "events", {{"sessionId", "INTEGER"}, {"dateTime", "INTEGER"}, {"severity", "INTEGER"}, {"description", "TEXT"}});
   for (std::int64_t i = 0; i < 2000; ++i)
     store.Insert("events", {"sessionId", "dateTime", "severity", "description"},
                  {i % 3, 133500000000000000 + i * 10000, i % 5, "Object detected: sample " + std::to_string(i)});
@@ -80,7 +80,8 @@ bool ReportPage(refhost::Module& module, refhost::Host& host) {
   refhost::Ref<ITrayReportCursor> cursor;
   ReportFilter filter;
   filter.order = {report_text_t("dateTime"), 1, report_text_t()};
-  if (facade->CreateCursor(WString(u"events"), columns, reinterpret_cast<ITrayReportCursor**>(cursor.put()), false) != 0 ||
+  if (facade->CreateCursor(WString(u"events"), columns, reinterpret_cast<ITrayReportCursor**>(cursor.put()), false) !=
+          0 ||
       cursor->SetFilter(filter) != 0)
     return false;
   // The host's cursor over the request the module sent.
@@ -127,9 +128,9 @@ bool Recomputation(refhost::Module& module, refhost::Host& host) {
   // running scans of kind 5.
   for (int i = 0; i < 40; ++i) {
     const std::string name = "Bench_Scan_" + std::to_string(i);
-    taskManager.AddProfile({name, u"ods", i % 2 ? 0x300031u : 0x94u, true, i % 2 ? 5u : 4u, i % 3 == 0 ? 2u : 0u,
-                            u"Bench scan", true},
-                           "Product");
+    taskManager.AddProfile(
+        {name, u"ods", i % 2 ? 0x300031u : 0x94u, true, i % 2 ? 5u : 4u, i % 3 == 0 ? 2u : 0u, u"Bench scan", true},
+        "Product");
   }
   taskManager.WaitIdle();
   const auto statistics = Create<product::facade::tray::ITasksStatisticsController>(module, host, kTasksStatistics);
@@ -155,9 +156,10 @@ bool Recomputation(refhost::Module& module, refhost::Host& host) {
       [&] { ReadAsARecomputationDoes(direct, 50); });
   const double moduleUs = t.first, directUs = t.second;
   const double ratio = moduleUs / directUs;
-  std::printf("a recomputation over 50 tasks on a profile message: module %.1f us, the same reads directly %.1f us, "
-              "ratio %.2f (goal <= 1.5)\n",
-              moduleUs, directUs, ratio);
+  std::printf(
+      "a recomputation over 50 tasks on a profile message: module %.1f us, the same reads directly %.1f us, "
+      "ratio %.2f (goal <= 1.5)\n",
+      moduleUs, directUs, ratio);
   return ratio <= 1.5;
 }
 

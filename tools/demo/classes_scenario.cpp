@@ -40,8 +40,8 @@ int RunClasses(Context& context) {
     }
   }
 
-  std::printf("%zu class ids, %zu factories, %zu objects, %zu answers not as catalogued\n", total, answered,
-              created, mismatches);
+  std::printf("%zu class ids, %zu factories, %zu objects, %zu answers not as catalogued\n", total, answered, created,
+              mismatches);
   objects.clear();
   factories.clear();
   std::printf("released everything\n");

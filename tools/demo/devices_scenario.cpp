@@ -61,9 +61,11 @@ int RunDevices(Context& context) {
   facade->GetDevices(kConnectedDevices, &connected);
   const Bytes sid = ProcessUserSid();
   Bytes request;
-  result = connected.empty() ? yzo::eNotFound : facade->CreateEmergencyAccessContainer(&connected[0], &sid, 2, &request);
-  std::printf("  request for %s: %s, %u bytes\n", connected.empty() ? "-" : ToUtf8(connected[0].friendlyName.view()).c_str(),
-              ResultText(result).c_str(), request.size());
+  result =
+      connected.empty() ? yzo::eNotFound : facade->CreateEmergencyAccessContainer(&connected[0], &sid, 2, &request);
+  std::printf("  request for %s: %s, %u bytes\n",
+              connected.empty() ? "-" : ToUtf8(connected[0].friendlyName.view()).c_str(), ResultText(result).c_str(),
+              request.size());
   failures += result != 0;
 
   const auto admin = services.crypto->AdministrationSide();

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "reporting/report_localization/localization_helpers.h"
-#include "reporting/report_localization/map_localizer.h"
 #include "reporting/report_localization/detect_description.h"
 #include "reporting/report_localization/event_description.h"
 #include "reporting/report_localization/formating.h"
+#include "reporting/report_localization/localization_helpers.h"
+#include "reporting/report_localization/map_localizer.h"
 #include "samples/report_events/report_event_samples.h"
 #include "scenario.h"
 #include "yzo/exception.h"

@@ -36,9 +36,9 @@ void PrintRows(const ReportRows& rows) {
 
 int RunReports(Context& context) {
   refhost::ReportStore& store = context.host.reports();
-  store.CreateTable("events", {{"sessionId", "INTEGER"}, {"dateTime", "INTEGER"}, {"severity", "INTEGER"},
-                               {"description", "TEXT"}});
-  const char* descriptions[] = {"Protection started", "Bases updated",       "Object detected: EICAR-Test-File",
+  store.CreateTable(
+      "events", {{"sessionId", "INTEGER"}, {"dateTime", "INTEGER"}, {"severity", "INTEGER"}, {"description", "TEXT"}});
+  const char* descriptions[] = {"Protection started", "Bases updated",        "Object detected: EICAR-Test-File",
                                 "Object deleted",     "Scan of objects done", "Object detected: Trojan.Sample",
                                 "Object quarantined", "Update failed",        "Bases updated",
                                 "Protection paused",  "Protection resumed",   "Scan of objects done"};

@@ -34,7 +34,8 @@ class PrintingIdleClient final : public refhost::HostObject<ISystemIdleStateEven
 // Prints each statistics record and signals when it has seen enough.
 class StatisticsClient final : public refhost::HostObject<IProfileStatisticsMonitorEvents> {
  public:
-  explicit StatisticsClient(std::uint32_t wanted) : m_wanted(wanted), m_done(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  explicit StatisticsClient(std::uint32_t wanted)
+      : m_wanted(wanted), m_done(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
   yzo::result_t OnStatistics(const yzo::types::basic_string_t<char>& profile, const yzo::anyptr& statistics) override {
     const auto* record = static_cast<const refhost::TaskStatisticsRecord*>(statistics.get());
     std::printf("    client: %s processed %u, detected %u (fetch %u)\n", std::string(profile.view()).c_str(),

@@ -57,8 +57,8 @@ LegacyTaskManagerImpl::LegacyTaskManagerImpl(yzo::IServiceLocator* locator)
 
 yzo::result_t LegacyTaskManagerImpl::GetProfile(const name_t& profileName, std::uint32_t serId, bytes_t& structure) {
   return yzo::CallWithLocatorBoundary(GetLocator(), "", [&]() -> yzo::result_t {
-    YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kGetProfile << " begin. profile " << profileName
-                                            << ", serId=" << yzo::trace::hex32(serId);
+    YZO_TRACE(GetTracer(), yzo::eTraceInfo)
+        << kGetProfile << " begin. profile " << profileName << ", serId=" << yzo::trace::hex32(serId);
     const std::shared_ptr<cSerializable> record = DeserializeVarnelStruct(serId, structure);
     const VarnelObject tm = GetTaskManager();
     const varnel::result_t r = varnel::TaskManagerOps(tm).GetProfileInfo(tm, OrNull(profileName), record.get());
@@ -69,8 +69,8 @@ yzo::result_t LegacyTaskManagerImpl::GetProfile(const name_t& profileName, std::
       return yzo::eNotFound;
     }
     CheckLegacy(__LINE__, r, [&] {
-      return std::string(kGetProfile) + " somethings gone wrong. profile=" + profileName.c_str() + ", serId=" +
-             Hex(serId);
+      return std::string(kGetProfile) + " somethings gone wrong. profile=" + profileName.c_str() +
+             ", serId=" + Hex(serId);
     });
     structure = SerializeVarnelStruct(*record);
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kGetProfile << " end.";
@@ -81,9 +81,9 @@ yzo::result_t LegacyTaskManagerImpl::GetProfile(const name_t& profileName, std::
 yzo::result_t LegacyTaskManagerImpl::SysSendMessage(std::uint32_t classId, std::uint32_t msgId, std::uint32_t serId,
                                                     bytes_t& data) {
   return yzo::CallWithLocatorBoundary(GetLocator(), "", [&] {
-    YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kSysSendMessage << " begin. classId=" << yzo::trace::hex32(classId)
-                                            << " msgId=" << yzo::trace::hex32(msgId)
-                                            << " serId=" << yzo::trace::hex32(serId);
+    YZO_TRACE(GetTracer(), yzo::eTraceInfo)
+        << kSysSendMessage << " begin. classId=" << yzo::trace::hex32(classId) << " msgId=" << yzo::trace::hex32(msgId)
+        << " serId=" << yzo::trace::hex32(serId);
     const VarnelObject tm = GetTaskManager();
     const auto failed = [] { return std::string(kSysSendMessage) + " failed on sysSendMsg"; };
     if (serId != 0) {
@@ -106,8 +106,8 @@ yzo::result_t LegacyTaskManagerImpl::SysSendMessage(std::uint32_t classId, std::
 
 yzo::result_t LegacyTaskManagerImpl::SetState(const name_t& profileName, std::uint32_t state) {
   return yzo::CallWithLocatorBoundary(GetLocator(), "", [&]() -> yzo::result_t {
-    YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kSetState << " begin. profileName=" << profileName
-                                            << " state=" << TaskRequestTraceText(state);
+    YZO_TRACE(GetTracer(), yzo::eTraceInfo)
+        << kSetState << " begin. profileName=" << profileName << " state=" << TaskRequestTraceText(state);
     const VarnelObject tm = GetTaskManager();
     if (state == TASK_REQUEST_STOP_FORCE_QZ) {
       cProfile profile(0);
@@ -119,9 +119,8 @@ yzo::result_t LegacyTaskManagerImpl::SetState(const name_t& profileName, std::ui
             << "result = false " << kSetState << " profile " << profileName << " was not found.";
         return yzo::eNotFound;
       }
-      CheckLegacy(__LINE__, resultGetProfileInfo, [&] {
-        return std::string(kSetState) + " somethings gone wrong. profile=" + profileName.c_str();
-      });
+      CheckLegacy(__LINE__, resultGetProfileInfo,
+                  [&] { return std::string(kSetState) + " somethings gone wrong. profile=" + profileName.c_str(); });
       if (profile.m_sType.Equals(kModifyInstallation)) {
         YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kSetState << " send vmc_MODIFY_TASK_GOING_TO_STOP.";
         CheckLegacy(__LINE__,
@@ -151,9 +150,8 @@ yzo::result_t LegacyTaskManagerImpl::GetState(const name_t& profileName, std::ui
           << kGetState << " profile " << profileName << " was not found.";
       return yzo::eNotFound;
     }
-    CheckLegacy(__LINE__, result, [&] {
-      return std::string(kGetState) + " somethings gone wrong. profile=" + profileName.c_str();
-    });
+    CheckLegacy(__LINE__, result,
+                [&] { return std::string(kGetState) + " somethings gone wrong. profile=" + profileName.c_str(); });
     *state = profile.m_nState;
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kGetState << " end. state=" << ProfileStateTraceText(*state);
     return yzo::eOk;

@@ -60,7 +60,8 @@ VarnelLocalizerImpl::VarnelLocalizerImpl(yzo::IServiceLocator* locator)
 }
 
 VarnelLocalizerImpl::~VarnelLocalizerImpl() {
-  if (m_productServices) varnel::TaskManagerOps(GetTaskManager()).ReleaseService(GetTaskManager(), 0, m_productServices);
+  if (m_productServices)
+    varnel::TaskManagerOps(GetTaskManager()).ReleaseService(GetTaskManager(), 0, m_productServices);
 }
 
 yzo::result_t VarnelLocalizerImpl::LocalizeString(const yzo::types::basic_string_t<char>& key, text_t& text) {
@@ -80,8 +81,7 @@ yzo::result_t VarnelLocalizerImpl::LocalizeStruct(std::uint32_t structId,
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kLocalizeStruct << " begin.";
     const std::shared_ptr<cSerializable> record = DeserializeVarnelStruct(structId, structure);
     LocalizeInto(text, [&](VarnelObject object) {
-      return ProductServicesOps(m_productServices)
-          .LocalizeStruct(m_productServices, key.c_str(), record.get(), object);
+      return ProductServicesOps(m_productServices).LocalizeStruct(m_productServices, key.c_str(), record.get(), object);
     });
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kLocalizeStruct << " end.";
   });

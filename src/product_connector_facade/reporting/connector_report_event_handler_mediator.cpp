@@ -73,9 +73,9 @@ constexpr char16_t kOfflineDbVariable[] = u"%ConnectorReportOfflineDb%";
 
 // Event ids that are never sent, in ascending order; the severity plays no part.
 constexpr std::uint32_t kSkippedEvents[] = {
-    0,    235,  236,  237,  301,  315,  318,  319,  330,  361,  456,  751,  903,  905,  910,  911,
-    913,  914,  950,  952,  1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1013, 1015,
-    1301, 1302, 1303, 1304, 1307, 1308, 1309, 2150, 2151, 2152, 2154, 2155,
+    0,    235,  236,  237,  301,  315,  318,  319,  330,  361,  456,  751,  903,  905,  910,
+    911,  913,  914,  950,  952,  1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010,
+    1013, 1015, 1301, 1302, 1303, 1304, 1307, 1308, 1309, 2150, 2151, 2152, 2154, 2155,
 };
 static_assert(std::is_sorted(std::begin(kSkippedEvents), std::end(kSkippedEvents)));
 
@@ -92,9 +92,9 @@ class ConnectionClosedHandler final : public yzo::SimpleObjectBase<IConnectionEv
   yzo::result_t OnStateChanged(std::uint32_t currentState, std::uint32_t newState) override {
     return yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), kOnStateChanged, [&]() -> yzo::result_t {
       if (newState != product::facade::eAbnormalClosed && newState != product::facade::eClosed) return yzo::eOk;
-      YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kOnStateChanged << " currentState: "
-                                                       << ConnectionStateText(currentState)
-                                                       << " newState: " << ConnectionStateText(newState);
+      YZO_TRACE(GetTracer(), yzo::eTraceInfo)
+          << kOnStateChanged << " currentState: " << ConnectionStateText(currentState)
+          << " newState: " << ConnectionStateText(newState);
       return m_onClosed();
     });
   }
@@ -160,8 +160,8 @@ ConnectorReportEventHandlerMediator::ConnectorReportEventHandlerMediator(yzo::IS
   m_target = m_offlineHandler;
 
   m_link.link = std::make_shared<MediatorLink>(this);
-  m_closedHandler = yzo::MakeSimpleObject<ConnectionClosedHandler>(
-      locator, [link = m_link.link] { return link->CloseConnection(); });
+  m_closedHandler =
+      yzo::MakeSimpleObject<ConnectionClosedHandler>(locator, [link = m_link.link] { return link->CloseConnection(); });
   YZO_CHECK_RESULT(m_connectionEvents.Subscribe(GetConnectionEvents(locator).get(), m_closedHandler.get()));
 
   m_localizerCache = MakeLocalizerCache(locator);

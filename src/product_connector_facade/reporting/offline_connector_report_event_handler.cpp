@@ -103,14 +103,10 @@ yzo::result_t OfflineConnectorReportEventHandler::StopAsync() {
 }
 
 yzo::result_t OfflineConnectorReportEventHandler::Clear() {
-  return yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), kClear, [&] {
-    m_store->Clear();
-  });
+  return yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), kClear, [&] { m_store->Clear(); });
 }
 
-bool OfflineConnectorReportEventHandler::IsReplayThread() {
-  return m_replayThreadId.load() == ::GetCurrentThreadId();
-}
+bool OfflineConnectorReportEventHandler::IsReplayThread() { return m_replayThreadId.load() == ::GetCurrentThreadId(); }
 
 void OfflineConnectorReportEventHandler::Replay(yzo::intrusive_ptr<IConnectorReportEventHandler> target) {
   m_replayThreadId = ::GetCurrentThreadId();

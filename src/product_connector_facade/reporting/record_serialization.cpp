@@ -60,8 +60,8 @@ void RecordTextSerializer::Deserialize(const std::string& text, void* record) co
   const auto io = MemoryStream<const std::string*>(&text);
   yzo::intrusive_ptr<IStorage> storage;
   YZO_CHECK_RESULT(m_storages->CreateReadStorage(io.get(), yzo::serialization::eStorageRead, nullptr, Put(storage)));
-  YZO_CHECK_RESULT(m_serializer->Read(RecordRef{record, m_descriptor, nullptr}, storage.get(),
-                                      yzo::serialization::eStorageRead, 0));
+  YZO_CHECK_RESULT(
+      m_serializer->Read(RecordRef{record, m_descriptor, nullptr}, storage.get(), yzo::serialization::eStorageRead, 0));
 }
 
 std::string SerializeRecord(yzo::IServiceLocator* locator, std::uint32_t typeId, const void* record) {

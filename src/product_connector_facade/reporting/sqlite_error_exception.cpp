@@ -18,6 +18,7 @@ std::string SqliteMessage(int sqliteCode, const char* expression) {
 }  // namespace
 
 SqliteErrorException::SqliteErrorException(const char* file, std::uint32_t line, int sqliteCode, const char* expression)
-    : ExceptionBase(file, line, SqliteResult(sqliteCode), SqliteMessage(sqliteCode, expression)), m_sqliteCode(sqliteCode) {}
+    : ExceptionBase(file, line, SqliteResult(sqliteCode), SqliteMessage(sqliteCode, expression)),
+      m_sqliteCode(sqliteCode) {}
 
 }  // namespace sqlite_helpers

@@ -96,13 +96,14 @@ void ExecuteQuery(yzo::ITracer* tracer, sqlite3* connection, const char* query, 
   YZO_TRACE(tracer, yzo::eTraceDebug) << kExecuteQuery << "query = " << query;
   // Finalized by its owner on the paths that leave early.
   unique_sqlite_stmt statement;
-  int result =
-      sqlite3_blocking_call(tracer, [&] { return sqlite3_prepare_v2(connection, query, -1, statement.put(), nullptr); });
+  int result = sqlite3_blocking_call(
+      tracer, [&] { return sqlite3_prepare_v2(connection, query, -1, statement.put(), nullptr); });
   if (result != SQLITE_OK)
-    ThrowQueryError(__LINE__, result, "sqlite3_blocking_prepare_v2(tracer, connection, &stmt, query)", connection, query);
+    ThrowQueryError(__LINE__, result, "sqlite3_blocking_prepare_v2(tracer, connection, &stmt, query)", connection,
+                    query);
   if (parameter) {
-    result = sqlite3_bind_text(statement.get(), 1, parameter->data(), static_cast<int>(parameter->size()),
-                               SQLITE_STATIC);
+    result =
+        sqlite3_bind_text(statement.get(), 1, parameter->data(), static_cast<int>(parameter->size()), SQLITE_STATIC);
     if (result != SQLITE_OK)
       ThrowQueryError(__LINE__, result, "sqlite3_bind_text(stmt, 1, parameter)", connection, query);
   }
@@ -145,8 +146,8 @@ SqliteConnection CreateConnection(yzo::ITracer* tracer, const text_t& path) {
   unique_sqlite connection;
   const int result = sqlite3_open16(path.c_str(), connection.put());
   if (result != SQLITE_OK)
-    throw SqliteErrorException(__FILE__, __LINE__, result, "sqlite3_open16(nameDb.c_str(), &object)") << " name = "
-                                                                                                       << path.view();
+    throw SqliteErrorException(__FILE__, __LINE__, result, "sqlite3_open16(nameDb.c_str(), &object)")
+        << " name = " << path.view();
   for (const char* pragma : {kJournalModeQuery, kSynchronousQuery, kSecureDeleteQuery})
     ExecuteQuery(tracer, connection.get(), pragma, NextRow);
   return ShareConnection(tracer, std::move(connection));
@@ -267,7 +268,7 @@ void SqliteRepository::Insert(OfflineItem& item) {
                                        << static_cast<std::int64_t>(sqlite3_last_insert_rowid(m_connection.get()))
                                        << "; event = "
                                        << (m_filter && m_filter->Accept(1, false) ? std::string_view(item.event)
-                                                                                   : std::string_view(kHidden));
+                                                                                  : std::string_view(kHidden));
 }
 
 void SqliteRepository::Delete(std::uint64_t id) {
@@ -296,7 +297,8 @@ void SqliteRepository::Select(const SelectCallback& callback, std::atomic<bool>&
   });
 }
 
-std::shared_ptr<OfflineRepository> CreateSqlRepositoryConnection(yzo::ITracer* tracer, yzo::ITracerCategoryFilter* filter,
+std::shared_ptr<OfflineRepository> CreateSqlRepositoryConnection(yzo::ITracer* tracer,
+                                                                 yzo::ITracerCategoryFilter* filter,
                                                                  const yzo::types::basic_string_t<char16_t>& path) {
   try {
     return OpenRepository(tracer, filter, path);

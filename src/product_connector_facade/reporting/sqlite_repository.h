@@ -84,7 +84,8 @@ constexpr std::uint32_t kOfflineStoreMaxSize = 0x500000;
 // Opens (or creates) the store at path with the bound kOfflineStoreMaxSize. A file that is
 // corrupt or no database is deleted, with the journal files beside it, and made anew. filter may
 // be null: stored texts then never appear in trace lines.
-std::shared_ptr<OfflineRepository> CreateSqlRepositoryConnection(yzo::ITracer* tracer, yzo::ITracerCategoryFilter* filter,
+std::shared_ptr<OfflineRepository> CreateSqlRepositoryConnection(yzo::ITracer* tracer,
+                                                                 yzo::ITracerCategoryFilter* filter,
                                                                  const yzo::types::basic_string_t<char16_t>& path);
 
 }  // namespace product_connector_facade::connector_reportdb

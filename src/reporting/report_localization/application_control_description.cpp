@@ -24,7 +24,8 @@ static_assert(
     offsetof(AppControlEventDetails, objectVersion) == 56 && offsetof(AppControlEventDetails, productName) == 88 &&
     offsetof(AppControlEventDetails, objectPath) == 120 && offsetof(AppControlEventDetails, vendorName) == 152 &&
     offsetof(AppControlEventDetails, sha256Text) == 184 && offsetof(AppControlEventDetails, applicationName) == 216 &&
-    offsetof(AppControlEventDetails, applicationValue) == 248 && offsetof(AppControlEventDetails, qoCategoryName) == 256 &&
+    offsetof(AppControlEventDetails, applicationValue) == 248 &&
+    offsetof(AppControlEventDetails, qoCategoryName) == 256 &&
     offsetof(AppControlEventDetails, qoCategorySource) == 288 && offsetof(AppControlEventDetails, userName) == 292 &&
     offsetof(AppControlEventDetails, userOrigin) == 324 && offsetof(AppControlEventDetails, ruleCategory) == 328 &&
     offsetof(AppControlEventDetails, ruleSpecificCategory) == 360 &&

@@ -32,7 +32,7 @@ struct AdaptiveAnomalyEventDetails : DetectEventFields {
 // The layout that the two application control record types share; the record carries no task.
 struct AppControlEventDetails : ReportEventDetails {
   static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
-  text_t objectName;  // the application's file
+  text_t objectName;                               // the application's file
   text_t objectVersion;
   text_t productName;
   text_t objectPath;  // folder of the file

@@ -57,12 +57,9 @@ DescriptionLocalizer OpenApplicationEvent(ILocalizerCache& cache, const Applicat
 
 enDecisionReason SslErrorReason(std::uint32_t sslError) noexcept {
   switch (sslError) {
-    case 0:
-      return eSSL_INCORRECT_CERTIFICATE;
-    case 1:
-      return eSSL_DECODING_ERROR;
-    default:
-      return eNONE;
+    case 0: return eSSL_INCORRECT_CERTIFICATE;
+    case 1: return eSSL_DECODING_ERROR;
+    default: return eNONE;
   }
 }
 

@@ -21,8 +21,7 @@ DescriptionLocalizer& DescriptionLocalizer::AddRow(std::u16string_view key, cons
 
 DescriptionLocalizer& DescriptionLocalizer::AddRow(std::u16string_view key,
                                                    const product::localization::LocalizationParams& params) {
-  if (std::all_of(params.begin(), params.end(), [](const auto& param) { return param.second.empty(); }))
-    return *this;
+  if (std::all_of(params.begin(), params.end(), [](const auto& param) { return param.second.empty(); })) return *this;
   m_key.assign(key.data(), static_cast<text_t::size_type>(key.size()));
   m_localizer->Localize(m_row, m_key, params);
   AppendSeparated(m_row);

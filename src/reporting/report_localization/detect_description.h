@@ -35,8 +35,8 @@ struct DetectEventDetails : DetectEventFields {
 // A detection made in the context of an application: the layout of eight record types.
 struct ApplicationDetectEventDetails : DetectEventFields {
   static const yzo::SerFieldDescriptor kFields[];  // for the host's serializers
-  ApplicationInfo application{};      // applicationType Remote marks a remote connection
-  RemoteSessionInfo remoteSession{};  // read for a remote application only
+  ApplicationInfo application{};                   // applicationType Remote marks a remote connection
+  RemoteSessionInfo remoteSession{};               // read for a remote application only
 };
 
 template <std::uint32_t TypeId>

@@ -100,8 +100,7 @@ void DescribeDeviceTemporaryAccessEvent(text_t& out, ILocalizerCache& cache,
   const text_t grantedTime = FormatFileTime(record.accessGrantedTime);
   // Plain digits: the row's template words the unit.
   text_t duration;
-  if (record.accessDuration != 0)
-    yzo::WriteInteger(duration, yzo::DecimalArg(record.accessDuration));
+  if (record.accessDuration != 0) yzo::WriteInteger(duration, yzo::DecimalArg(record.accessDuration));
 
   AddDeviceRows(description, head, record);
   AddUserInfoRow(description, record.userName, origin);

@@ -6,8 +6,8 @@ namespace report_localization {
 
 std::string EnumToString(const EnumTable& table, std::int32_t value) {
   const EnumMember* last = table.byValue + table.count;
-  const EnumMember* found = std::lower_bound(table.byValue, last, value,
-                                             [](const EnumMember& m, std::int32_t v) { return m.value < v; });
+  const EnumMember* found =
+      std::lower_bound(table.byValue, last, value, [](const EnumMember& m, std::int32_t v) { return m.value < v; });
   if (found != last && found->value == value) return found->name;
   std::string text = EnumToFlagsString(table, value);
   if (!text.empty()) return text;

@@ -16,18 +16,18 @@
 
 // Defines ToString and the flags function (FlagsFunction) of Type over the table of its member
 // list; count is the number of members the enumeration declares.
-#define OVALUNE_DEFINE_ENUM_TEXTS(Type, MEMBERS, count, FlagsFunction)                                        \
-  static report_localization::EnumTable TableOf(const Type&) {                                                \
-    static constexpr report_localization::EnumMember members[] = {MEMBERS(OVALUNE_ENUM_ENTRY)};                \
-    static_assert(sizeof(members) / sizeof(members[0]) == (count));                                           \
-    static constexpr auto table = report_localization::MakeEnumTable(#Type, members);                         \
-    return table;                                                                                             \
-  }                                                                                                           \
-  std::string ToString(const Type& value) {                                                                   \
-    return report_localization::EnumToString(TableOf(value), static_cast<std::int32_t>(value));               \
-  }                                                                                                           \
-  std::string FlagsFunction(const Type& value) {                                                              \
-    return report_localization::EnumToFlagsString(TableOf(value), static_cast<std::int32_t>(value));          \
+#define OVALUNE_DEFINE_ENUM_TEXTS(Type, MEMBERS, count, FlagsFunction) \
+  static report_localization::EnumTable TableOf(const Type&) { \
+    static constexpr report_localization::EnumMember members[] = {MEMBERS(OVALUNE_ENUM_ENTRY)}; \
+    static_assert(sizeof(members) / sizeof(members[0]) == (count)); \
+    static constexpr auto table = report_localization::MakeEnumTable(#Type, members); \
+    return table; \
+  } \
+  std::string ToString(const Type& value) { \
+    return report_localization::EnumToString(TableOf(value), static_cast<std::int32_t>(value)); \
+  } \
+  std::string FlagsFunction(const Type& value) { \
+    return report_localization::EnumToFlagsString(TableOf(value), static_cast<std::int32_t>(value)); \
   }
 
 namespace report_localization {

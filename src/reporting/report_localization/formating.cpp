@@ -42,10 +42,10 @@ void WriteIpv6Text(text_t& out, std::uint64_t high, std::uint64_t low) {
   }
   const bool headZero = high == 0;
   const std::uint32_t last32 = static_cast<std::uint32_t>(low);
-  const bool dotted = (headZero && ((groups[4] == 0 && groups[5] == 0 && last32 >= 0x10000) ||
-                                    (groups[4] == 0 && groups[5] == 0xffff) ||
-                                    (groups[4] == 0xffff && groups[5] == 0))) ||
-                      groups[5] == 0x5efe;
+  const bool dotted =
+      (headZero && ((groups[4] == 0 && groups[5] == 0 && last32 >= 0x10000) ||
+                    (groups[4] == 0 && groups[5] == 0xffff) || (groups[4] == 0xffff && groups[5] == 0))) ||
+      groups[5] == 0x5efe;
   const int count = dotted ? 6 : 8;
 
   int runStart = -1, runLength = 0;
@@ -234,8 +234,8 @@ text_t FormatSize(ILocalizerCache& cache, std::uint32_t bytes) {
 
 void AddUserInfoRow(DescriptionLocalizer& description, const text_t& userName, const text_t& userOrigin) {
   if (userName.empty()) return;
-  description.AddRow(u"UserInfo", LocalizationParams{MakeParam(u"UserName", userName),
-                                                     MakeParam(u"UserOrigin", userOrigin)});
+  description.AddRow(u"UserInfo",
+                     LocalizationParams{MakeParam(u"UserName", userName), MakeParam(u"UserOrigin", userOrigin)});
 }
 
 void AddRemoteSessionRows(DescriptionLocalizer& description, const RemoteSessionInfo& session) {

@@ -24,7 +24,7 @@ struct ReportEventDetails {
   enNotifyIds eventId{};
   enNotifySeverity severity{};
   enTaskID taskId{};
-  std::uint32_t reserved = 0;  // keeps the time stamp at its 8-byte place
+  std::uint32_t reserved = 0;                   // keeps the time stamp at its 8-byte place
   std::uint64_t timestamp = ~std::uint64_t(0);  // FILETIME; all ones when unset
 };
 static_assert(sizeof(ReportEventDetails) == 24);
@@ -68,4 +68,3 @@ yzo::anyptr MakeReportEvent(const R& record, yzo::IAllocator* allocator = nullpt
 }
 
 }  // namespace report_localization
-

@@ -44,13 +44,13 @@ constexpr std::uint32_t CodeOf() noexcept {
 }
 
 // A value of the record named as its member, or by name: its type code from its type.
-#define OVALUNE_NAMED_FIELD(R, member, name)                                                                \
+#define OVALUNE_NAMED_FIELD(R, member, name) \
   yzo::SerField(CodeOf<std::remove_cvref_t<decltype(static_cast<R*>(nullptr)->member)>>(), name, 0, \
                 offsetof(R, member), sizeof(static_cast<R*>(nullptr)->member))
 #define OVALUNE_FIELD(R, member) OVALUNE_NAMED_FIELD(R, member, #member)
 // A vector of values or of records; helper is the vector's SerVectorHelper.
-#define OVALUNE_VECTOR(R, member, code, flags, helper)                                          \
-  yzo::SerField(code, #member, yzo::eSerFlagVector | (flags), offsetof(R, member),              \
+#define OVALUNE_VECTOR(R, member, code, flags, helper) \
+  yzo::SerField(code, #member, yzo::eSerFlagVector | (flags), offsetof(R, member), \
                 sizeof(static_cast<R*>(nullptr)->member), &helper)
 
 template <class V>
@@ -60,40 +60,44 @@ constinit yzo::SerVectorHelperImpl<V> kValues{};
 #define OVALUNE_HEAD(R) \
   OVALUNE_FIELD(R, eventId), OVALUNE_FIELD(R, severity), OVALUNE_FIELD(R, taskId), OVALUNE_FIELD(R, timestamp)
 #define OVALUNE_USER(R) OVALUNE_FIELD(R, userName), OVALUNE_FIELD(R, userOrigin)
-#define OVALUNE_APPLICATION(R, a)                                                                 \
+#define OVALUNE_APPLICATION(R, a) \
   OVALUNE_FIELD(R, a.applicationType), OVALUNE_FIELD(R, a.reserved), OVALUNE_FIELD(R, a.pid), \
       OVALUNE_FIELD(R, a.name), OVALUNE_FIELD(R, a.path)
 #define OVALUNE_IP(R, a) \
   OVALUNE_FIELD(R, a.ipv6High), OVALUNE_FIELD(R, a.ipv6Low), OVALUNE_FIELD(R, a.ipv4), OVALUNE_FIELD(R, a.version)
 
-#define OVALUNE_DETECT_FIELDS(R)                                                                              \
-  OVALUNE_HEAD(R), OVALUNE_USER(R), OVALUNE_FIELD(R, detectType), OVALUNE_FIELD(R, detectName),               \
-      OVALUNE_FIELD(R, verdict), OVALUNE_FIELD(R, detectDanger), OVALUNE_FIELD(R, detectStatus),              \
-      OVALUNE_FIELD(R, decisionReason), OVALUNE_FIELD(R, objectType), OVALUNE_FIELD(R, objectName),           \
-      OVALUNE_FIELD(R, objectPath), OVALUNE_VECTOR(R, sha256, yzo::eSerByte, 0, kValues<yzo::types::vector_t<std::uint8_t>>), \
-      OVALUNE_VECTOR(R, md5, yzo::eSerByte, 0, kValues<yzo::types::vector_t<std::uint8_t>>), OVALUNE_FIELD(R, basesTime)
-#define OVALUNE_APPLICATION_DETECT_FIELDS(R)                                                                   \
-  OVALUNE_DETECT_FIELDS(R), OVALUNE_APPLICATION(R, application), OVALUNE_NAMED_FIELD(R, remoteSession.reserved[0], "remoteSession.reserved0"), \
-      OVALUNE_NAMED_FIELD(R, remoteSession.reserved[1], "remoteSession.reserved1"), OVALUNE_FIELD(R, remoteSession.sessionId),                 \
-      OVALUNE_FIELD(R, remoteSession.hostName), OVALUNE_FIELD(R, remoteSession.hostIpAddress)
+#define OVALUNE_DETECT_FIELDS(R) \
+  OVALUNE_HEAD(R), OVALUNE_USER(R), OVALUNE_FIELD(R, detectType), OVALUNE_FIELD(R, detectName), \
+      OVALUNE_FIELD(R, verdict), OVALUNE_FIELD(R, detectDanger), OVALUNE_FIELD(R, detectStatus), \
+      OVALUNE_FIELD(R, decisionReason), OVALUNE_FIELD(R, objectType), OVALUNE_FIELD(R, objectName), \
+      OVALUNE_FIELD(R, objectPath), \
+      OVALUNE_VECTOR(R, sha256, yzo::eSerByte, 0, kValues<yzo::types::vector_t<std::uint8_t>>), \
+      OVALUNE_VECTOR(R, md5, yzo::eSerByte, 0, kValues<yzo::types::vector_t<std::uint8_t>>), \
+      OVALUNE_FIELD(R, basesTime)
+#define OVALUNE_APPLICATION_DETECT_FIELDS(R) \
+  OVALUNE_DETECT_FIELDS(R), OVALUNE_APPLICATION(R, application), \
+      OVALUNE_NAMED_FIELD(R, remoteSession.reserved[0], "remoteSession.reserved0"), \
+      OVALUNE_NAMED_FIELD(R, remoteSession.reserved[1], "remoteSession.reserved1"), \
+      OVALUNE_FIELD(R, remoteSession.sessionId), OVALUNE_FIELD(R, remoteSession.hostName), \
+      OVALUNE_FIELD(R, remoteSession.hostIpAddress)
 #define OVALUNE_APPLICATION_HEAD_FIELDS(R) \
   OVALUNE_HEAD(R), OVALUNE_APPLICATION(R, application), OVALUNE_FIELD(R, applicationText), OVALUNE_USER(R)
 #define OVALUNE_DEVICE_FIELDS(R) \
   OVALUNE_HEAD(R), OVALUNE_FIELD(R, deviceType), OVALUNE_FIELD(R, vidPid), OVALUNE_FIELD(R, deviceId)
-#define OVALUNE_ENCRYPTION_FIELDS(R)                                                                    \
-  OVALUNE_HEAD(R), OVALUNE_USER(R), OVALUNE_FIELD(R, operation), OVALUNE_FIELD(R, reason),              \
-      OVALUNE_FIELD(R, deviceId), OVALUNE_FIELD(R, deviceName), OVALUNE_FIELD(R, diskType)
-#define OVALUNE_NETWORK_ATTACK_FIELDS(R)                                                                      \
-  OVALUNE_HEAD(R), OVALUNE_USER(R), OVALUNE_FIELD(R, verdict), OVALUNE_FIELD(R, decisionReason),              \
+#define OVALUNE_ENCRYPTION_FIELDS(R) \
+  OVALUNE_HEAD(R), OVALUNE_USER(R), OVALUNE_FIELD(R, operation), OVALUNE_FIELD(R, reason), OVALUNE_FIELD(R, deviceId), \
+      OVALUNE_FIELD(R, deviceName), OVALUNE_FIELD(R, diskType)
+#define OVALUNE_NETWORK_ATTACK_FIELDS(R) \
+  OVALUNE_HEAD(R), OVALUNE_USER(R), OVALUNE_FIELD(R, verdict), OVALUNE_FIELD(R, decisionReason), \
       OVALUNE_FIELD(R, ipProtocol), OVALUNE_FIELD(R, ethernetProtocol), OVALUNE_FIELD(R, detectName)
-#define OVALUNE_TASK_FIELDS(R)                                                                                \
-  OVALUNE_HEAD(R), OVALUNE_USER(R), OVALUNE_FIELD(R, applicationName), OVALUNE_FIELD(R, applicationPath),     \
+#define OVALUNE_TASK_FIELDS(R) \
+  OVALUNE_HEAD(R), OVALUNE_USER(R), OVALUNE_FIELD(R, applicationName), OVALUNE_FIELD(R, applicationPath), \
       OVALUNE_FIELD(R, resultCode), OVALUNE_FIELD(R, verdict), OVALUNE_FIELD(R, decisionReason)
 
 // Records held in vectors: plain structures without a type id of their own.
-constexpr SerFieldDescriptor kIpAddressFields[] = {OVALUNE_FIELD(IpAddress, ipv6High), OVALUNE_FIELD(IpAddress, ipv6Low),
-                                                   OVALUNE_FIELD(IpAddress, ipv4), OVALUNE_FIELD(IpAddress, version),
-                                                   yzo::SerFieldTableEnd()};
+constexpr SerFieldDescriptor kIpAddressFields[] = {OVALUNE_FIELD(IpAddress, ipv6High),
+                                                   OVALUNE_FIELD(IpAddress, ipv6Low), OVALUNE_FIELD(IpAddress, ipv4),
+                                                   OVALUNE_FIELD(IpAddress, version), yzo::SerFieldTableEnd()};
 constinit yzo::SerObjDescriptorImpl<IpAddress> kIpAddressOperations{};
 constexpr yzo::SerObjDescriptor kIpAddressDescriptor{0, "IpAddress", sizeof(IpAddress), kIpAddressFields,
                                                      &kIpAddressOperations};
@@ -177,7 +181,8 @@ const SerFieldDescriptor ApplicationEventDetails::kFields[] = {OVALUNE_APPLICATI
                                                                yzo::SerFieldTableEnd()};
 const SerFieldDescriptor ApplicationFunctionEventDetails::kFields[] = {
     OVALUNE_APPLICATION_HEAD_FIELDS(ApplicationFunctionEventDetails),
-    OVALUNE_FIELD(ApplicationFunctionEventDetails, module), OVALUNE_FIELD(ApplicationFunctionEventDetails, functionCode),
+    OVALUNE_FIELD(ApplicationFunctionEventDetails, module),
+    OVALUNE_FIELD(ApplicationFunctionEventDetails, functionCode),
     OVALUNE_FIELD(ApplicationFunctionEventDetails, object), yzo::SerFieldTableEnd()};
 const SerFieldDescriptor SslConnectionEventDetails::kFields[] = {
     OVALUNE_APPLICATION_HEAD_FIELDS(SslConnectionEventDetails), OVALUNE_FIELD(SslConnectionEventDetails, object),
@@ -192,19 +197,22 @@ const SerFieldDescriptor WebControlEventDetails::kFields[] = {
                    kValues<yzo::types::vector_t<web_control::verdict::DetectSource::Value>>),
     OVALUNE_VECTOR(WebControlEventDetails, rule.dataTypeCategories, yzo::eSerUInt32, 0,
                    kValues<yzo::types::vector_t<web_control::manageability::format_categories::Enum>>),
-    OVALUNE_VECTOR(WebControlEventDetails, rule.accounts, yzo::eSerWideString, 0, kValues<yzo::types::vector_t<text_t>>),
+    OVALUNE_VECTOR(WebControlEventDetails, rule.accounts, yzo::eSerWideString, 0,
+                   kValues<yzo::types::vector_t<text_t>>),
     OVALUNE_VECTOR(WebControlEventDetails, rule.addressMasks, yzo::eSerWideString, 0,
                    kValues<yzo::types::vector_t<text_t>>),
     OVALUNE_FIELD(WebControlEventDetails, webVerdict),
     yzo::SerFieldTableEnd()};
 
-const SerFieldDescriptor DeviceControlEventDetails::kFields[] = {
-    OVALUNE_HEAD(DeviceControlEventDetails), OVALUNE_FIELD(DeviceControlEventDetails, busType),
-    OVALUNE_USER(DeviceControlEventDetails), OVALUNE_FIELD(DeviceControlEventDetails, action),
-    OVALUNE_FIELD(DeviceControlEventDetails, operation), yzo::SerFieldTableEnd()};
+const SerFieldDescriptor DeviceControlEventDetails::kFields[] = {OVALUNE_HEAD(DeviceControlEventDetails),
+                                                                 OVALUNE_FIELD(DeviceControlEventDetails, busType),
+                                                                 OVALUNE_USER(DeviceControlEventDetails),
+                                                                 OVALUNE_FIELD(DeviceControlEventDetails, action),
+                                                                 OVALUNE_FIELD(DeviceControlEventDetails, operation),
+                                                                 yzo::SerFieldTableEnd()};
 const SerFieldDescriptor DeviceControlFileEventDetails::kFields[] = {
-    OVALUNE_DEVICE_FIELDS(DeviceControlFileEventDetails), OVALUNE_USER(DeviceControlFileEventDetails),
-    OVALUNE_FIELD(DeviceControlFileEventDetails, action), OVALUNE_FIELD(DeviceControlFileEventDetails, operation),
+    OVALUNE_DEVICE_FIELDS(DeviceControlFileEventDetails),   OVALUNE_USER(DeviceControlFileEventDetails),
+    OVALUNE_FIELD(DeviceControlFileEventDetails, action),   OVALUNE_FIELD(DeviceControlFileEventDetails, operation),
     OVALUNE_FIELD(DeviceControlFileEventDetails, fileName), yzo::SerFieldTableEnd()};
 const SerFieldDescriptor DeviceTemporaryAccessEventDetails::kFields[] = {
     OVALUNE_DEVICE_FIELDS(DeviceTemporaryAccessEventDetails),
@@ -228,38 +236,44 @@ const SerFieldDescriptor WirelessNetworkEventDetails::kFields[] = {
     OVALUNE_FIELD(WirelessNetworkEventDetails, encryptionType),
     yzo::SerFieldTableEnd()};
 
-const SerFieldDescriptor WipeObjectEventDetails::kFields[] = {
-    OVALUNE_HEAD(WipeObjectEventDetails), OVALUNE_USER(WipeObjectEventDetails),
-    OVALUNE_FIELD(WipeObjectEventDetails, resultCode), OVALUNE_FIELD(WipeObjectEventDetails, wipeObjectType),
-    OVALUNE_FIELD(WipeObjectEventDetails, wipeObjectPath), yzo::SerFieldTableEnd()};
-const SerFieldDescriptor WipeSummaryEventDetails::kFields[] = {
-    OVALUNE_HEAD(WipeSummaryEventDetails), OVALUNE_USER(WipeSummaryEventDetails),
-    OVALUNE_FIELD(WipeSummaryEventDetails, processedCount), OVALUNE_FIELD(WipeSummaryEventDetails, deletedCount),
-    OVALUNE_FIELD(WipeSummaryEventDetails, failedCount), yzo::SerFieldTableEnd()};
+const SerFieldDescriptor WipeObjectEventDetails::kFields[] = {OVALUNE_HEAD(WipeObjectEventDetails),
+                                                              OVALUNE_USER(WipeObjectEventDetails),
+                                                              OVALUNE_FIELD(WipeObjectEventDetails, resultCode),
+                                                              OVALUNE_FIELD(WipeObjectEventDetails, wipeObjectType),
+                                                              OVALUNE_FIELD(WipeObjectEventDetails, wipeObjectPath),
+                                                              yzo::SerFieldTableEnd()};
+const SerFieldDescriptor WipeSummaryEventDetails::kFields[] = {OVALUNE_HEAD(WipeSummaryEventDetails),
+                                                               OVALUNE_USER(WipeSummaryEventDetails),
+                                                               OVALUNE_FIELD(WipeSummaryEventDetails, processedCount),
+                                                               OVALUNE_FIELD(WipeSummaryEventDetails, deletedCount),
+                                                               OVALUNE_FIELD(WipeSummaryEventDetails, failedCount),
+                                                               yzo::SerFieldTableEnd()};
 const SerFieldDescriptor DiskEncryptionEventDetails::kFields[] = {
-    OVALUNE_ENCRYPTION_FIELDS(DiskEncryptionEventDetails), OVALUNE_FIELD(DiskEncryptionEventDetails, pbaEventTime),
-    OVALUNE_FIELD(DiskEncryptionEventDetails, pbaLogin), OVALUNE_FIELD(DiskEncryptionEventDetails, failArea),
-    OVALUNE_FIELD(DiskEncryptionEventDetails, incompatiblePatchId), yzo::SerFieldTableEnd()};
+    OVALUNE_ENCRYPTION_FIELDS(DiskEncryptionEventDetails),
+    OVALUNE_FIELD(DiskEncryptionEventDetails, pbaEventTime),
+    OVALUNE_FIELD(DiskEncryptionEventDetails, pbaLogin),
+    OVALUNE_FIELD(DiskEncryptionEventDetails, failArea),
+    OVALUNE_FIELD(DiskEncryptionEventDetails, incompatiblePatchId),
+    yzo::SerFieldTableEnd()};
 const SerFieldDescriptor FileEncryptionEventDetails::kFields[] = {
     OVALUNE_ENCRYPTION_FIELDS(FileEncryptionEventDetails), OVALUNE_FIELD(FileEncryptionEventDetails, filePath),
     OVALUNE_FIELD(FileEncryptionEventDetails, applicationPath),
     OVALUNE_FIELD(FileEncryptionEventDetails, encryptionTypeFlag), yzo::SerFieldTableEnd()};
 
-const SerFieldDescriptor FirewallEventDetails::kFields[] = {
-    OVALUNE_HEAD(FirewallEventDetails),
-    OVALUNE_APPLICATION(FirewallEventDetails, application),
-    OVALUNE_FIELD(FirewallEventDetails, direction),
-    OVALUNE_FIELD(FirewallEventDetails, protocol),
-    OVALUNE_FIELD(FirewallEventDetails, status),
-    OVALUNE_IP(FirewallEventDetails, remoteAddress),
-    OVALUNE_FIELD(FirewallEventDetails, remotePort),
-    OVALUNE_IP(FirewallEventDetails, localAddress),
-    OVALUNE_FIELD(FirewallEventDetails, localPort),
-    OVALUNE_FIELD(FirewallEventDetails, zone),
-    OVALUNE_USER(FirewallEventDetails),
-    OVALUNE_FIELD(FirewallEventDetails, ruleName),
-    OVALUNE_FIELD(FirewallEventDetails, note),
-    yzo::SerFieldTableEnd()};
+const SerFieldDescriptor FirewallEventDetails::kFields[] = {OVALUNE_HEAD(FirewallEventDetails),
+                                                            OVALUNE_APPLICATION(FirewallEventDetails, application),
+                                                            OVALUNE_FIELD(FirewallEventDetails, direction),
+                                                            OVALUNE_FIELD(FirewallEventDetails, protocol),
+                                                            OVALUNE_FIELD(FirewallEventDetails, status),
+                                                            OVALUNE_IP(FirewallEventDetails, remoteAddress),
+                                                            OVALUNE_FIELD(FirewallEventDetails, remotePort),
+                                                            OVALUNE_IP(FirewallEventDetails, localAddress),
+                                                            OVALUNE_FIELD(FirewallEventDetails, localPort),
+                                                            OVALUNE_FIELD(FirewallEventDetails, zone),
+                                                            OVALUNE_USER(FirewallEventDetails),
+                                                            OVALUNE_FIELD(FirewallEventDetails, ruleName),
+                                                            OVALUNE_FIELD(FirewallEventDetails, note),
+                                                            yzo::SerFieldTableEnd()};
 const SerFieldDescriptor NetworkAttackEventDetails::kFields[] = {
     OVALUNE_NETWORK_ATTACK_FIELDS(NetworkAttackEventDetails),
     OVALUNE_IP(NetworkAttackEventDetails, attackerIp),
@@ -276,13 +290,18 @@ const SerFieldDescriptor MacSpoofingEventDetails::kFields[] = {
     yzo::SerFieldTableEnd()};
 
 const SerFieldDescriptor ServiceApplicationEventDetails::kFields[] = {
-    OVALUNE_HEAD(ServiceApplicationEventDetails), OVALUNE_APPLICATION(ServiceApplicationEventDetails, application),
-    OVALUNE_FIELD(ServiceApplicationEventDetails, verdict), OVALUNE_FIELD(ServiceApplicationEventDetails, serviceName),
-    OVALUNE_FIELD(ServiceApplicationEventDetails, groupName), yzo::SerFieldTableEnd()};
-const SerFieldDescriptor ServiceUrlEventDetails::kFields[] = {
-    OVALUNE_HEAD(ServiceUrlEventDetails), OVALUNE_FIELD(ServiceUrlEventDetails, verdict),
-    OVALUNE_FIELD(ServiceUrlEventDetails, serviceName), OVALUNE_FIELD(ServiceUrlEventDetails, groupName),
-    OVALUNE_FIELD(ServiceUrlEventDetails, serviceUrl), yzo::SerFieldTableEnd()};
+    OVALUNE_HEAD(ServiceApplicationEventDetails),
+    OVALUNE_APPLICATION(ServiceApplicationEventDetails, application),
+    OVALUNE_FIELD(ServiceApplicationEventDetails, verdict),
+    OVALUNE_FIELD(ServiceApplicationEventDetails, serviceName),
+    OVALUNE_FIELD(ServiceApplicationEventDetails, groupName),
+    yzo::SerFieldTableEnd()};
+const SerFieldDescriptor ServiceUrlEventDetails::kFields[] = {OVALUNE_HEAD(ServiceUrlEventDetails),
+                                                              OVALUNE_FIELD(ServiceUrlEventDetails, verdict),
+                                                              OVALUNE_FIELD(ServiceUrlEventDetails, serviceName),
+                                                              OVALUNE_FIELD(ServiceUrlEventDetails, groupName),
+                                                              OVALUNE_FIELD(ServiceUrlEventDetails, serviceUrl),
+                                                              yzo::SerFieldTableEnd()};
 const SerFieldDescriptor DescriptionEventDetails::kFields[] = {
     OVALUNE_HEAD(DescriptionEventDetails), OVALUNE_USER(DescriptionEventDetails),
     OVALUNE_FIELD(DescriptionEventDetails, description), yzo::SerFieldTableEnd()};
@@ -301,23 +320,24 @@ const SerFieldDescriptor ScanTaskEventDetails::kFields[] = {
     OVALUNE_FIELD(ScanTaskEventDetails, scanSettings.useTechnologies),
     OVALUNE_FIELD(ScanTaskEventDetails, scanSettings.checkWmuf),
     yzo::SerFieldTableEnd()};
-const SerFieldDescriptor KeyboardEventDetails::kFields[] = {
-    OVALUNE_HEAD(KeyboardEventDetails),     OVALUNE_FIELD(KeyboardEventDetails, keyboardVendor),
-    OVALUNE_FIELD(KeyboardEventDetails, keyboardPath), OVALUNE_FIELD(KeyboardEventDetails, keyboardName),
-    OVALUNE_FIELD(KeyboardEventDetails, verdict), OVALUNE_USER(KeyboardEventDetails),
-    yzo::SerFieldTableEnd()};
-const SerFieldDescriptor UpdateEventDetails::kFields[] = {
-    OVALUNE_HEAD(UpdateEventDetails),
-    OVALUNE_USER(UpdateEventDetails),
-    OVALUNE_FIELD(UpdateEventDetails, detectName),
-    OVALUNE_FIELD(UpdateEventDetails, updaterVerdict),
-    OVALUNE_FIELD(UpdateEventDetails, decisionReason),
-    OVALUNE_FIELD(UpdateEventDetails, objectName),
-    OVALUNE_FIELD(UpdateEventDetails, objectType),
-    OVALUNE_FIELD(UpdateEventDetails, releaseDate),
-    OVALUNE_FIELD(UpdateEventDetails, size),
-    OVALUNE_FIELD(UpdateEventDetails, errorCode),
-    OVALUNE_FIELD(UpdateEventDetails, updateSource),
-    yzo::SerFieldTableEnd()};
+const SerFieldDescriptor KeyboardEventDetails::kFields[] = {OVALUNE_HEAD(KeyboardEventDetails),
+                                                            OVALUNE_FIELD(KeyboardEventDetails, keyboardVendor),
+                                                            OVALUNE_FIELD(KeyboardEventDetails, keyboardPath),
+                                                            OVALUNE_FIELD(KeyboardEventDetails, keyboardName),
+                                                            OVALUNE_FIELD(KeyboardEventDetails, verdict),
+                                                            OVALUNE_USER(KeyboardEventDetails),
+                                                            yzo::SerFieldTableEnd()};
+const SerFieldDescriptor UpdateEventDetails::kFields[] = {OVALUNE_HEAD(UpdateEventDetails),
+                                                          OVALUNE_USER(UpdateEventDetails),
+                                                          OVALUNE_FIELD(UpdateEventDetails, detectName),
+                                                          OVALUNE_FIELD(UpdateEventDetails, updaterVerdict),
+                                                          OVALUNE_FIELD(UpdateEventDetails, decisionReason),
+                                                          OVALUNE_FIELD(UpdateEventDetails, objectName),
+                                                          OVALUNE_FIELD(UpdateEventDetails, objectType),
+                                                          OVALUNE_FIELD(UpdateEventDetails, releaseDate),
+                                                          OVALUNE_FIELD(UpdateEventDetails, size),
+                                                          OVALUNE_FIELD(UpdateEventDetails, errorCode),
+                                                          OVALUNE_FIELD(UpdateEventDetails, updateSource),
+                                                          yzo::SerFieldTableEnd()};
 
 }  // namespace report_localization

@@ -57,12 +57,8 @@ constexpr char16_t kDeviceControlParams[] = u"report\\dc_params";
 
 }  // namespace
 
-text_t ResolveEventId(ILocalizerCache& cache, enNotifyIds value) {
-  return ResolveValue<kEventIds>(cache, u"", value);
-}
-text_t ResolveTaskId(ILocalizerCache& cache, enTaskID value) {
-  return ResolveValue<kTaskIds>(cache, u"", value);
-}
+text_t ResolveEventId(ILocalizerCache& cache, enNotifyIds value) { return ResolveValue<kEventIds>(cache, u"", value); }
+text_t ResolveTaskId(ILocalizerCache& cache, enTaskID value) { return ResolveValue<kTaskIds>(cache, u"", value); }
 text_t ResolveApplicationType(ILocalizerCache& cache, reporting::ApplicationType value) {
   return ResolveValue<kApplicationTypes>(cache, u"", value);
 }
@@ -84,9 +80,7 @@ text_t ResolveDetectStatus(ILocalizerCache& cache, avengine::DetectStatus::Enum 
 text_t ResolveDetectType(ILocalizerCache& cache, reporting::DetectType value) {
   return ResolveValue<kDetectTypes>(cache, u"", value);
 }
-text_t ResolveVerdict(ILocalizerCache& cache, enVerdict value) {
-  return ResolveValue<kVerdicts>(cache, u"", value);
-}
+text_t ResolveVerdict(ILocalizerCache& cache, enVerdict value) { return ResolveValue<kVerdicts>(cache, u"", value); }
 text_t ResolveClearStorageId(ILocalizerCache& cache, ClearStorageIDs value) {
   return ResolveValue<kStorageObjects>(cache, u"", value);
 }

@@ -26,8 +26,8 @@ text_t FormatFileScanSettings(ILocalizerCache& cache, const ScanSettings& settin
       .AppendLine(signatureAnalysis)
       .AddRow(u"HeuristicAnalysis", heuristics)
       .AddRow(u"ScanMode", mode)
-      .AddRow(u"ScanTechnologies", LocalizationParams{MakeParam(u"Tolvane", technologies),
-                                                      MakeParam(u"Murrick", technologies)})
+      .AddRow(u"ScanTechnologies",
+              LocalizationParams{MakeParam(u"Tolvane", technologies), MakeParam(u"Murrick", technologies)})
       .AddRow(u"ScanAction", action);
   return text.GetText();
 }

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "yzo/windows_error.h"
 #include "tovzel_common/registry_monitor/monitor_event.h"
 #include "tovzel_common/registry_monitor/registry_observer.h"
 #include "tovzel_common/registry_monitor/win_registry_wrapper_impl.h"
@@ -16,6 +15,7 @@
 #include "yzo/sync.h"
 #include "yzo/thread.h"
 #include "yzo/trace.h"
+#include "yzo/windows_error.h"
 
 namespace registry_monitor {
 namespace {
@@ -35,9 +35,7 @@ constexpr char kCreateName[] = "regmon\t[registry_monitor::RegistryMonitorFactor
 struct Hex {
   std::uint32_t value;
 };
-yzo::TraceStream& operator<<(yzo::TraceStream& s, Hex h) noexcept {
-  return s << "0x" << yzo::trace::hex(h.value);
-}
+yzo::TraceStream& operator<<(yzo::TraceStream& s, Hex h) noexcept { return s << "0x" << yzo::trace::hex(h.value); }
 
 // Traces the exception in flight after a context made of the method's name and a text.
 void TraceCurrentException(yzo::ITracer* tracer, const char* name, std::string_view text, std::string_view path,
@@ -180,8 +178,7 @@ void MonitorState::UpdateEventsList() {
 
 MonitorState::WaitEntry MonitorState::DispatchEvent() {
   const auto count = static_cast<DWORD>(m_waitHandles.size());
-  YZO_TRACE(m_tracer, yzo::eTraceDebug) << kDispatchName << "Starting waiting for events, amount of handles: "
-                                        << count;
+  YZO_TRACE(m_tracer, yzo::eTraceDebug) << kDispatchName << "Starting waiting for events, amount of handles: " << count;
   YZO_CHECK_AT(kSource, 177, count <= MAXIMUM_WAIT_OBJECTS);
   // With several events set the lowest index wins: observers come before shutdown and update.
   const DWORD result = ::WaitForMultipleObjects(count, m_waitHandles.data(), FALSE, INFINITE);
@@ -199,13 +196,13 @@ void MonitorState::InvokeRegistryObserverCallback(const std::shared_ptr<Registry
                                        << " has been invoked, event handler: '"
                                        << static_cast<const void*>(observer->GetChangeEvent()) << "'";
   if (IsShutdownSet()) {
-    YZO_TRACE(m_tracer, yzo::eTraceWarning) << kInvokeName << "Shutdown is in progress, skip processing callback "
-                                            << Hex{id};
+    YZO_TRACE(m_tracer, yzo::eTraceWarning)
+        << kInvokeName << "Shutdown is in progress, skip processing callback " << Hex{id};
     return;
   }
   if (observer->IsDeleted()) {
-    YZO_TRACE(m_tracer, yzo::eTraceWarning) << kInvokeName << "Record is marked as deleted, skip processing callback "
-                                            << Hex{id};
+    YZO_TRACE(m_tracer, yzo::eTraceWarning)
+        << kInvokeName << "Record is marked as deleted, skip processing callback " << Hex{id};
     return;
   }
   // Registered again before the callback runs, so that a change made meanwhile is not lost. On
@@ -227,8 +224,8 @@ void MonitorState::SetShutdown() noexcept {
 
 yzo::result_t MonitorState::Shutdown() {
   if (OnWorkerThread()) {
-    YZO_TRACE(m_tracer, yzo::eTraceError) << kShutdownName
-                                          << "Called on the monitoring thread, which cannot wait for itself";
+    YZO_TRACE(m_tracer, yzo::eTraceError)
+        << kShutdownName << "Called on the monitoring thread, which cannot wait for itself";
     return yzo::eInvalidState;
   }
   if (IsShutdownSet()) return yzo::eOk;
@@ -240,22 +237,23 @@ yzo::result_t MonitorState::Shutdown() {
 
 yzo::result_t MonitorState::AddObserver(const ObserverSettings& settings, std::uint32_t* id) {
   if (IsShutdownSet() || WorkerEnded()) {
-    YZO_TRACE(m_tracer, yzo::eTraceError) << kAddObserverName
-                                          << "The monitoring thread is not running, observer refused: '"
-                                          << settings.path << "'";
+    YZO_TRACE(m_tracer, yzo::eTraceError)
+        << kAddObserverName << "The monitoring thread is not running, observer refused: '" << settings.path << "'";
     return yzo::eInvalidState;
   }
   auto observer = std::make_shared<RegistryObserver>(settings, m_wrapper);
   const std::uint32_t observerId = observer->GetId();
   {
     const yzo::CriticalSectionGuard guard(m_lock);
-    if (m_observers.size() >= RegistryMonitor::kMaxObservers) observer.reset();
-    else m_observers.emplace(observerId, observer);
+    if (m_observers.size() >= RegistryMonitor::kMaxObservers)
+      observer.reset();
+    else
+      m_observers.emplace(observerId, observer);
   }
   if (!observer) {
-    YZO_TRACE(m_tracer, yzo::eTraceError) << kAddObserverName << "The monitor already serves "
-                                          << RegistryMonitor::kMaxObservers << " observers, observer refused: '"
-                                          << settings.path << "'";
+    YZO_TRACE(m_tracer, yzo::eTraceError)
+        << kAddObserverName << "The monitor already serves " << RegistryMonitor::kMaxObservers
+        << " observers, observer refused: '" << settings.path << "'";
     return yzo::eInsufficientResources;
   }
   if (id) *id = observerId;
@@ -267,9 +265,8 @@ yzo::result_t MonitorState::AddObserver(const ObserverSettings& settings, std::u
 
 yzo::result_t MonitorState::DeleteObserverAndWait(std::uint32_t id) {
   if (OnWorkerThread()) {
-    YZO_TRACE(m_tracer, yzo::eTraceError) << kDeleteObserverName
-                                          << "Called on the monitoring thread, which cannot wait for itself, id: "
-                                          << Hex{id};
+    YZO_TRACE(m_tracer, yzo::eTraceError)
+        << kDeleteObserverName << "Called on the monitoring thread, which cannot wait for itself, id: " << Hex{id};
     return yzo::eInvalidState;
   }
   std::shared_ptr<RegistryObserver> observer;
@@ -294,8 +291,7 @@ yzo::result_t MonitorState::DeleteObserverAndWait(std::uint32_t id) {
     if (it != m_observers.end() && it->second == observer) m_observers.erase(it);
     observer->SetDone();
   }
-  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDeleteObserverName << "Observer with id: " << Hex{id}
-                                       << " has been deleted";
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDeleteObserverName << "Observer with id: " << Hex{id} << " has been deleted";
   return yzo::eOk;
 }
 
@@ -320,8 +316,7 @@ yzo::result_t RegistryMonitor::Shutdown() {
 }
 
 yzo::result_t RegistryMonitor::AddObserver(const ObserverSettings& settings, std::uint32_t* id) {
-  return yzo::CallWithBoundary(m_state->Tracer(), kAddObserverName,
-                               [&] { return m_state->AddObserver(settings, id); });
+  return yzo::CallWithBoundary(m_state->Tracer(), kAddObserverName, [&] { return m_state->AddObserver(settings, id); });
 }
 
 yzo::result_t RegistryMonitor::DeleteObserverAndWait(std::uint32_t id) {
@@ -329,16 +324,15 @@ yzo::result_t RegistryMonitor::DeleteObserverAndWait(std::uint32_t id) {
                                [&] { return m_state->DeleteObserverAndWait(id); });
 }
 
-RegistryMonitorFactoryImpl::RegistryMonitorFactoryImpl(yzo::IServiceLocator* locator)
-    : ServiceComposite(locator) {}
+RegistryMonitorFactoryImpl::RegistryMonitorFactoryImpl(yzo::IServiceLocator* locator) : ServiceComposite(locator) {}
 
 yzo::result_t RegistryMonitorFactoryImpl::CreateRegistryMonitor(IRegistryMonitor** monitor) {
   if (!monitor) return yzo::eInvalidArgument;
   return yzo::CallWithBoundary(m_tracer.get(), kCreateName, [&] {
     yzo::intrusive_ptr<detail::IWinRegistryWrapper> wrapper;
-    YZO_CHECK_RESULT_AT(kSource, 26, detail::CreateWinRegistryWrapper(m_locator.get(),
-                                                                      reinterpret_cast<detail::IWinRegistryWrapper**>(
-                                                                          wrapper.put())));
+    YZO_CHECK_RESULT_AT(kSource, 26,
+                        detail::CreateWinRegistryWrapper(
+                            m_locator.get(), reinterpret_cast<detail::IWinRegistryWrapper**>(wrapper.put())));
     yzo::intrusive_ptr<RegistryMonitor> created(new (std::nothrow) RegistryMonitor(m_tracer, std::move(wrapper)));
     YZO_CHECK_AT(kSource, 30, created);
     *monitor = created.detach();

@@ -15,10 +15,9 @@ struct RootName {
   ULONG_PTR key;
 };
 constexpr RootName kRootNames[] = {
-    {"HKEY_LOCAL_MACHINE", 0x80000002}, {"HKLM", 0x80000002}, {"HKEY_CURRENT_USER", 0x80000001},
-    {"HKCU", 0x80000001},               {"HKEY_USERS", 0x80000003}, {"HKU", 0x80000003},
-    {"HKEY_CLASSES_ROOT", 0x80000000},  {"HKCR", 0x80000000},       {"HKEY_CURRENT_CONFIG", 0x80000005},
-    {"HKCC", 0x80000005},
+    {"HKEY_LOCAL_MACHINE", 0x80000002},  {"HKLM", 0x80000002}, {"HKEY_CURRENT_USER", 0x80000001}, {"HKCU", 0x80000001},
+    {"HKEY_USERS", 0x80000003},          {"HKU", 0x80000003},  {"HKEY_CLASSES_ROOT", 0x80000000}, {"HKCR", 0x80000000},
+    {"HKEY_CURRENT_CONFIG", 0x80000005}, {"HKCC", 0x80000005},
 };
 
 // Root names are matched exactly, case included; null for any other name.
@@ -48,7 +47,8 @@ RegistryObserver::RegistryObserver(const ObserverSettings& settings, yzo::intrus
   const std::size_t separator = path.find('\\');
   const HKEY root = FindRoot(path.substr(0, separator));
   YZO_CHECK_AT(kSource, 59, root != nullptr);
-  const yzo::types::basic_string_t<char> subKey(separator == path.npos ? std::string_view() : path.substr(separator + 1));
+  const yzo::types::basic_string_t<char> subKey(separator == path.npos ? std::string_view()
+                                                                       : path.substr(separator + 1));
 
   if (m_openExisting)
     YZO_CHECK_RESULT_AT(kSource, 63, m_wrapper->OpenKey(root, subKey.c_str(), &m_key));

@@ -26,25 +26,25 @@ yzo::result_t WinRegistryWrapperImpl::OpenKey(HKEY root, const char* subKey, HKE
 yzo::result_t WinRegistryWrapperImpl::CreateKey(HKEY root, const char* subKey, HKEY* key) {
   return yzo::CallWithBoundary(
       m_tracer.get(), "regmon\t[registry_monitor::detail::WinRegistryWrapperImpl::CreateKey] ", [&] {
-        YZO_CHECK_STATUS_AT(kSource, 49,
-                            ::RegCreateKeyExA(root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_NOTIFY, nullptr,
-                                              key, nullptr),
-                            "::RegCreateKeyExA(root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_NOTIFY, nullptr, "
-                            "key, nullptr)");
+        YZO_CHECK_STATUS_AT(
+            kSource, 49,
+            ::RegCreateKeyExA(root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_NOTIFY, nullptr, key, nullptr),
+            "::RegCreateKeyExA(root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_NOTIFY, nullptr, "
+            "key, nullptr)");
       });
 }
 
 yzo::result_t WinRegistryWrapperImpl::NotifyChange(HKEY key, bool watchSubtree, std::uint32_t filter, HANDLE event) {
   return yzo::CallWithBoundary(
       m_tracer.get(), "regmon\t[registry_monitor::detail::WinRegistryWrapperImpl::NotifyChange] ", [&] {
-        YZO_CHECK_STATUS_AT(kSource, 62, ::RegNotifyChangeKeyValue(key, watchSubtree ? TRUE : FALSE, filter, event, TRUE),
+        YZO_CHECK_STATUS_AT(kSource, 62,
+                            ::RegNotifyChangeKeyValue(key, watchSubtree ? TRUE : FALSE, filter, event, TRUE),
                             "::RegNotifyChangeKeyValue(key, watchSubtree, filter, event, TRUE)");
       });
 }
 
 yzo::result_t WinRegistryWrapperImpl::CloseKey(HKEY key) {
-  return yzo::CallWithBoundary(m_tracer.get(),
-                               "regmon\t[registry_monitor::detail::WinRegistryWrapperImpl::CloseKey] ",
+  return yzo::CallWithBoundary(m_tracer.get(), "regmon\t[registry_monitor::detail::WinRegistryWrapperImpl::CloseKey] ",
                                [&] { YZO_CHECK_STATUS_AT(kSource, 75, ::RegCloseKey(key), "::RegCloseKey(key)"); });
 }
 

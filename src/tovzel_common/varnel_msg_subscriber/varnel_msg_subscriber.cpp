@@ -51,7 +51,8 @@ VarnelMsgSubscriber::~VarnelMsgSubscriber() = default;
 
 void VarnelMsgSubscriber::CreateReceiver(VarnelObject root) {
   const varnel::CommonTable& ops = varnel::CommonOps(root);
-  YZO_CHECK_LEGACY_AT(kSource, 119, ops.ObjectCreate(varnel::Common(root), m_receiver.put(), varnel::kReceiverIid, 0, 0),
+  YZO_CHECK_LEGACY_AT(kSource, 119,
+                      ops.ObjectCreate(varnel::Common(root), m_receiver.put(), varnel::kReceiverIid, 0, 0),
                       "can't create msg receiver");
   varnel::CommonPart* receiver = varnel::Common(m_receiver.get());
   YZO_CHECK_LEGACY_AT(kSource, 120,
@@ -69,30 +70,30 @@ void VarnelMsgSubscriber::RegisterHandler(const MsgHandlerRecord& record) {
   if (!already) {
     const yzo::result_t r = vn_yzo::VarnelErrorToYzoResult(legacy);
     if (yzo::Failed(r))
-      throw yzo::CheckResultFailedException(kSource, 135, r)
-          << "failed to register message receiver handler: " << "0x" << yzo::HexArg(record.msgClass, 8, U'0');
+      throw yzo::CheckResultFailedException(kSource, 135, r) << "failed to register message receiver handler: "
+                                                             << "0x" << yzo::HexArg(record.msgClass, 8, U'0');
   }
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kTag << "Msg handler(Class=" << yzo::trace::hex32(record.msgClass)
                                        << "\tflags=" << yzo::trace::hex32(record.flags) << "\tTreeTop=0x"
-                                       << yzo::trace::hex(reinterpret_cast<std::uintptr_t>(record.receivePoint))
-                                       << ") " << (already ? "already registered" : "successfully registered");
+                                       << yzo::trace::hex(reinterpret_cast<std::uintptr_t>(record.receivePoint)) << ") "
+                                       << (already ? "already registered" : "successfully registered");
 }
 
 varnel::result_t __cdecl VarnelMsgSubscriber::ReceiveProc(VarnelObject receiver, std::uint32_t msgClass,
                                                           std::uint32_t msgId, VarnelObject object,
-                                                          VarnelObject context, VarnelObject receivePoint,
-                                                          void* buffer, varnel::msg_size_t size) {
+                                                          VarnelObject context, VarnelObject receivePoint, void* buffer,
+                                                          varnel::msg_size_t size) {
   try {
-    void* client = receiver ? varnel::CommonOps(receiver).PropGetPtr(varnel::Common(receiver), varnel::kPropClientContext)
-                            : nullptr;
+    void* client = receiver
+                       ? varnel::CommonOps(receiver).PropGetPtr(varnel::Common(receiver), varnel::kPropClientContext)
+                       : nullptr;
     if (!client) return varnel::kNoContext;
     const MsgData data{receiver, msgClass, msgId, object, context, receivePoint, buffer, size};
     return static_cast<VarnelMsgSubscriber*>(client)->RecvMsg(data);
   } catch (...) {
-    yzo::IServiceLocator* locator =
-        g_root ? static_cast<yzo::IServiceLocator*>(
-                     varnel::CommonOps(g_root).PropGetPtr(varnel::Common(g_root), varnel::kPropRootLocator))
-               : nullptr;
+    yzo::IServiceLocator* locator = g_root ? static_cast<yzo::IServiceLocator*>(varnel::CommonOps(g_root).PropGetPtr(
+                                                 varnel::Common(g_root), varnel::kPropRootLocator))
+                                           : nullptr;
     return vn_yzo::YzoResultToVarnelError(yzo::ExceptionToResultWithLocator(locator, kTag));
   }
 }

@@ -50,8 +50,7 @@ struct IVarnelMsgSubscriber : yzo::IObject {
   virtual VarnelObject GetMsgReceiver() = 0;
 };
 
-class VarnelMsgSubscriber final : public yzo::SimpleObjectBase<IVarnelMsgSubscriber>,
-                                  private yzo::ComponentServices {
+class VarnelMsgSubscriber final : public yzo::SimpleObjectBase<IVarnelMsgSubscriber>, private yzo::ComponentServices {
  public:
   // Creates the receiver under the legacy root and registers every record; failures throw the
   // framework's exceptions.

@@ -9,8 +9,8 @@
 #include "common/report_event_records.h"
 #include "common/scan_object_records.h"
 #include "common/task_profile_records.h"
-#include "host/legacy/records.h"
 #include "fixtures/legacy_fixture.h"
+#include "host/legacy/records.h"
 
 namespace {
 
@@ -58,18 +58,28 @@ std::vector<Default> With(std::vector<Default> base, std::initializer_list<Defau
   return base;
 }
 const std::vector<Default> kProtection = {
-    {44, 1},  {48, 1},   {76, 1},     {80, 0},   {84, 4},    {88, 15},  {92, 9216},  {96, 1},   {104, 0},
-    {132, 0}, {136, 1},  {144, 100},  {152, 1},  {212, 1},   {216, 0},  {220, kAll}, {272, 1},  {280, 1},
-    {292, 1000}, {304, 3}, {312, 15}, {316, 1},  {324, 1, 1}, {325, 0, 1}, {340, 1, 1}, {348, 1}, {356, 0, 1}};
+    {44, 1},     {48, 1},  {76, 1},    {80, 0},  {84, 4},     {88, 15},    {92, 9216},  {96, 1},  {104, 0},
+    {132, 0},    {136, 1}, {144, 100}, {152, 1}, {212, 1},    {216, 0},    {220, kAll}, {272, 1}, {280, 1},
+    {292, 1000}, {304, 3}, {312, 15},  {316, 1}, {324, 1, 1}, {325, 0, 1}, {340, 1, 1}, {348, 1}, {356, 0, 1}};
 
 TEST_F(LegacyTest, RuntimeReportAndScanRecordsFollowTheModulesLayouts) {
   const std::vector<Row> rows = {
       {0x161600, 56, {}, kHeader, 40, 52, &ModuleReads<cTaskHeader>},
       {0xf0400, 88, {0x161600}, kHeader, 72, 84, &ModuleReads<cObjectInfo>},
       {0xf2400, 360, {0xf0400, 0x161600}, kHeader, 324, 352, &ModuleReads<cDetectObjectInfo>},
-      {0x63d69e6a, 424, {0xf2400, 0xf0400, 0x161600}, With(kHeader, {{56, 0}, {64, 1}, {68, kAll}}), 408, 404,
+      {0x63d69e6a,
+       424,
+       {0xf2400, 0xf0400, 0x161600},
+       With(kHeader, {{56, 0}, {64, 1}, {68, kAll}}),
+       408,
+       404,
        &ModuleReads<cRemoteDetectObjectInfo>},
-      {0x768a5fe2, 552, {0x63d69e6a, 0xf2400}, With(kHeader, {{64, 1}, {68, kAll}}), 536, 448,
+      {0x768a5fe2,
+       552,
+       {0x63d69e6a, 0xf2400},
+       With(kHeader, {{64, 1}, {68, kAll}}),
+       536,
+       448,
        &ModuleReads<cReportAACDetectObjectInfo>},
       {0x60e8edb5, 352, {0x161600}, With(kHeader, {{72, kAll}, {68, 0}}), 308, 344, &ModuleReads<cEntAppControlEvent>},
       {0x40ed0100, 232, {0x161600}, kHeader, 168, 224, &ModuleReads<cWebControlReportEvent>},
@@ -80,14 +90,28 @@ TEST_F(LegacyTest, RuntimeReportAndScanRecordsFollowTheModulesLayouts) {
       {0xf1100, 76, {}, {{8, 0}, {36, 1}, {48, 1}, {52, 0}, {68, 1}, {72, 0}}, 24, 72, &ModuleReads<cScanObject>},
       {0xf5100, 360, {0xf5200, 0x200, 0x600}, kProtection, 252, 344, &ModuleReads<cProtectionSettings>},
       {0xf1e00, 444, {}, {{8 + 36, 1}, {84 + 92, 9216}}, 84 + 252, 8 + 72, &ModuleReads<cScanObjectSettingsPair>},
-      {0xbf7f0300, 412, {0xf5100, 0x600}, With(kProtection, {{372, 0}, {376, 1}, {388, 0}, {392, 1}, {408, 0}}), 252,
-       408, &ModuleReads<cScanObjects>},
-      {0xbf7e5000, 484, {0xbf7f0300, 0xf5100}, With(kProtection, {{56, 1}, {60, 1}, {412, 1}, {420, 0}, {472, 1},
-                                                               {476, 1, 1}, {480, kAll}}),
-       252, 468, &ModuleReads<cODSSettings>},
+      {0xbf7f0300,
+       412,
+       {0xf5100, 0x600},
+       With(kProtection, {{372, 0}, {376, 1}, {388, 0}, {392, 1}, {408, 0}}),
+       252,
+       408,
+       &ModuleReads<cScanObjects>},
+      {0xbf7e5000,
+       484,
+       {0xbf7f0300, 0xf5100},
+       With(kProtection, {{56, 1}, {60, 1}, {412, 1}, {420, 0}, {472, 1}, {476, 1, 1}, {480, kAll}}),
+       252,
+       468,
+       &ModuleReads<cODSSettings>},
       {0x130100, 72, {0x161600}, kHeader, 56, 52, &ModuleReads<cBrowseFile>},
       {0x130200, 72, {0x161600}, kHeader, 56, 24, &ModuleReads<cProfileAction>},
-      {0x130400, 488, {0x161600}, With(kHeader, {{56 + 92, 9216}, {56 + 408, 0}, {468, 0}}), 472, 468,
+      {0x130400,
+       488,
+       {0x161600},
+       With(kHeader, {{56 + 92, 9216}, {56 + 408, 0}, {468, 0}}),
+       472,
+       468,
        &ModuleReads<cAskScanObjects>},
       {0x135200, 480, {0x161600}, With(kHeader, {{56 + 220, kAll}}), 468, 56 + 84, &ModuleReads<cAskEncryptedObjects>},
   };

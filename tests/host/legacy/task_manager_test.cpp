@@ -10,9 +10,9 @@
 #include "common/product_settings_records.h"
 #include "common/scan_object_records.h"
 #include "common/task_profile_records.h"
-#include "host/legacy/providers.h"
-#include "host/framework/service_locator.h"
 #include "fixtures/legacy_fixture.h"
+#include "host/framework/service_locator.h"
+#include "host/legacy/providers.h"
 #include "platform/varnel_string.h"
 #include "platform/varnel_task_manager.h"
 #include "yzo/exception.h"
@@ -189,7 +189,8 @@ TEST_F(TaskManagerTest, StateRequestsSendTheProfileMessagesInOrder) {
   }
   EXPECT_EQ(ops.SetProfileState(taskManager(), "Scan_My_Computer", TASK_REQUEST_UNK, 0, 0, 0),
             varnel::kInvalidArgument);
-  EXPECT_EQ(vn_yzo::VarnelErrorToYzoResult(ops.SetProfileState(taskManager(), "Nothing", TASK_REQUEST_RUN, 0, 0, 0)), 0x8000004cu);
+  EXPECT_EQ(vn_yzo::VarnelErrorToYzoResult(ops.SetProfileState(taskManager(), "Nothing", TASK_REQUEST_RUN, 0, 0, 0)),
+            0x8000004cu);
 }
 
 TEST_F(TaskManagerTest, DelayedRequestsAreCarriedOutByTheTaskManager) {
@@ -233,11 +234,11 @@ TEST_F(TaskManagerTest, EnablingAndExit) {
 TEST_F(TaskManagerTest, EveryOperationOfTheTableIsThere) {
   const varnel::TaskManagerTable& ops = varnel::TaskManagerOps(taskManager());
   const void* const operations[] = {
-      reinterpret_cast<const void*>(ops.GetService),      reinterpret_cast<const void*>(ops.Exit),
-      reinterpret_cast<const void*>(ops.GetProfileInfo),  reinterpret_cast<const void*>(ops.CreateProfile),
-      reinterpret_cast<const void*>(ops.EnableProfile),   reinterpret_cast<const void*>(ops.GetDefaultSettings),
+      reinterpret_cast<const void*>(ops.GetService),         reinterpret_cast<const void*>(ops.Exit),
+      reinterpret_cast<const void*>(ops.GetProfileInfo),     reinterpret_cast<const void*>(ops.CreateProfile),
+      reinterpret_cast<const void*>(ops.EnableProfile),      reinterpret_cast<const void*>(ops.GetDefaultSettings),
       reinterpret_cast<const void*>(ops.SetProfileSettings), reinterpret_cast<const void*>(ops.SetProfileState),
-      reinterpret_cast<const void*>(ops.SendRequest),     reinterpret_cast<const void*>(ops.ReleaseService),
+      reinterpret_cast<const void*>(ops.SendRequest),        reinterpret_cast<const void*>(ops.ReleaseService),
       reinterpret_cast<const void*>(ops.ExchangeTaskParams)};
   for (const void* operation : operations) EXPECT_NE(operation, nullptr);
 }

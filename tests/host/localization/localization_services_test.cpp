@@ -4,9 +4,9 @@
 #include <map>
 #include <string>
 
+#include "fixtures/localization_fixture.h"
 #include "host/localization/localization_services.h"
 #include "host/localization/section_file.h"
-#include "fixtures/localization_fixture.h"
 #include "reporting/report_localization/map_localizer.h"
 
 namespace {
@@ -105,8 +105,7 @@ TEST_F(HostLocalizationTest, RecordsWhatTheTablesWereAsked) {
   const std::vector<std::pair<std::u16string, std::u16string>> asked{{u"UserName", u"ann"},
                                                                      {u"UserOrigin", u"system account"}};
   EXPECT_EQ(requests[0].params, asked);
-  EXPECT_EQ(factory.failures().Calls(),
-            (std::map<std::u16string, std::uint32_t>{{u"report\\description_rows", 1}}));
+  EXPECT_EQ(factory.failures().Calls(), (std::map<std::u16string, std::uint32_t>{{u"report\\description_rows", 1}}));
 }
 
 TEST_F(HostLocalizationTest, EveryShippedSectionIsReadable) {

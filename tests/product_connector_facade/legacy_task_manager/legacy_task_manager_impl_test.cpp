@@ -56,16 +56,18 @@ TEST_F(LegacyTaskManagerTest, ProfilesComeInTheFormOfTheRecordAsked) {
   ASSERT_EQ(manager->GetProfile(name_t("Updater"), cProfileBase::kSerId, structure), 0u);
   const auto profile = DeserializeVarnelStruct(cProfileBase::kSerId, structure);
   EXPECT_EQ(static_cast<const cProfileBase&>(*profile).m_sName.view(), u"Updater");
-  EXPECT_TRUE(Traced("product_connector_facade::LegacyTaskManagerImpl::GetProfile begin. profile Updater, "
-                     "serId=0x00160c00"));
+  EXPECT_TRUE(
+      Traced("product_connector_facade::LegacyTaskManagerImpl::GetProfile begin. profile Updater, "
+             "serId=0x00160c00"));
 
   const bytes_t empty = SerializeVarnelStruct(cProfileBase());
   structure = empty;
   EXPECT_EQ(manager->GetProfile(name_t("Nothing"), cProfileBase::kSerId, structure), yzo::eNotFound);
   EXPECT_TRUE(std::equal(structure.begin(), structure.end(), empty.begin(), empty.end()));
-  EXPECT_TRUE(Traced("(result != yzo::eNotFound),(bool) failed: result = false "
-                     "product_connector_facade::LegacyTaskManagerImpl::GetProfile profile Nothing was not found. "
-                     "serId=0x00160c00"));
+  EXPECT_TRUE(
+      Traced("(result != yzo::eNotFound),(bool) failed: result = false "
+             "product_connector_facade::LegacyTaskManagerImpl::GetProfile profile Nothing was not found. "
+             "serId=0x00160c00"));
   // An empty name is passed as none, which the task manager refuses.
   EXPECT_EQ(manager->GetProfile(name_t(), cProfileBase::kSerId, structure), yzo::eInvalidArgument);
   EXPECT_TRUE(Traced("GetProfile somethings gone wrong. profile=, serId=0x00160c00"));
@@ -122,8 +124,9 @@ TEST_F(LegacyTaskManagerTest, StatesAreRequestedAndRead) {
   EXPECT_EQ(manager->SetState(name_t("Nothing"), TASK_REQUEST_RUN), yzo::eNotFound);
   EXPECT_FALSE(Traced("SetState profile Nothing was not found."));  // the set-state call's own answer
   EXPECT_EQ(manager->SetState(name_t("Nothing"), TASK_REQUEST_STOP_FORCE_QZ), yzo::eNotFound);
-  EXPECT_TRUE(Traced("(resultGetProfileInfo != yzo::eNotFound),(bool) failed: result = false "
-                     "product_connector_facade::LegacyTaskManagerImpl::SetState profile Nothing was not found."));
+  EXPECT_TRUE(
+      Traced("(resultGetProfileInfo != yzo::eNotFound),(bool) failed: result = false "
+             "product_connector_facade::LegacyTaskManagerImpl::SetState profile Nothing was not found."));
   manager->SetState(name_t("Protection"), 3);
   EXPECT_TRUE(Traced("state=INVALID REQUESTED STATE 0x00000003"));
 }

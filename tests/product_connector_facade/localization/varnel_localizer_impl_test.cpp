@@ -25,9 +25,9 @@ class VarnelLocalizerTest : public LegacyHostTest {
   }
   yzo::result_t Create() {
     refhost::Ref<yzo::IObjectFactory> factory;
-    const yzo::result_t r =
-        product_connector_facade::GetObjectFactory(&host->locator(), product_connector_facade::kVarnelLocalizerImplClsid,
-                                                   reinterpret_cast<yzo::IObjectFactory**>(factory.put()));
+    const yzo::result_t r = product_connector_facade::GetObjectFactory(
+        &host->locator(), product_connector_facade::kVarnelLocalizerImplClsid,
+        reinterpret_cast<yzo::IObjectFactory**>(factory.put()));
     if (yzo::Failed(r)) return r;
     return factory->CreateInstance(&host->locator(), IVarnelLocalizer::iid, localizer.put());
   }

@@ -82,8 +82,8 @@ class MediatorTest : public ConnectorFixture {
 TEST_F(MediatorTest, AnswersItsThreeInterfacesOnOneObject) {
   Open();
   void* out = nullptr;
-  for (yzo::iid_t iid : {yzo::iid_t{0}, IConnectorHandler::iid, IConnectorReportEventHandlerSetter::iid,
-                         yzo::IShutdown::iid}) {
+  for (yzo::iid_t iid :
+       {yzo::iid_t{0}, IConnectorHandler::iid, IConnectorReportEventHandlerSetter::iid, yzo::IShutdown::iid}) {
     ASSERT_EQ(mediator->QueryInterface(iid, &out), 0u) << std::hex << iid;
     static_cast<yzo::IObject*>(out)->Release();
   }
@@ -106,10 +106,8 @@ TEST_F(MediatorTest, ConstructionFailuresAreReportedAndLeaveNothingBehind) {
       {"undefined store variable", [&] { host.environment().Remove(u"ConnectorReportOfflineDb"); },
        yzo::eUnknownException},
       {"store in a missing folder",
-       [&] { host.environment().Set(u"ConnectorReportOfflineDb", (folder / L"none\\r.db").u16string()); },
-       0xA082000E},
-      {"no connection events",
-       [&] { host.locator().Absent(product::facade::IConnectionEventsSubscription::iid); },
+       [&] { host.environment().Set(u"ConnectorReportOfflineDb", (folder / L"none\\r.db").u16string()); }, 0xA082000E},
+      {"no connection events", [&] { host.locator().Absent(product::facade::IConnectionEventsSubscription::iid); },
        refhost::ServiceLocator::kNotRegistered},
       {"refused subscription",
        [&] { connection->failures()[refhost::ConnectionEvents::Operation::kSubscribe].FailAll(0x8000006a); },
@@ -140,9 +138,9 @@ TEST_F(MediatorTest, ConstructionFailuresAreReportedAndLeaveNothingBehind) {
 TEST_F(MediatorTest, SkipsTheListedIdsAndSendsEveryOther) {
   Open();
   ASSERT_EQ(setter->Set(connector.get()), 0u);
-  const std::uint32_t skipped[] = {0,   235, 236, 237, 301, 315, 318,  319,  330,  361,  456,  751,  903,  905, 910,
-                                   911, 913, 914, 950, 952, 1001, 1005, 1010, 1013, 1015, 1301, 1304, 1307, 1309,
-                                   2150, 2151, 2152, 2154, 2155};
+  const std::uint32_t skipped[] = {0,    235,  236,  237,  301,  315,  318,  319,  330,  361,  456,  751,
+                                   903,  905,  910,  911,  913,  914,  950,  952,  1001, 1005, 1010, 1013,
+                                   1015, 1301, 1304, 1307, 1309, 2150, 2151, 2152, 2154, 2155};
   const std::uint32_t sent[] = {101, 302, 1011, 1012, 1014, 1016, 1305, 1306, 2153, 12345};
   std::int32_t taskId = 0;
   for (const std::uint32_t id : skipped) {
@@ -150,9 +148,9 @@ TEST_F(MediatorTest, SkipsTheListedIdsAndSendsEveryOther) {
     ASSERT_EQ(mediator->Handle(Event(++taskId, static_cast<enNotifyIds>(id), eNotifySeverityCritical)), 0u);
   }
   EXPECT_EQ(connector->Count(), 0u);
-  EXPECT_TRUE(host.tracer().Contains(
-      "ConnectorReportEventHandlerMediator::Handle: taskId:2, severity:eNotifySeverityCritical, "
-      "eventId:eNotify_Product_Started, skip"));
+  EXPECT_TRUE(
+      host.tracer().Contains("ConnectorReportEventHandlerMediator::Handle: taskId:2, severity:eNotifySeverityCritical, "
+                             "eventId:eNotify_Product_Started, skip"));
   for (const std::uint32_t id : sent) {
     SCOPED_TRACE(id);
     ASSERT_EQ(mediator->Handle(Event(++taskId, static_cast<enNotifyIds>(id), eNotifySeverityNone)), 0u);

@@ -91,8 +91,9 @@ TEST_F(SqliteRepositoryTest, TextsComeBackUnchangedInInsertionOrderAndSurviveReo
   }
   auto store = Open();
   EXPECT_EQ(Texts(*store), texts);
-  EXPECT_TRUE(tracer->Contains("SqliteRepository::SqliteRepository: db = report.db; count items = 5; max size = "
-                               "5242880 bytes"));
+  EXPECT_TRUE(
+      tracer->Contains("SqliteRepository::SqliteRepository: db = report.db; count items = 5; max size = "
+                       "5242880 bytes"));
   EXPECT_TRUE(tracer->Contains("query = INSERT INTO report(event) VALUES (?);"));
   store.reset();
   EXPECT_TRUE(NoCloseFailure());
@@ -175,8 +176,8 @@ TEST_F(SqliteRepositoryTest, InsertTraceShowsTheTextOnlyThroughTheFilter) {
     if (c.filter >= 0) filter = refhost::Make<Filter>(c.filter == 1);
     auto store = Open(filter.get());
     Insert(*store, std::string("secret ") + c.name);
-    const std::string line = std::string("; event = ") + (c.shown ? std::string("secret ") + c.name
-                                                                  : std::string("<sensitive data was hidden>"));
+    const std::string line = std::string("; event = ") +
+                             (c.shown ? std::string("secret ") + c.name : std::string("<sensitive data was hidden>"));
     EXPECT_TRUE(tracer->Contains(line));
     EXPECT_FALSE(tracer->Contains(c.shown ? "<sensitive data was hidden>" : "; event = secret"));
     if (filter) {
@@ -220,8 +221,8 @@ TEST_F(SqliteRepositoryTest, AFileThatCannotBeDeletedFailsWithTheDeletionsResult
   const std::filesystem::path path = folder / L"report.db";
   { std::ofstream(path, std::ios::binary) << std::string(4096, 'x'); }
   // Held open without delete sharing, as another process might.
-  HANDLE held = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+  HANDLE held =
+      ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_EQ(OpenFailure(Path()), windows_helpers::Win32FailureToResult(ERROR_SHARING_VIOLATION));
   ::CloseHandle(held);

@@ -59,8 +59,8 @@ TEST_F(AdaptiveAnomalyDescriptionTest, DescribesTheRuleAndTheSourceAndTargetAsTh
       {"every value set", MakeReportEvent(Blocked()),
        Lines({u"EventType=eNotify_AAC_Blocked", u"UserInfo=ann/eInteractive", u"Component=eTASK_AAC",
               u"RuleNameAAC=Office starts scripts", u"SourceProcess=winword.exe", u"SourceProcessHash=ab12Cd",
-              u"SourceObject=macro", u"SourceObjectHash=ef34", u"TargetProcess=wscript.exe",
-              u"TargetProcessHash=0a0B", u"TargetObject=script.js", u"TargetObjectHash=77aa"})},
+              u"SourceObject=macro", u"SourceObjectHash=ef34", u"TargetProcess=wscript.exe", u"TargetProcessHash=0a0B",
+              u"TargetObject=script.js", u"TargetObjectHash=77aa"})},
       {"no source", MakeReportEvent(targetOnly),
        Lines({u"EventType=eNotify_AAC_Blocked", u"UserInfo=ann/eInteractive", u"Component=eTASK_AAC",
               u"RuleNameAAC=Office starts scripts", u"TargetProcess=wscript.exe", u"TargetProcessHash=0a0B",
@@ -72,15 +72,13 @@ TEST_F(AdaptiveAnomalyDescriptionTest, DescribesTheRuleAndTheSourceAndTargetAsTh
 class AppControlDescriptionTest : public DescriptionTableTest {
  protected:
   void SetUp() override {
-    Rows({u"EventType", u"Comment", u"ObjectName", u"ObjectVersion", u"ProductName", u"ObjectPath",
-          u"ApplicationName", u"VendorName", u"HashSha256", u"QOCategoryName", u"QOCategorySource", u"RuleCategory",
-          u"RuleType"});
+    Rows({u"EventType", u"Comment", u"ObjectName", u"ObjectVersion", u"ProductName", u"ObjectPath", u"ApplicationName",
+          u"VendorName", u"HashSha256", u"QOCategoryName", u"QOCategorySource", u"RuleCategory", u"RuleType"});
     Words(u"report\\event_id", {u"eNotify_EntAppCtl_Denyed", u"eNotify_EntAppCtl_PostponedModule"});
     Words(u"report\\user_origin", {u"eInteractive", u"eUndefined"});
     Words(u"report\\eac_params",
-          {u"EacReportComment_PostponedComment", u"EacQOCategorySource_ZUNBases", u"EacResult_Deny",
-           u"EacResult_Allow", u"EacRuleSpecificCategory_GoldenImage", u"EacRuleTesting_Testing",
-           u"EacRuleTesting_NotTesting"});
+          {u"EacReportComment_PostponedComment", u"EacQOCategorySource_ZUNBases", u"EacResult_Deny", u"EacResult_Allow",
+           u"EacRuleSpecificCategory_GoldenImage", u"EacRuleTesting_Testing", u"EacRuleTesting_NotTesting"});
     // Words that a description may leave unsaid.
     factory->SetTemplate(u"report\\eac_params", u"EacReportComment_None", u"");
     factory->SetTemplate(u"report\\eac_params", u"EacQOCategorySource_LocalBases", u"");
@@ -138,8 +136,8 @@ TEST_F(AppControlDescriptionTest, DescribesTheFileTheUserTheResultAndTheRule) {
        Lines({u"EventType=eNotify_EntAppCtl_Denyed", u"Comment=EacReportComment_PostponedComment",
               u"ObjectName=game.exe", u"ObjectVersion=1.2.3", u"ProductName=Game", u"ObjectPath=C:\\Games",
               u"ApplicationName=Acme Game", u"VendorName=Acme", u"HashSha256=9F86D081", u"QOCategoryName=Games",
-              u"QOCategorySource=EacQOCategorySource_ZUNBases", u"UserInfo=ann/eInteractive",
-              u"Result=EacResult_Deny", u"RuleCategory=Blocked games", u"RuleType=EacRuleTesting_Testing"})},
+              u"QOCategorySource=EacQOCategorySource_ZUNBases", u"UserInfo=ann/eInteractive", u"Result=EacResult_Deny",
+              u"RuleCategory=Blocked games", u"RuleType=EacRuleTesting_Testing"})},
       {"the built-in category, words left unsaid", builtInRule,
        Lines({u"EventType=eNotify_EntAppCtl_PostponedModule", u"ObjectName=game.exe", u"ProductName=Game",
               u"ObjectPath=C:\\Games", u"ApplicationName=Acme Game", u"HashSha256=9F86D081", u"QOCategoryName=Games",

@@ -24,11 +24,14 @@ yzo::types::vector_t<std::uint8_t> Bytes(std::initializer_list<std::uint8_t> byt
 class DetectionDescriptionTest : public DescriptionTableTest {
  protected:
   void SetUp() override {
-    Rows({u"EventType", u"ApplicationType", u"ApplicationName", u"ApplicationPath", u"ApplicationPID",
-          u"RemoteSession", u"RemoteHost", u"Component", u"ResultDescription", u"ResultDetectType",
-          u"ResultDetectName", u"ResultDetectDanger", u"ResultExact", u"ObjectType", u"ObjectPath", u"ObjectName",
-          u"Object", u"Reason", u"BasesRevision", u"HashSha256", u"HashMd5", u"RuleNameAAC", u"SourceProcess",
-          u"TargetProcess"});
+    Rows({u"EventType",        u"ApplicationType",  u"ApplicationName",
+          u"ApplicationPath",  u"ApplicationPID",   u"RemoteSession",
+          u"RemoteHost",       u"Component",        u"ResultDescription",
+          u"ResultDetectType", u"ResultDetectName", u"ResultDetectDanger",
+          u"ResultExact",      u"ObjectType",       u"ObjectPath",
+          u"ObjectName",       u"Object",           u"Reason",
+          u"BasesRevision",    u"HashSha256",       u"HashMd5",
+          u"RuleNameAAC",      u"SourceProcess",    u"TargetProcess"});
     factory->SetTemplate(u"report\\description_rows", u"RemoteHostWithIP",
                          u"RemoteHostWithIP={HostName}/{HostIpAddress}");
     Words(u"report\\event_id", {u"eNotify_AV_MalwareDetected", u"eNotify_AV_ObjectProcessed", u"eNotify_AAC_Blocked"});
@@ -108,8 +111,8 @@ std::u16string DetectionRows(std::u16string_view reason) {
 TEST_F(DetectionDescriptionTest, DescribesADetectionInAnApplicationWithTheApplicationFirst) {
   const std::u16string remote =
       Lines({u"EventType=eNotify_AV_MalwareDetected", u"ApplicationType=Remote", u"ApplicationName=rdp.exe",
-             u"ApplicationPath=C:\\Windows", u"ApplicationPID=4", u"UserInfo=ann/eInteractive",
-             u"RemoteSession=0x1f", u"RemoteHostWithIP=HOST/10.0.0.7", DetectionRows(u"Reason=eDATABASE")});
+             u"ApplicationPath=C:\\Windows", u"ApplicationPID=4", u"UserInfo=ann/eInteractive", u"RemoteSession=0x1f",
+             u"RemoteHostWithIP=HOST/10.0.0.7", DetectionRows(u"Reason=eDATABASE")});
 
   ApplicationDetectEventDetails local = RemoteDetection();
   local.eventId = eNotify_AV_ObjectProcessed;
@@ -124,8 +127,8 @@ TEST_F(DetectionDescriptionTest, DescribesADetectionInAnApplicationWithTheApplic
       Lines({u"EventType=eNotify_AV_ObjectProcessed", u"ApplicationType=System", u"ApplicationName=rdp.exe",
              u"ApplicationPath=C:\\Windows", u"Component=eTASK_HIPS", u"ResultDescription=eDETECTED",
              u"ResultDetectType=Trojware", u"ResultDetectName=Trojan.Generic", u"ResultDetectDanger=Sure",
-             u"ResultExact=High", u"ObjectType=eFile", u"ObjectPath=C:\\dir", u"ObjectName=a.exe",
-             u"Reason=eDATABASE", u"BasesRevision=" + Text(FormatUnixTime(1700000000))});
+             u"ResultExact=High", u"ObjectType=eFile", u"ObjectPath=C:\\dir", u"ObjectName=a.exe", u"Reason=eDATABASE",
+             u"BasesRevision=" + Text(FormatUnixTime(1700000000))});
 
   // Every one of the eight record types of the layout, full and compact (event 301 has no compact form).
   std::vector<DescribedEvent> events;
@@ -138,8 +141,8 @@ TEST_F(DetectionDescriptionTest, DescribesADetectionInAnApplicationWithTheApplic
 TEST_F(DetectionDescriptionTest, TheReasonOfAnIntrusionPreventionDetection) {
   const std::u16string head =
       Lines({u"EventType=eNotify_AV_ObjectProcessed", u"ApplicationType=Remote", u"ApplicationName=rdp.exe",
-             u"ApplicationPath=C:\\Windows", u"ApplicationPID=4", u"UserInfo=ann/eInteractive",
-             u"RemoteSession=0x1f", u"RemoteHostWithIP=HOST/10.0.0.7"}) +
+             u"ApplicationPath=C:\\Windows", u"ApplicationPID=4", u"UserInfo=ann/eInteractive", u"RemoteSession=0x1f",
+             u"RemoteHostWithIP=HOST/10.0.0.7"}) +
       u"\r\n";
   ApplicationDetectEventDetails fields = RemoteDetection();
   fields.eventId = eNotify_AV_ObjectProcessed;
@@ -161,10 +164,10 @@ TEST_F(DetectionDescriptionTest, TheReasonOfAnIntrusionPreventionDetection) {
       {"a worded resource group", resource(u"Browsers"), head + DetectionRows(u"Reason=Web browsers")},
       {"a group the section lacks", resource(u"My tools"), head + DetectionRows(u"Reason=My tools")},
       {"no group", resource(u""),
-       head + Lines({u"Component=eTASK_HIPS", u"ResultDescription=eDETECTED", u"ResultDetectType=Trojware",
-                     u"ResultDetectName=Trojan.Generic", u"ResultDetectDanger=Sure", u"ResultExact=High",
-                     u"ObjectType=eFile", u"ObjectPath=C:\\dir", u"ObjectName=a.exe", u"HashSha256=0AFF",
-                     u"HashMd5=01"})},
+       head +
+           Lines({u"Component=eTASK_HIPS", u"ResultDescription=eDETECTED", u"ResultDetectType=Trojware",
+                  u"ResultDetectName=Trojan.Generic", u"ResultDetectDanger=Sure", u"ResultExact=High",
+                  u"ObjectType=eFile", u"ObjectPath=C:\\dir", u"ObjectName=a.exe", u"HashSha256=0AFF", u"HashMd5=01"})},
       {"the scan found a threat", scan(u"Trojan.Generic"), head + DetectionRows(u"Reason=scan found Trojan.Generic")},
       {"the scan found nothing", scan(u""), head + noThreatName},
   };
@@ -192,8 +195,10 @@ TEST_F(DetectionDescriptionTest, TheCompactDescriptionJoinsPathAndNameAndLeavesO
     const char16_t* name;
     const char16_t* object;
   } objects[] = {
-      {u"C:\\dir", u"a.exe", u"Object=C:\\dir\\a.exe"}, {u"C:\\dir\\", u"a.exe", u"Object=C:\\dir\\a.exe"},
-      {u"C:\\dir/", u"a.exe", u"Object=C:\\dir/a.exe"}, {u"", u"a.exe", u"Object=a.exe"},
+      {u"C:\\dir", u"a.exe", u"Object=C:\\dir\\a.exe"},
+      {u"C:\\dir\\", u"a.exe", u"Object=C:\\dir\\a.exe"},
+      {u"C:\\dir/", u"a.exe", u"Object=C:\\dir/a.exe"},
+      {u"", u"a.exe", u"Object=a.exe"},
       {u"C:\\dir", u"", u"Object=C:\\dir"},
   };
   for (const auto& o : objects)

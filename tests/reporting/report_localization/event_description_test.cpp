@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/framework/allocator.h"
 #include "fixtures/localization_fixture.h"
+#include "host/framework/allocator.h"
 #include "reporting/report_localization/detect_description.h"
 #include "reporting/report_localization/firewall_description.h"
 #include "yzo/exception.h"
@@ -181,9 +181,9 @@ TEST_F(EventDescriptionTest, AHolderWithADescriptorButNoRecordGivesAnEmptyText) 
   Words(u"report\\firewall_params", {});
   Words(u"report\\protocol", {});
   // Records read directly and records read through their cast.
-  for (const yzo::anyptr& holder : {DescriptorWithoutRecord<FirewallEventDetails>(),
-                                    DescriptorWithoutRecord<DetectEventDetails>(),
-                                    DescriptorWithoutRecord<ApplicationDetectEventRecord<0xfbb4aff9>>()}) {
+  for (const yzo::anyptr& holder :
+       {DescriptorWithoutRecord<FirewallEventDetails>(), DescriptorWithoutRecord<DetectEventDetails>(),
+        DescriptorWithoutRecord<ApplicationDetectEventRecord<0xfbb4aff9>>()}) {
     ASSERT_NE(holder.descriptor(), nullptr);
     ASSERT_TRUE(holder.empty());
     EXPECT_EQ(Describe(holder), u"");

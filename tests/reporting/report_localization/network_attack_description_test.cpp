@@ -77,13 +77,12 @@ TEST_F(NetworkAttackDescriptionTest, DescribesTheAttackByItsTypeWithTheNetworkVa
   const DescribedEvent events[] = {
       {"every value set", MakeReportEvent(FullAttack()),
        Lines({u"UserInfo=ann/eInteractive", u"Component=eTASK_IDS", u"ResultDescription=eDENIED",
-              u"ResultDetectName=Intrusion.Win.Scan", u"Object=TCP from 10.0.0.5 to fe80::1:445",
-              u"ObjectType=ePacket", u"ObjectName=TCP from 10.0.0.5 to fe80::1:445",
-              u"Additional=10.0.0.1, 10.0.0.2, 10.0.0.3", u"Reason=eDATABASE"})},
+              u"ResultDetectName=Intrusion.Win.Scan", u"Object=TCP from 10.0.0.5 to fe80::1:445", u"ObjectType=ePacket",
+              u"ObjectName=TCP from 10.0.0.5 to fe80::1:445", u"Additional=10.0.0.1, 10.0.0.2, 10.0.0.3",
+              u"Reason=eDATABASE"})},
       {"no user, not IP, port 0, no further addresses", MakeReportEvent(bare),
        Lines({u"Component=eTASK_IDS", u"ResultDescription=eDETECTED", u"Object=ARP on port 0", u"ObjectType=ePacket",
-              u"ObjectName=ARP on port 0", u"Reason=eNONE",
-              u"BasesRevision=" + Text(FormatUnixTime(1700000000))})},
+              u"ObjectName=ARP on port 0", u"Reason=eNONE", u"BasesRevision=" + Text(FormatUnixTime(1700000000))})},
   };
   ExpectDescriptions(events);
 }
@@ -110,8 +109,8 @@ TEST_F(MacSpoofingDescriptionTest, AppendsOneLineForEachAddressEntryAfterTheAddi
   twoEntries.attackType = reporting::MacSpoofingAttackType::AddressConflict;
   twoEntries.entries.push_back(Entry(0, V4(10, 0, 0, 1), {0x00, 0x1a, 0x2b, 0x03, 0x04, 0xff, 0x77, 0x88}, 6,
                                      reporting::AddressTrustedStatus::Trusted));
-  twoEntries.entries.push_back(Entry(kSeen, V6(0, 0xffff0a000002), {1, 2, 3, 4, 5, 6, 7, 8}, 12,
-                                     reporting::AddressTrustedStatus::Untrusted));
+  twoEntries.entries.push_back(
+      Entry(kSeen, V6(0, 0xffff0a000002), {1, 2, 3, 4, 5, 6, 7, 8}, 12, reporting::AddressTrustedStatus::Untrusted));
 
   MacSpoofingEventDetails noEntries;
   noEntries.taskId = eTASK_IDS;
@@ -130,8 +129,7 @@ TEST_F(MacSpoofingDescriptionTest, AppendsOneLineForEachAddressEntryAfterTheAddi
        Lines({u"UserInfo=ann/eInteractive", u"Component=eTASK_IDS", u"ResultDescription=eDETECTED",
               u"Object=ARP address conflict", u"ObjectType=ePacket", u"ObjectName=ARP address conflict",
               u"Additional= ", u"[] 0-1a-2b-3-4-ff 10.0.0.1 trusted",
-              u"[" + Text(FormatFileTime(kSeen)) + u"] 1-2-3-4-5-6-7-8 ::ffff:10.0.0.2 untrusted",
-              u"Reason=eNONE"})},
+              u"[" + Text(FormatFileTime(kSeen)) + u"] 1-2-3-4-5-6-7-8 ::ffff:10.0.0.2 untrusted", u"Reason=eNONE"})},
       {"no entries", MakeReportEvent(noEntries),
        Lines({u"Component=eTASK_IDS", u"ResultDescription=eDENIED", u"ResultDetectName=MAC.Spoofing",
               u"Object=TCP unasked reply", u"ObjectType=ePacket", u"ObjectName=TCP unasked reply", u"Additional= ",

@@ -77,9 +77,9 @@ bool LooksLikeIdentifier(std::u16string_view text) {
 }
 
 // The parameters of every template that takes some (the resolvers that pass their caller's).
-const LocalizationParams kNetworkParams{{u"Protocol", u"TCP"},  {u"AttackerIp", u"10.0.0.2"}, {u"AttackedIp", u"10.0.0.1"},
-                                        {u"LocalPort", u"445"}, {u"Datetime", u"1/1/2024"},   {u"Mac", u"0-1a-2b"},
-                                        {u"Ip", u"10.0.0.3"}};
+const LocalizationParams kNetworkParams{
+    {u"Protocol", u"TCP"},      {u"AttackerIp", u"10.0.0.2"}, {u"AttackedIp", u"10.0.0.1"}, {u"LocalPort", u"445"},
+    {u"Datetime", u"1/1/2024"}, {u"Mac", u"0-1a-2b"},         {u"Ip", u"10.0.0.3"}};
 
 class ShippedKeysTest : public ShippedLocalization {
  protected:
@@ -89,7 +89,8 @@ class ShippedKeysTest : public ShippedLocalization {
     factory().ClearRequests();
     try {
       const text_t text = localize();
-      if (LooksLikeIdentifier(text.view())) m_problems.push_back(what + ": reads like an identifier: " + Utf8(text.view()));
+      if (LooksLikeIdentifier(text.view()))
+        m_problems.push_back(what + ": reads like an identifier: " + Utf8(text.view()));
     } catch (const yzo::CheckResultFailedException& e) {
       std::string key = "?";
       for (const auto& request : factory().Requests())
@@ -143,8 +144,7 @@ TEST_F(ShippedKeysTest, EveryMemberOfEveryWordedEnumerationAndTheCombinedFlags) 
   Walk<reporting::HeuristicLevel>({OVALUNE_HEURISTIC_LEVEL_MEMBERS(LOCTEST_MEMBER_VALUE)}, ResolveHeuristicLevel);
   Walk<reporting::WorkingMode>({OVALUNE_WORKING_MODE_MEMBERS(LOCTEST_MEMBER_VALUE)}, ResolveWorkingMode);
   Walk<reporting::ScanAction>({OVALUNE_SCAN_ACTION_MEMBERS(LOCTEST_MEMBER_VALUE)}, ResolveScanAction);
-  Walk<reporting::AntiphisingState>({OVALUNE_ANTIPHISING_STATE_MEMBERS(LOCTEST_MEMBER_VALUE)},
-                                    ResolveAntiphisingState);
+  Walk<reporting::AntiphisingState>({OVALUNE_ANTIPHISING_STATE_MEMBERS(LOCTEST_MEMBER_VALUE)}, ResolveAntiphisingState);
   Walk<reporting::MailScope>({OVALUNE_MAIL_SCOPE_MEMBERS(LOCTEST_MEMBER_VALUE)}, ResolveMailScope);
   Walk<reporting::MailAttachmentFilter>({OVALUNE_MAIL_ATTACHMENT_FILTER_MEMBERS(LOCTEST_MEMBER_VALUE)},
                                         ResolveMailAttachmentFilter);
@@ -165,9 +165,9 @@ TEST_F(ShippedKeysTest, EveryMemberOfEveryWordedEnumerationAndTheCombinedFlags) 
   Walk<cf::engines::ContentCategory::Enum>({OVALUNE_CONTENT_CATEGORY_MEMBERS(LOCTEST_MEMBER_VALUE)},
                                            ResolveContentCategory);
   // A category can come from several sources at once (every source but none).
-  std::vector<std::int32_t> sources = Combinations(web_control::verdict::DetectSource::Database |
-                                                   web_control::verdict::DetectSource::Heuristic |
-                                                   web_control::verdict::DetectSource::Cloud);
+  std::vector<std::int32_t> sources =
+      Combinations(web_control::verdict::DetectSource::Database | web_control::verdict::DetectSource::Heuristic |
+                   web_control::verdict::DetectSource::Cloud);
   sources.erase(sources.begin());
   Walk<web_control::verdict::DetectSource::Value>(sources, ResolveWebDetectSource);
   Walk<product::task::wipe::ObjectType>({OVALUNE_WIPE_OBJECT_TYPE_MEMBERS(LOCTEST_MEMBER_VALUE)},
@@ -213,19 +213,17 @@ TEST_F(ShippedKeysTest, EveryMemberOfEveryWordedEnumerationAndTheCombinedFlags) 
   Walk<tDcWirelessEncryptionType>(
       {OVALUNE_DC_WIRELESS_ENCRYPTION_TYPE_MEMBERS(LOCTEST_MEMBER_VALUE)},
       [](ILocalizerCache& c, tDcWirelessEncryptionType v) { return ResolveDcWirelessEncryptionType(c, v); });
-  for (const bool yes : {true, false})
-    Check(yes ? "Yes" : "No", [&] { return ResolveYesNo(*cache, yes); });
+  for (const bool yes : {true, false}) Check(yes ? "Yes" : "No", [&] { return ResolveYesNo(*cache, yes); });
   ExpectNoProblems();
 }
 
 // The Ethernet protocol types that network attack events carry besides IP: ARP and its reverse,
 // VLAN tags, IPX, MPLS, PPPoE, port authentication, LLDP, time protocols, ...
-constexpr std::uint16_t kEthernetProtocols[] = {0x0800, 0x0806, 0x0842, 0x22f3, 0x6002, 0x6003, 0x8035, 0x809b,
-                                                0x80f3, 0x8100, 0x8137, 0x8204, 0x86dd, 0x8808, 0x8809, 0x8819,
-                                                0x8847, 0x8848, 0x8863, 0x8864, 0x887b, 0x888e, 0x8892, 0x889a,
-                                                0x88a2, 0x88a4, 0x88a8, 0x88ab, 0x88b8, 0x88ba, 0x88cc, 0x88cd,
-                                                0x88e1, 0x88e3, 0x88e5, 0x88e7, 0x88f7, 0x88fb, 0x8902, 0x8906,
-                                                0x8914, 0x8915, 0x891d, 0x892f, 0x9000, 0x9100};
+constexpr std::uint16_t kEthernetProtocols[] = {
+    0x0800, 0x0806, 0x0842, 0x22f3, 0x6002, 0x6003, 0x8035, 0x809b, 0x80f3, 0x8100, 0x8137, 0x8204,
+    0x86dd, 0x8808, 0x8809, 0x8819, 0x8847, 0x8848, 0x8863, 0x8864, 0x887b, 0x888e, 0x8892, 0x889a,
+    0x88a2, 0x88a4, 0x88a8, 0x88ab, 0x88b8, 0x88ba, 0x88cc, 0x88cd, 0x88e1, 0x88e3, 0x88e5, 0x88e7,
+    0x88f7, 0x88fb, 0x8902, 0x8906, 0x8914, 0x8915, 0x891d, 0x892f, 0x9000, 0x9100};
 
 // The directions and network zones that the product's firewall writes into its events.
 constexpr std::uint32_t kFirewallDirections = 7;  // 0 to 6
@@ -352,10 +350,14 @@ R Task(enNotifyIds eventId) {
   r.verdict = eTASK_FAILED;
   r.decisionReason = eERROR;
   if constexpr (requires { r.scanSettings; })
-    r.scanSettings = {reporting::SettingsLevel::High,   reporting::HeuristicLevel::Deep,
-                      reporting::WorkingMode::Smart,    reporting::ScanAction::CureOrDelete,
-                      reporting::AntiphisingState::HeuristicOn, reporting::MailScope::AllMessages,
-                      reporting::MailAttachmentFilter::Rename,  reporting::EmbeddingIntoSystem::All,
+    r.scanSettings = {reporting::SettingsLevel::High,
+                      reporting::HeuristicLevel::Deep,
+                      reporting::WorkingMode::Smart,
+                      reporting::ScanAction::CureOrDelete,
+                      reporting::AntiphisingState::HeuristicOn,
+                      reporting::MailScope::AllMessages,
+                      reporting::MailAttachmentFilter::Rename,
+                      reporting::EmbeddingIntoSystem::All,
                       true,
                       true};
   return r;

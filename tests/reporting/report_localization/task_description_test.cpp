@@ -29,15 +29,15 @@ class TaskDescriptionTest : public DescriptionTableTest {
     Words(u"report\\decision_reason", {u"eNONE", u"eTASKSTOPPED"});
     Section(u"report\\system_error", {{u"Error_0x80000041", u"out of memory"}, {u"Error_Other", u"error {ErrorCode}"}});
     // Scan settings: each row shows its key, each word its key.
-    Templates options{{u"Separator", u"; "}, {u"SignatureAnalysis", u"signatures"},
+    Templates options{{u"Separator", u"; "},
+                      {u"SignatureAnalysis", u"signatures"},
                       {u"ScanTechnologies", u"ScanTechnologies:{Tolvane}/{Murrick}"}};
     for (const char16_t* row : {u"SettingsLevel", u"HeuristicAnalysis", u"ScanMode", u"ScanAction", u"CheckWmuf",
                                 u"UseAntiphishing", u"ProtectionScope", u"AttachmentFilter", u"EmbeddingIntoSystem"})
       options[row] = std::u16string(row) + u":{RowValue}";
-    for (const char16_t* word :
-         {u"SettingsLevel_High", u"HeuristicLevel_Deep", u"WorkingMode_Smart", u"ScanAction_Inform",
-          u"AntiphisingState_HeuristicOn", u"MailScope_AllMessages", u"MailAttachmentFilter_Rename",
-          u"EmbeddingIntoSystem_All"})
+    for (const char16_t* word : {u"SettingsLevel_High", u"HeuristicLevel_Deep", u"WorkingMode_Smart",
+                                 u"ScanAction_Inform", u"AntiphisingState_HeuristicOn", u"MailScope_AllMessages",
+                                 u"MailAttachmentFilter_Rename", u"EmbeddingIntoSystem_All"})
       options[word] = word;
     Section(u"report\\scan_options_text", options);
     Section(u"report\\common", {{u"Yes", u"yes"}, {u"No", u"no"}});
@@ -108,9 +108,8 @@ TEST_F(TaskDescriptionTest, DescribesTaskEventsRowByRow) {
               u"ResultDescription=eTASK_FAILED", u"ObjectType=eTask", u"ObjectName=eTASK_UPDATER",
               u"Reason=eTASKSTOPPED", u"Error=out of memory"})},
       {"a failure worded by the general error text", TaskEvent<TaskEventRecord, 0x7ce192c6>(failedOtherwise),
-       Lines({u"EventType=eNotify_Product_TaskCompleted", u"Component=eTASK_UPDATER",
-              u"ResultDescription=eTASK_FAILED", u"ObjectType=eTask", u"ObjectName=eTASK_UPDATER",
-              u"Reason=eTASKSTOPPED", u"Error=error 0x80000046"})},
+       Lines({u"EventType=eNotify_Product_TaskCompleted", u"Component=eTASK_UPDATER", u"ResultDescription=eTASK_FAILED",
+              u"ObjectType=eTask", u"ObjectName=eTASK_UPDATER", u"Reason=eTASKSTOPPED", u"Error=error 0x80000046"})},
       {"the result False is no error", TaskEvent<TaskEventRecord, 0xcb26492d>(returnedFalse),
        Lines({u"EventType=eNotify_Product_TaskCompleted", u"UserInfo=ann/eUndefined", u"Component=eTASK_UPDATER",
               u"ResultDescription=eTASK_FAILED", u"ObjectType=eTask", u"ObjectName=eTASK_UPDATER",
@@ -199,10 +198,10 @@ TEST_F(KeyboardDescriptionTest, ListsVendorNameAndPathThenTheUserAndTheResult) {
 
   // A verdict worded empty leaves the result row out.
   factory->SetTemplate(u"report\\verdict", u"eALLOWED", u"");
-  EXPECT_EQ(Describe(MakeReportEvent(keyboard)),
-            Lines({u"EventType=eNotify_KbdAuth_AuthorizationSucceeded", u"Component=eTASK_KBDAUTH",
-                   u"KeyboardVendor=Acme", u"KeyboardName=USB Keyboard", u"KeyboardPath=HID\\VID_046D&PID_C31C",
-                   u"UserInfo=ann/eInteractive"}));
+  EXPECT_EQ(
+      Describe(MakeReportEvent(keyboard)),
+      Lines({u"EventType=eNotify_KbdAuth_AuthorizationSucceeded", u"Component=eTASK_KBDAUTH", u"KeyboardVendor=Acme",
+             u"KeyboardName=USB Keyboard", u"KeyboardPath=HID\\VID_046D&PID_C31C", u"UserInfo=ann/eInteractive"}));
 }
 
 }  // namespace

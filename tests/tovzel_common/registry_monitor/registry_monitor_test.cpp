@@ -2,18 +2,18 @@
 #include <windows.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "host/framework/allocator.h"
-#include "host/framework/service_locator.h"
 #include "fixtures/poll.h"
 #include "fixtures/registry_key.h"
+#include "host/framework/allocator.h"
+#include "host/framework/service_locator.h"
 #include "host/framework/tracer.h"
 #include "tovzel_common/registry_monitor/registry_monitor_impl.h"
 #include "tovzel_common/registry_monitor/win_registry_wrapper_impl.h"
@@ -138,9 +138,9 @@ class RegistryMonitorTest : public ::testing::Test {
     const auto objectFactory =
         yzo::intrusive_ptr<yzo::IObjectFactory>::attach(registry_monitor::RegistryMonitorFactory::Create());
     yzo::intrusive_ptr<registry_monitor::IRegistryMonitorFactory> factory;
-    EXPECT_EQ(objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid,
-                                            factory.put()),
-              yzo::eOk);
+    EXPECT_EQ(
+        objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put()),
+        yzo::eOk);
     yzo::intrusive_ptr<IRegistryMonitor> monitor;
     if (factory) {
       EXPECT_EQ(factory->CreateRegistryMonitor(reinterpret_cast<IRegistryMonitor**>(monitor.put())), yzo::eOk);
@@ -148,7 +148,8 @@ class RegistryMonitorTest : public ::testing::Test {
     return monitor;
   }
 
-  static ObserverSettings Settings(std::function<void()> callback, std::uint32_t flags = registry_monitor::kWatchValueChanges,
+  static ObserverSettings Settings(std::function<void()> callback,
+                                   std::uint32_t flags = registry_monitor::kWatchValueChanges,
                                    const std::string& path = kTestRootNarrow) {
     ObserverSettings settings;
     settings.path = path.c_str();
@@ -209,8 +210,9 @@ TEST_F(RegistryMonitorTest, ObjectsAndTheirInterfaces) {
 
   const std::size_t blocks = m_allocator->LiveBlocks();
   yzo::intrusive_ptr<yzo::IObject> factory;
-  ASSERT_EQ(objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put()),
-            yzo::eOk);
+  ASSERT_EQ(
+      objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put()),
+      yzo::eOk);
   EXPECT_EQ(m_allocator->LiveBlocks(), blocks + 1);  // the monitor factory lives in the host's allocator
   EXPECT_EQ(factory->QueryInterface(0, &out), yzo::eOk);
   static_cast<yzo::IObject*>(out)->Release();
@@ -236,12 +238,15 @@ TEST_F(RegistryMonitorTest, ObjectsAndTheirInterfaces) {
   EXPECT_TRUE(m_tracer->Contains("regmon\t[registry_monitor::detail::WinRegistryWrapperImpl::OpenKey] "));
 
   m_monitor.reset();
-  EXPECT_TRUE(m_tracer->Contains("regmon\t[registry_monitor::RegistryMonitor::MonitoringRoutine] "
-                                 "The monitoring thread started successfully"));
-  EXPECT_TRUE(m_tracer->Contains("regmon\t[registry_monitor::RegistryMonitor::MonitoringRoutine] "
-                                 "The monitoring thread stopped successfully"));
-  EXPECT_TRUE(m_tracer->Contains("regmon\t[registry_monitor::RegistryMonitor::~RegistryMonitor] "
-                                 "Registry monitor destroyed"));
+  EXPECT_TRUE(
+      m_tracer->Contains("regmon\t[registry_monitor::RegistryMonitor::MonitoringRoutine] "
+                         "The monitoring thread started successfully"));
+  EXPECT_TRUE(
+      m_tracer->Contains("regmon\t[registry_monitor::RegistryMonitor::MonitoringRoutine] "
+                         "The monitoring thread stopped successfully"));
+  EXPECT_TRUE(
+      m_tracer->Contains("regmon\t[registry_monitor::RegistryMonitor::~RegistryMonitor] "
+                         "Registry monitor destroyed"));
 }
 
 TEST_F(RegistryMonitorTest, FactoryWithoutHostServices) {
@@ -249,37 +254,43 @@ TEST_F(RegistryMonitorTest, FactoryWithoutHostServices) {
       yzo::intrusive_ptr<yzo::IObjectFactory>::attach(registry_monitor::RegistryMonitorFactory::Create());
   yzo::intrusive_ptr<yzo::IObject> factory;
   m_locator->Absent(yzo::IAllocator::iid);
-  EXPECT_EQ(objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put()),
-            yzo::eNotFound);
+  EXPECT_EQ(
+      objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put()),
+      yzo::eNotFound);
   EXPECT_TRUE(m_tracer->Contains("Exception during object construction: GetInterfaceException"));
   m_locator->Normal(yzo::IAllocator::iid);
 
   m_allocator->failures().FailNth(1);
-  EXPECT_EQ(objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put()),
-            yzo::eOutOfMemory);
+  EXPECT_EQ(
+      objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put()),
+      yzo::eOutOfMemory);
   EXPECT_FALSE(factory);
 }
 
 TEST_F(RegistryMonitorTest, CallbackRunsOnTheMonitorThreadAfterEachChange) {
   Probe probe;
   const std::uint32_t id = Add(Settings(probe.Callback()));
-  EXPECT_TRUE(m_tracer->Contains(std::string("regmon\t[registry_monitor::RegistryMonitor::AddObserver] New observer was "
-                                             "added with registry path: '") +
-                                 kTestRootNarrow + "' with id: " + Hex(id)));
+  EXPECT_TRUE(
+      m_tracer->Contains(std::string("regmon\t[registry_monitor::RegistryMonitor::AddObserver] New observer was "
+                                     "added with registry path: '") +
+                         kTestRootNarrow + "' with id: " + Hex(id)));
   for (int n = 1; n <= 3; ++n) {
     m_key.Write();
     ASSERT_TRUE(probe.WaitForCount(n)) << n;
   }
   EXPECT_NE(probe.ThreadId(), ::GetCurrentThreadId());
   EXPECT_TRUE(m_tracer->WaitFor("Callback (id: " + Hex(id) + ") has been successfully processed", kTimeoutMs));
-  EXPECT_TRUE(m_tracer->Contains("regmon\t[registry_monitor::RegistryMonitor::InvokeRegistryObserverCallback] Callback "
-                                 "with id: " + Hex(id) + " has been invoked, event handler: '0x"));
+  EXPECT_TRUE(
+      m_tracer->Contains("regmon\t[registry_monitor::RegistryMonitor::InvokeRegistryObserverCallback] Callback "
+                         "with id: " +
+                         Hex(id) + " has been invoked, event handler: '0x"));
   EXPECT_TRUE(m_tracer->Contains(std::string("Data in the registry '") + kTestRootNarrow +
                                  "' has been modified. Try to execute a callback."));
 
   Delete(id);
-  EXPECT_TRUE(m_tracer->Contains("regmon\t[registry_monitor::RegistryMonitor::DeleteObserverAndWait] Observer with id: " +
-                                 Hex(id) + " has been deleted"));
+  EXPECT_TRUE(m_tracer->Contains(
+      "regmon\t[registry_monitor::RegistryMonitor::DeleteObserverAndWait] Observer with id: " + Hex(id) +
+      " has been deleted"));
   m_key.Write();
   EXPECT_EQ(m_monitor->Shutdown(), yzo::eOk);
   EXPECT_EQ(probe.Count(), 3);
@@ -318,8 +329,7 @@ TEST_F(RegistryMonitorTest, ObserverSettingsAreChecked) {
     }
   }
   yzo::unique_hkey created;
-  EXPECT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, (kTestRoot + L"\\created").c_str(), 0, KEY_READ,
-                            created.put()),
+  EXPECT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, (kTestRoot + L"\\created").c_str(), 0, KEY_READ, created.put()),
             ERROR_SUCCESS);
   EXPECT_EQ(m_monitor->AddObserver(Settings([] {}), nullptr), yzo::eOk);  // the id is optional
 }
@@ -373,7 +383,8 @@ TEST_F(RegistryMonitorTest, FailingCallbackIsTracedAndTheMonitorGoesOn) {
   probe.SetAction([] { throw std::runtime_error("callback failed"); });
   Add(Settings(probe.Callback()));
   m_key.Write();
-  ASSERT_TRUE(m_tracer->WaitFor(std::string("Exception was occurred in a callback for ") + kTestRootNarrow, kTimeoutMs));
+  ASSERT_TRUE(
+      m_tracer->WaitFor(std::string("Exception was occurred in a callback for ") + kTestRootNarrow, kTimeoutMs));
   EXPECT_TRUE(m_tracer->WaitFor("callback failed", kTimeoutMs));
   probe.SetAction(nullptr);
   m_key.Write();
@@ -425,7 +436,8 @@ TEST_F(RegistryMonitorTest, ShutdownEndsEveryWait) {
 
 TEST_F(RegistryMonitorTest, UnknownIdFailsAtOnce) {
   EXPECT_EQ(m_monitor->DeleteObserverAndWait(0x1234), yzo::eUnknownException);
-  EXPECT_TRUE(m_tracer->Contains("regmon\t[registry_monitor::RegistryMonitor::DeleteObserverAndWait] invalid map<K, T> key"));
+  EXPECT_TRUE(
+      m_tracer->Contains("regmon\t[registry_monitor::RegistryMonitor::DeleteObserverAndWait] invalid map<K, T> key"));
 }
 
 TEST_F(RegistryMonitorTest, ObserversBeyondTheWaitLimitAreRefused) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/task_profile_records.h"
-#include "host/host.h"
 #include "fixtures/legacy_fixture.h"
+#include "host/host.h"
 #include "platform/vn_yzo.h"
 #include "tovzel_common/varnel_msg_subscriber/varnel_msg_subscriber.h"
 #include "yzo/sync.h"
@@ -59,15 +59,23 @@ TEST_F(SubscriberTest, HandlersOfOnePairRunInTableOrder) {
   std::vector<int> calls;
   const std::uint32_t before = g_moduleLockCount.load();
   auto subscriber = Subscribe({
-      {[&](const MsgData&) { calls.push_back(1); return 7; }, kProfiles, 0, taskManager()},
-      {[&](const MsgData& m) { calls.push_back(m.msgId == 0x1000 ? 2 : -2); return 9; }, kProfiles, 0, taskManager()},
+      {[&](const MsgData&) {
+         calls.push_back(1);
+         return 7;
+       },
+       kProfiles, 0, taskManager()},
+      {[&](const MsgData& m) {
+         calls.push_back(m.msgId == 0x1000 ? 2 : -2);
+         return 9;
+       },
+       kProfiles, 0, taskManager()},
   });
   EXPECT_EQ(g_moduleLockCount.load(), before + 1);
   const std::string treeTop = Hex(taskManager());
-  EXPECT_TRUE(host->tracer().Contains("vnmsgsub\tMsg handler(Class=0xc5f5a72e\tflags=0x00000000\tTreeTop=0x" +
-                                      treeTop + ") successfully registered"));
-  EXPECT_TRUE(host->tracer().Contains("vnmsgsub\tMsg handler(Class=0xc5f5a72e\tflags=0x00000000\tTreeTop=0x" +
-                                      treeTop + ") already registered"));
+  EXPECT_TRUE(host->tracer().Contains("vnmsgsub\tMsg handler(Class=0xc5f5a72e\tflags=0x00000000\tTreeTop=0x" + treeTop +
+                                      ") successfully registered"));
+  EXPECT_TRUE(host->tracer().Contains("vnmsgsub\tMsg handler(Class=0xc5f5a72e\tflags=0x00000000\tTreeTop=0x" + treeTop +
+                                      ") already registered"));
   EXPECT_EQ(runtime->Registrations().size(), 1u);
   EXPECT_EQ(Send(kProfiles, 0x1000), 0u);
   EXPECT_EQ(calls, (std::vector<int>{1, 2}));
@@ -82,10 +90,18 @@ TEST_F(SubscriberTest, HandlersOfOnePairRunInTableOrder) {
 TEST_F(SubscriberTest, MessagesReachHandlersByClassAndReceivePoint) {
   std::vector<std::uint32_t> seen;
   auto subscriber = Subscribe({
-      {[&](const MsgData& m) { seen.push_back(m.msgClass); return 0; }, kProfiles, 0, taskManager()},
-      {[&](const MsgData& m) { seen.push_back(m.msgClass); return 0; }, kProduct, 0, g_root},
+      {[&](const MsgData& m) {
+         seen.push_back(m.msgClass);
+         return 0;
+       },
+       kProfiles, 0, taskManager()},
+      {[&](const MsgData& m) {
+         seen.push_back(m.msgClass);
+         return 0;
+       },
+       kProduct, 0, g_root},
   });
-  EXPECT_EQ(Send(kProduct, 0xcde441e7), 0u);  // from below the root
+  EXPECT_EQ(Send(kProduct, 0xcde441e7), 0u);       // from below the root
   EXPECT_EQ(Send(kProfiles, 0x1000, g_root), 0u);  // above its receive point: not delivered
   EXPECT_EQ(seen, std::vector<std::uint32_t>{kProduct});
 
@@ -96,7 +112,8 @@ TEST_F(SubscriberTest, MessagesReachHandlersByClassAndReceivePoint) {
             0u);
   EXPECT_TRUE(host->tracer().Contains(
       "vnmsgsub\tvarnel_helpers::varnel_msg_subscriber::VarnelMsgSubscriber::RecvMsg: Message(Class=0xc5f5a72e"
-      "\tReceivePoint=0x" + Hex(g_root) + ") has not a point of processing."));
+      "\tReceivePoint=0x" +
+      Hex(g_root) + ") has not a point of processing."));
   EXPECT_EQ(host->tracer().Lines().back().level, 500u);
 }
 
@@ -118,8 +135,9 @@ TEST_F(SubscriberTest, TheBufferOfAProfileMessageIsARecord) {
 
 TEST_F(SubscriberTest, AReceivePointOfZeroIsTracedAsOneDigit) {
   auto subscriber = Subscribe({{[](const MsgData&) { return 0; }, kProduct, 0x10, nullptr}});
-  EXPECT_TRUE(host->tracer().Contains("Msg handler(Class=0x2937151d\tflags=0x00000010\tTreeTop=0x0) successfully "
-                                      "registered"));
+  EXPECT_TRUE(
+      host->tracer().Contains("Msg handler(Class=0x2937151d\tflags=0x00000010\tTreeTop=0x0) successfully "
+                              "registered"));
 }
 
 struct CountingSink : IMsgErrorSink {
@@ -129,9 +147,9 @@ struct CountingSink : IMsgErrorSink {
 
 TEST_F(SubscriberTest, AThrowingHandlerAnswersTheConvertedResult) {
   CountingSink sink;
-  auto subscriber = Subscribe({{[](const MsgData&) -> int { throw yzo::ResultCodeException(0x8000004c); }, kProfiles,
-                                0, taskManager()}},
-                              &sink);
+  auto subscriber = Subscribe(
+      {{[](const MsgData&) -> int { throw yzo::ResultCodeException(0x8000004c); }, kProfiles, 0, taskManager()}},
+      &sink);
   EXPECT_EQ(Send(kProfiles, 0x1000), 0x800000c5u);
   EXPECT_EQ(sink.results, std::vector<yzo::result_t>{0x8000004c});
   const auto lines = host->tracer().Lines();

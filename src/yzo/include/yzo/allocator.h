@@ -78,7 +78,9 @@ struct abi_v2_allocator {
   }
   void deallocate(T* p, std::size_t) noexcept { detail::ProcessHeapFree(p); }
   template <class U>
-  bool operator==(const abi_v2_allocator<U>&) const noexcept { return true; }
+  bool operator==(const abi_v2_allocator<U>&) const noexcept {
+    return true;
+  }
 };
 
 }  // namespace yzo

@@ -35,45 +35,45 @@ void TraceFailedCheck(ITracer* tracer, const CheckSite& site) noexcept;
 }  // namespace yzo::detail
 
 // Evaluates expr once; a failure throws yzo::CheckResultFailedException(source, line, result).
-#define YZO_CHECK_RESULT_AT(source, line, expr)                                                   \
-  do {                                                                                            \
-    const ::yzo::result_t yzoCheckResult_ = (expr);                                               \
+#define YZO_CHECK_RESULT_AT(source, line, expr) \
+  do { \
+    const ::yzo::result_t yzoCheckResult_ = (expr); \
     if (::yzo::Failed(yzoCheckResult_)) ::yzo::detail::ThrowCheckResultFailed((source), (line), yzoCheckResult_); \
   } while (false)
 
 // A false condition throws yzo::CheckFailedException(source, line) with the condition's text.
-#define YZO_CHECK_AT(source, line, cond)                                                \
-  do {                                                                                  \
-    if (!(cond)) ::yzo::detail::ThrowCheckFailed((source), (line), #cond);              \
+#define YZO_CHECK_AT(source, line, cond) \
+  do { \
+    if (!(cond)) ::yzo::detail::ThrowCheckFailed((source), (line), #cond); \
   } while (false)
 
 // A false condition (a failed Windows call) throws windows_helpers::WindowsErrorException with
 // the thread's last error and exprText, and the site's file and line.
-#define YZO_CHECK_WIN32_AT(source, line, cond, exprText)                                \
-  do {                                                                                  \
-    if (!(cond)) ::yzo::detail::ThrowLastWindowsError((source), (line), (exprText));    \
+#define YZO_CHECK_WIN32_AT(source, line, cond, exprText) \
+  do { \
+    if (!(cond)) ::yzo::detail::ThrowLastWindowsError((source), (line), (exprText)); \
   } while (false)
 
 // A status other than 0 (ERROR_SUCCESS, RPC_S_OK) that a Windows call returned throws
 // windows_helpers::WindowsErrorException with that code and exprText, and the site's file and
 // line; an optional last argument is a narrow text appended to the message.
-#define YZO_CHECK_STATUS_AT(source, line, status, exprText, ...)                                          \
-  do {                                                                                                    \
-    const ::std::uint32_t yzoCheckStatus_ = static_cast<::std::uint32_t>(status);                         \
-    if (yzoCheckStatus_ != 0)                                                                             \
-      ::yzo::detail::ThrowWindowsStatus((source), (line), yzoCheckStatus_, (exprText),                    \
-                                        ::yzo::detail::OptionalMessage(__VA_ARGS__));                    \
+#define YZO_CHECK_STATUS_AT(source, line, status, exprText, ...) \
+  do { \
+    const ::std::uint32_t yzoCheckStatus_ = static_cast<::std::uint32_t>(status); \
+    if (yzoCheckStatus_ != 0) \
+      ::yzo::detail::ThrowWindowsStatus((source), (line), yzoCheckStatus_, (exprText), \
+                                        ::yzo::detail::OptionalMessage(__VA_ARGS__)); \
   } while (false)
 
 // Evaluates expr, a legacy result, once; one that vn_yzo::VarnelErrorToYzoResult maps to a failure
 // throws yzo::CheckResultFailedException(source, line, the mapped result); an optional last
 // argument is a narrow text appended to the message.
-#define YZO_CHECK_LEGACY_AT(source, line, expr, ...)                                                      \
-  do {                                                                                                    \
-    const ::yzo::result_t yzoCheckLegacy_ = ::vn_yzo::VarnelErrorToYzoResult(expr);                       \
-    if (::yzo::Failed(yzoCheckLegacy_))                                                                   \
-      ::yzo::detail::ThrowCheckResultFailed((source), (line), yzoCheckLegacy_,                            \
-                                            ::yzo::detail::OptionalMessage(__VA_ARGS__));                \
+#define YZO_CHECK_LEGACY_AT(source, line, expr, ...) \
+  do { \
+    const ::yzo::result_t yzoCheckLegacy_ = ::vn_yzo::VarnelErrorToYzoResult(expr); \
+    if (::yzo::Failed(yzoCheckLegacy_)) \
+      ::yzo::detail::ThrowCheckResultFailed((source), (line), yzoCheckLegacy_, \
+                                            ::yzo::detail::OptionalMessage(__VA_ARGS__)); \
   } while (false)
 
 #define YZO_CHECK_RESULT(expr) YZO_CHECK_RESULT_AT(__FILE__, __LINE__, expr)

@@ -30,9 +30,9 @@
 #include <optional>
 #include <utility>
 
+#include "yzo/allocator.h"
 #include "yzo/interfaces.h"
 #include "yzo/object.h"
-#include "yzo/allocator.h"
 #include "yzo/sync.h"
 
 namespace yzo {

@@ -227,9 +227,8 @@ inline std::u16string_view AsUtf16(std::wstring_view text) noexcept {
 }  // namespace detail
 
 template <class T>
-concept MessageValue =
-    std::convertible_to<const T&, std::string_view> || std::convertible_to<const T&, std::u16string_view> ||
-    std::convertible_to<const T&, std::wstring_view> ||
+concept MessageValue = std::convertible_to<const T&, std::string_view> ||
+    std::convertible_to<const T&, std::u16string_view> || std::convertible_to<const T&, std::wstring_view> ||
     std::same_as<T, const char*> || std::same_as<T, char*> || std::same_as<T, detail::IntegerArg> ||
     (std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> &&
      !std::same_as<T, char32_t>);
@@ -239,8 +238,8 @@ concept MessageValue =
 // narrow texts and characters widened character by character, UTF-16 (and wide) texts as they
 // are, integers in decimal.
 template <class E, class T>
-  requires std::derived_from<std::remove_cvref_t<E>, Exception> && MessageValue<std::remove_cvref_t<T>>
-E&& operator<<(E&& e, const T& value) {
+requires std::derived_from<std::remove_cvref_t<E>, Exception> && MessageValue<std::remove_cvref_t<T>> E && operator<<(
+    E&& e, const T& value) {
   using V = std::remove_cvref_t<T>;
   message_t& m = e.Message();
   if constexpr (std::same_as<V, const char*> || std::same_as<V, char*>)

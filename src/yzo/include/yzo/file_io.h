@@ -41,8 +41,8 @@ class FileHandle {
  public:
   // CreateFileW with these arguments and no template. A handle already held is closed first; the
   // new one is kept even when invalid.
-  result_t Create(const wchar_t* name, DWORD access, DWORD shareMode, SECURITY_ATTRIBUTES* security,
-                  DWORD disposition, DWORD flagsAndAttributes) noexcept;
+  result_t Create(const wchar_t* name, DWORD access, DWORD shareMode, SECURITY_ATTRIBUTES* security, DWORD disposition,
+                  DWORD flagsAndAttributes) noexcept;
   void Close() noexcept { m_handle.reset(); }
 
   // origin 0 from the start, 1 from the current position, 2 from the end; others 0x80000046.

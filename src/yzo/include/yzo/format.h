@@ -17,12 +17,12 @@ namespace yzo::detail {
 enum : std::int32_t { eAlignLeft = -1, eAlignInternal = 0, eAlignRight = 1 };
 
 struct FormatSpec {
-  std::uint32_t width = 0;        // 0: no padding
-  std::uint32_t radix = 10;       // 2 to 36
-  std::int32_t precision = -1;    // for texts the greatest number of characters written; -1 none
+  std::uint32_t width = 0;      // 0: no padding
+  std::uint32_t radix = 10;     // 2 to 36
+  std::int32_t precision = -1;  // for texts the greatest number of characters written; -1 none
   std::int32_t alignment = eAlignRight;
   char32_t fill = U' ';
-  std::uint8_t showBase = 0;      // "0x" before hexadecimal and "0" before octal numbers
+  std::uint8_t showBase = 0;  // "0x" before hexadecimal and "0" before octal numbers
 };
 
 // An integer and the field it is written in. A negative value is kept as its magnitude with the

@@ -163,10 +163,9 @@ struct InterfaceTable<Impl, object::type_list<First, Rest...>> {
 
   static void* Find(Impl* self, iid_t iid) noexcept {
     char* base = reinterpret_cast<char*>(self);
-    const std::ptrdiff_t offsets[count] = {
-        reinterpret_cast<char*>(static_cast<First*>(self)) - base,
-        reinterpret_cast<char*>(static_cast<First*>(self)) - base,
-        (reinterpret_cast<char*>(static_cast<Rest*>(self)) - base)...};
+    const std::ptrdiff_t offsets[count] = {reinterpret_cast<char*>(static_cast<First*>(self)) - base,
+                                           reinterpret_cast<char*>(static_cast<First*>(self)) - base,
+                                           (reinterpret_cast<char*>(static_cast<Rest*>(self)) - base)...};
     return FindInterface(self, iid, iids, offsets, count);
   }
 };
@@ -395,10 +394,10 @@ class ObjectRootEx : public Root, public detail::ProcessHeapObject {
 template <class First, class... Rest>
 class SimpleObjectBase : public ObjectRootEx<First>, public object::Combine<Rest...> {
  public:
-  using interface_list = typename object::concat<
-      std::conditional_t<detail::kRootIsInterface<First>, typename object::interfaces_of<First>::type,
-                         object::type_list<>>,
-      typename object::Combine<Rest...>::interface_list>::type;
+  using interface_list =
+      typename object::concat<std::conditional_t<detail::kRootIsInterface<First>,
+                                                 typename object::interfaces_of<First>::type, object::type_list<>>,
+                              typename object::Combine<Rest...>::interface_list>::type;
 
   std::uint32_t AddRef() override { return this->InternalAddRef(); }
   std::uint32_t Release() override { return this->InternalRelease(); }

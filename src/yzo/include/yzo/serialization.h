@@ -71,10 +71,12 @@ static_assert(offsetof(SerFieldDescriptor, vectorHelper) == 28);
 
 constexpr SerFieldDescriptor SerField(std::uint32_t type, const char* name, std::uint32_t flags, std::size_t offset,
                                       std::size_t size, SerVectorHelper* vectorHelper = nullptr) noexcept {
-  return {type, name, flags, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size), 0, 0,
-          vectorHelper, 0};
+  return {type, name,         flags, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size), 0,
+          0,    vectorHelper, 0};
 }
-constexpr SerFieldDescriptor SerFieldTableEnd() noexcept { return {0, nullptr, eSerFlagTableEnd, 0, 0, 0, 0, nullptr, 0}; }
+constexpr SerFieldDescriptor SerFieldTableEnd() noexcept {
+  return {0, nullptr, eSerFlagTableEnd, 0, 0, 0, 0, nullptr, 0};
+}
 // A table is read up to this record, whatever its other words hold.
 constexpr bool IsSerFieldTableEnd(const SerFieldDescriptor& field) noexcept { return field.flags == eSerFlagTableEnd; }
 

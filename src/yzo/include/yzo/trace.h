@@ -83,7 +83,9 @@ class TraceStream {
 
   std::uint16_t Flags() const noexcept { return m_flags; }
   void SetFlags(std::uint16_t flags) noexcept { m_flags = flags; }
-  void SetBaseFlag(std::uint16_t base) noexcept { m_flags = static_cast<std::uint16_t>((m_flags & ~kBaseField) | base); }
+  void SetBaseFlag(std::uint16_t base) noexcept {
+    m_flags = static_cast<std::uint16_t>((m_flags & ~kBaseField) | base);
+  }
   void SetAdjustFlag(std::uint16_t adjust) noexcept {
     m_flags = static_cast<std::uint16_t>((m_flags & ~kAdjustField) | adjust);
   }
@@ -160,10 +162,11 @@ class TraceLine {
       : m_stream(TraceRecord::Begin(&m_record, tracer, level)), m_open(m_stream.HasBuffer()) {}
   // Anything that holds a tracer and gives it with get() (an intrusive_ptr).
   template <class Holder>
-    requires requires(const Holder& h) {
-      { h.get() } -> std::convertible_to<ITracer*>;
-    }
-  TraceLine(const Holder& holder, std::uint32_t level) noexcept : TraceLine(static_cast<ITracer*>(holder.get()), level) {}
+  requires requires(const Holder& h) {
+    { h.get() } -> std::convertible_to<ITracer*>;
+  }
+  TraceLine(const Holder& holder, std::uint32_t level) noexcept
+      : TraceLine(static_cast<ITracer*>(holder.get()), level) {}
 
   explicit operator bool() const noexcept { return m_open; }
   TraceStream& Stream() noexcept { return m_stream; }
@@ -193,10 +196,11 @@ class TraceScope {
   // A narrow name, widened character by character.
   TraceScope(ITracer* tracer, const char* name) : TraceScope(tracer, text::WidenCString(name)) {}
   template <class Holder, class Name>
-    requires requires(const Holder& h) {
-      { h.get() } -> std::convertible_to<ITracer*>;
-    }
-  TraceScope(const Holder& holder, Name&& name) : TraceScope(static_cast<ITracer*>(holder.get()), std::forward<Name>(name)) {}
+  requires requires(const Holder& h) {
+    { h.get() } -> std::convertible_to<ITracer*>;
+  }
+  TraceScope(const Holder& holder, Name&& name)
+      : TraceScope(static_cast<ITracer*>(holder.get()), std::forward<Name>(name)) {}
   TraceScope(const TraceScope&) = delete;
   TraceScope& operator=(const TraceScope&) = delete;
   ~TraceScope() {
@@ -231,9 +235,9 @@ TraceStream& operator<<(TraceStream& s, const Exception& e) noexcept;
 TraceStream& operator<<(TraceStream& s, const CheckSite& site) noexcept;
 
 template <class T>
-concept TraceInteger = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
-                       !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> && !std::same_as<T, char16_t> &&
-                       !std::same_as<T, char32_t>;
+concept TraceInteger =
+    std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, wchar_t> &&
+    !std::same_as<T, char8_t> && !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
 
 template <TraceInteger T>
 TraceStream& operator<<(TraceStream& s, T value) noexcept {
@@ -249,8 +253,7 @@ TraceStream& operator<<(TraceStream& s, T value) noexcept {
 }
 
 template <class E>
-  requires std::is_enum_v<E>
-TraceStream& operator<<(TraceStream& s, E value) noexcept {
+requires std::is_enum_v<E> TraceStream& operator<<(TraceStream& s, E value) noexcept {
   return s << static_cast<std::underlying_type_t<E>>(value);
 }
 
@@ -327,6 +330,6 @@ TraceStream& operator<<(TraceStream& s, trace::showbase m) noexcept;
 TraceStream& operator<<(TraceStream& s, trace::align m) noexcept;
 }  // namespace yzo::detail
 
-#define YZO_TRACE(tracer, level)                                                                       \
+#define YZO_TRACE(tracer, level) \
   for (::yzo::detail::TraceLine yzoTraceLine_((tracer), (level)); yzoTraceLine_; yzoTraceLine_.Submit()) \
   yzoTraceLine_.Stream()

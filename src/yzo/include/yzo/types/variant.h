@@ -23,11 +23,11 @@ class variant_t {
 
   // Codes 0 to 12 are scalars of 1, 2, 4 or 8 bytes; their meaning belongs to those who fill them.
   static constexpr type_code eEmpty = 0;
-  static constexpr type_code eInterface = 13;   // yzo::IObject*, one reference held
-  static constexpr type_code eString = 14;      // narrow basic_string_t
-  static constexpr type_code eWString = 15;     // UTF-16 basic_string_t
-  static constexpr type_code ePlain = 16;       // bytes of the value area, copied as they are
-  static constexpr type_code eAnyptr = 17;      // yzo::anyptr
+  static constexpr type_code eInterface = 13;  // yzo::IObject*, one reference held
+  static constexpr type_code eString = 14;     // narrow basic_string_t
+  static constexpr type_code eWString = 15;    // UTF-16 basic_string_t
+  static constexpr type_code ePlain = 16;      // bytes of the value area, copied as they are
+  static constexpr type_code eAnyptr = 17;     // yzo::anyptr
   static constexpr type_code eByteVector = 0x1007;
   // Added to an owning code (0 to 17, or eByteVector): a pointer to such a value, not owned.
   static constexpr type_code eReference = 0x4000;
@@ -35,10 +35,19 @@ class variant_t {
   // Size of a scalar code's value; 0 for the other codes.
   static constexpr std::uint32_t scalar_size(type_code code) noexcept {
     switch (code) {
-      case 0: case 1: case 2: case 3: case 7: return 1;
-      case 4: case 8: return 2;
-      case 5: case 9: return 4;
-      case 6: case 10: case 11: case 12: return 8;
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+      case 7: return 1;
+      case 4:
+      case 8: return 2;
+      case 5:
+      case 9: return 4;
+      case 6:
+      case 10:
+      case 11:
+      case 12: return 8;
       default: return 0;
     }
   }
@@ -70,9 +79,7 @@ class variant_t {
   explicit variant_t(string_t value) noexcept : variant_t() { emplace<string_t>(eString, std::move(value)); }
   explicit variant_t(wstring_t value) noexcept : variant_t() { emplace<wstring_t>(eWString, std::move(value)); }
   explicit variant_t(anyptr value) noexcept : variant_t() { emplace<anyptr>(eAnyptr, std::move(value)); }
-  explicit variant_t(byte_vector value) noexcept : variant_t() {
-    emplace<byte_vector>(eByteVector, std::move(value));
-  }
+  explicit variant_t(byte_vector value) noexcept : variant_t() { emplace<byte_vector>(eByteVector, std::move(value)); }
   // Holds the interface with a reference of its own.
   explicit variant_t(IObject* object) noexcept : variant_t() { set_interface(object); }
 

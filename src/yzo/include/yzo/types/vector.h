@@ -180,16 +180,8 @@ class vector_t {
   void push_back(const T& value) { emplace_back(value); }
   void push_back(T&& value) { emplace_back(std::move(value)); }
   // Element append; integral vectors use push_back, their append(n) counts elements.
-  void append(const T& value)
-    requires(!std::is_arithmetic_v<T>)
-  {
-    emplace_back(value);
-  }
-  void append(T&& value)
-    requires(!std::is_arithmetic_v<T>)
-  {
-    emplace_back(std::move(value));
-  }
+  void append(const T& value) requires(!std::is_arithmetic_v<T>) { emplace_back(value); }
+  void append(T&& value) requires(!std::is_arithmetic_v<T>) { emplace_back(std::move(value)); }
 
   // Appends n value-initialized elements (zero bytes for a byte vector).
   void append(size_type n) {
