@@ -98,7 +98,7 @@ bool ReportPage(refhost::Module& module, refhost::Host& host) {
   return viaModule.rows.size() == 100 && viaHost.rows.size() == 100 && ratio <= 1.5;
 }
 
-// The records of the runtime's that the direct reads fill, made once.
+// Records of the runtime's for the direct reads.
 struct DirectRecords {
   DirectRecords() {
     for (std::size_t i = 0; i < 3; ++i) refhost::legacy::Runtime::records().Create(kIds[i], &records[i]);
@@ -106,15 +106,18 @@ struct DirectRecords {
   ~DirectRecords() {
     for (cSerializable* record : records) refhost::legacy::Runtime::records().Destroy(record);
   }
+  DirectRecords(const DirectRecords&) = delete;
+  DirectRecords& operator=(const DirectRecords&) = delete;
   static constexpr std::uint32_t kIds[3] = {0x160e00, 0x160b00, 0x220100};  // profile, configuration, settings
   cSerializable* records[3] = {};
 };
 
-// The reads of one recomputation: "Product" with its tasks, then for each task the configuration
-// and the settings of "Product".
-void ReadAsARecomputationDoes(DirectRecords& direct, std::size_t tasks) {
+// The reads of one recomputation into records made for it, as the module makes them: "Product"
+// with its tasks, then for each task the configuration and the settings of "Product".
+void ReadAsARecomputationDoes(std::size_t tasks) {
   const VarnelObject tm = refhost::legacy::Runtime::TaskManagerObject();
   const auto& ops = refhost::legacy::TaskManager::Table();
+  DirectRecords direct;
   ops.GetProfileInfo(tm, "Product", direct.records[0]);
   for (std::size_t i = 0; i < tasks; ++i) {
     ops.GetProfileInfo(tm, "Product", direct.records[1]);
@@ -148,12 +151,12 @@ bool Recomputation(refhost::Module& module, refhost::Host& host) {
   if (!receive) return false;
   const VarnelObject tm = refhost::legacy::Runtime::TaskManagerObject();
   // The message's payload: the "Product" profile, as a settings change sends it.
-  DirectRecords direct;
-  cSerializable* product = direct.records[0];
+  DirectRecords payload;
+  cSerializable* product = payload.records[0];
   if (refhost::legacy::TaskManager::Table().GetProfileInfo(tm, "Product", product) != 0) return false;
   const Timings t = Compare(
       50, [&] { receive(receiver, 0xc5f5a72e, 0x1005, nullptr, tm, tm, product, varnel::kSerializableSize); },
-      [&] { ReadAsARecomputationDoes(direct, 50); });
+      [&] { ReadAsARecomputationDoes(50); });
   const double moduleUs = t.first, directUs = t.second;
   const double ratio = moduleUs / directUs;
   std::printf(
