@@ -106,6 +106,28 @@ TEST_F(ReportsRoad, AGroupedCursorGivesTheSessionAggregates) {
   EXPECT_EQ(page.rows[0][0].raw_value<std::int64_t>(), 5190);
 }
 
+TEST_F(ReportsRoad, ATableNameFromOutsideStaysOneQuotedIdentifier) {
+  // A name that would end the identifier and add a statement if it were pasted into the SQL.
+  const char16_t* hostile = u"x_en_View\"; DROP TABLE \"detections";
+  host.reports().CreateTable("x_en_View\"; DROP TABLE \"detections", {{"dateTime", "INTEGER"}});
+  host.reports().Insert("x_en_View\"; DROP TABLE \"detections", {"dateTime"}, {std::int64_t{42}});
+  yzo::types::vector_t<WString> columns;
+  columns.push_back(WString(u"dateTime"));
+  refhost::Ref<ITrayReportCursor> cursor;
+  ASSERT_EQ(facade->CreateCursor(WString(hostile), columns, reinterpret_cast<ITrayReportCursor**>(cursor.put()), false),
+            0u);
+  std::int64_t min = 0, max = 0;
+  ASSERT_EQ(cursor->GetMinMaxDateTime(&min, &max), 0u);
+  EXPECT_EQ(min, 42);
+  EXPECT_EQ(max, 42);
+  EXPECT_EQ(host.reports().Queries().back(),
+            "SELECT MAX(\"dateTime\") FROM \"x_en_View\"\"; DROP TABLE \"\"detections_en_View\"");
+  // The other table is still there, with its rows.
+  const auto detections = Open(false);
+  ASSERT_EQ(detections->GetMinMaxDateTime(&min, &max), 0u);
+  EXPECT_EQ(max, 5290);
+}
+
 TEST_F(ReportsRoad, FailuresGiveTheirCodesWithNothingLeaked) {
   const auto cursor = Open(false);
   ASSERT_EQ(cursor->SetFilter(Newest()), 0u);
