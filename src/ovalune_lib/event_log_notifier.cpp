@@ -64,8 +64,8 @@ EventLogNotifier::EventLogNotifier(yzo::IServiceLocator* locator) : EventLogNoti
 EventLogNotifier::EventLogNotifier(Services&& services) : m_tracer(std::move(services.tracer)) {
   m_eventLog.reset(::RegisterEventSourceW(nullptr, kEventSourceName));
   if (!m_eventLog)
-    yzo::detail::ThrowWindowsStatus(kSource, kLineRegister, ::GetLastError(), "!!handle",
-                                    " can't register product event source");
+    yzo::ThrowWindowsStatus(kSource, kLineRegister, ::GetLastError(), "!!handle",
+                            " can't register product event source");
   const LocalizationDescriptor descriptor =
       GetLocalizationDescriptor(services.environment.get(), services.source.get());
   m_localizerCache = std::make_shared<product::localization::MapLocalizerCache>(services.factory.get(), descriptor.kind,

@@ -80,7 +80,7 @@ InterfaceDisplayModeProvider::InterfaceDisplayModeProvider(yzo::IServiceLocator*
     UpdateState(false);
   } catch (const yzo::Exception&) {
     // Rethrown with the constructor's site; the exception's own result is kept.
-    yzo::detail::ThrowCheckResultFailed(kSource, kLineFirstUpdate, yzo::detail::ResultOfCurrentException());
+    yzo::ThrowCheckResultFailed(kSource, kLineFirstUpdate, yzo::CurrentExceptionToResult());
   }
 }
 
@@ -189,7 +189,7 @@ int InterfaceDisplayModeProvider::ProfileMsgReceive(const MsgData& message) {
     try {
       UpdateState(true);
     } catch (const yzo::Exception&) {
-      yzo::detail::ThrowCheckResultFailed(kSource, kLineUpdateState, yzo::detail::ResultOfCurrentException());
+      yzo::ThrowCheckResultFailed(kSource, kLineUpdateState, yzo::CurrentExceptionToResult());
     }
   });
   return static_cast<int>(vn_yzo::YzoResultToVarnelError(r));

@@ -14,7 +14,7 @@ constexpr char kGetStatesSet[] = "[product::facade::ProductStateReaderImpl::GetS
 constexpr char kIsStateSet[] = "[product::facade::ProductStateReaderImpl::IsStateSet] ";
 
 void CheckResult(yzo::result_t r, const char* message) {
-  if (yzo::Failed(r)) yzo::detail::ThrowCheckResultFailed(__FILE__, __LINE__, r, message);
+  if (yzo::Failed(r)) yzo::ThrowCheckResultFailed(__FILE__, __LINE__, r, message);
 }
 
 }  // namespace
@@ -31,12 +31,12 @@ yzo::intrusive_ptr<ProductStateReaderImpl::IProductStateReader> ProductStateRead
   if (!controller) {
     const std::string condition =
         std::string(method) + ": yzo::weak_ref::TryLock<IProductStateController>(m_productStateController) failed";
-    yzo::detail::ThrowCheckFailed(__FILE__, __LINE__, condition.c_str());
+    yzo::ThrowCheckFailed(__FILE__, __LINE__, condition.c_str());
   }
   yzo::intrusive_ptr<IProductStateReader> reader;
   CheckResult(controller->CreateNewLockedReader(reinterpret_cast<IProductStateReader**>(reader.put())),
               "CreateNewLockedReader failed.");
-  if (!reader) yzo::detail::ThrowCheckFailed(__FILE__, __LINE__, "reader");
+  if (!reader) yzo::ThrowCheckFailed(__FILE__, __LINE__, "reader");
   return reader;
 }
 

@@ -31,7 +31,7 @@ template <class ISubscription>
 yzo::intrusive_ptr<ISubscription> SourceOf(yzo::IServiceLocator* locator, std::uint32_t line) {
   void* out = nullptr;
   YZO_CHECK_RESULT_AT(kSource, line, locator->GetInterface(ISubscription::iid, 0, &out));
-  if (!out) yzo::detail::ThrowCheckResultFailed(kSource, line, yzo::eNoInterface);
+  if (!out) yzo::ThrowCheckResultFailed(kSource, line, yzo::eNoInterface);
   return yzo::intrusive_ptr<ISubscription>::attach(static_cast<ISubscription*>(out));
 }
 

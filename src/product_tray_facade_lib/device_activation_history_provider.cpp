@@ -52,7 +52,7 @@ DeviceActivationHistoryProvider::DeviceActivationHistoryProvider(yzo::IServiceLo
     : m_locator(locator), m_tracer(yzo::GetInterface<yzo::ITracer>(locator)), m_lock(kSource, 27) {
   YZO_CHECK_RESULT_AT(kSource, 28, OpenHistoryStorage(locator, kSection, m_storage));
   const yzo::result_t loaded = m_storage->Load(&m_records, kDeviceActivationHistoryTypeId, kKey);
-  if (yzo::Failed(loaded) && !NothingStored(loaded)) yzo::detail::ThrowCheckResultFailed(kSource, 35, loaded);
+  if (yzo::Failed(loaded) && !NothingStored(loaded)) yzo::ThrowCheckResultFailed(kSource, 35, loaded);
   std::sort(m_records.begin(), m_records.end(), [](const DeviceActivationRecord& a, const DeviceActivationRecord& b) {
     return Ticks(a.activationTime) < Ticks(b.activationTime);
   });

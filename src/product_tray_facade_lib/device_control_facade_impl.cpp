@@ -110,7 +110,7 @@ yzo::intrusive_ptr<::device_control::IDeviceHistory> DeviceControlFacadeImpl::Ge
   const yzo::result_t r = m_deviceControl->GetDeviceHistory(&fresh);
   if (yzo::Failed(r) || !fresh) {
     if (fresh) fresh->Release();
-    yzo::detail::ThrowCheckResultFailed(
+    yzo::ThrowCheckResultFailed(
         kSource, 266, yzo::Failed(r) ? r : yzo::eNoInterface,
         (std::string(kGetDeviceHistory) + " failed to get IDeviceControl::GetDeviceHistory").c_str());
   }
@@ -144,7 +144,7 @@ yzo::result_t DeviceControlFacadeImpl::GetDevices(std::uint32_t kind, DeviceList
       }
       result.push_back(ConvertDeviceInfo(record, isConnected));
     }
-    if (yzo::detail::TraceLine line(m_tracer.get(), yzo::eTraceInfo); line) {
+    if (yzo::TraceLine line(m_tracer.get(), yzo::eTraceInfo); line) {
       line.Stream() << kGetDevices << "Got " << (connectedOnly ? "only connected" : "all") << " devices: ";
       WriteDeviceList(line.Stream(), result);
       line.Submit();

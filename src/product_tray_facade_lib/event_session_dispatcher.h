@@ -60,7 +60,7 @@ class EventSessionDispatcher : public ISubscription {
     try {
       return GetOrCreateSessionDispatcher(SessionInfo::GetClientSessionId())->Subscribe(subscriber);
     } catch (...) {
-      return yzo::detail::ResultOfCurrentException();
+      return yzo::CurrentExceptionToResult();
     }
   }
 
@@ -76,7 +76,7 @@ class EventSessionDispatcher : public ISubscription {
       }
       return yzo::eNotFound;
     } catch (...) {
-      return yzo::detail::ResultOfCurrentException();
+      return yzo::CurrentExceptionToResult();
     }
   }
 

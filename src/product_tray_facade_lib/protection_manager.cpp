@@ -153,7 +153,7 @@ std::uint32_t ProtectionManager::ProfileState(const char* name, std::uint32_t ch
   const yzo::result_t r = vn_yzo::VarnelErrorToYzoResult(
       varnel::TaskManagerOps(m_taskManager).GetProfileInfo(m_taskManager, name, &profile));
   if (yzo::Failed(r)) {
-    yzo::detail::TraceFailedCheck(
+    yzo::TraceFailedCheck(
         m_tracer.get(),
         yzo::CheckSite{kSource, static_cast<std::int32_t>(checkLine), kProfileInfoExpression, kSucceeded}, r);
     return PROFILE_STATE_UNK;
@@ -245,7 +245,7 @@ yzo::result_t ProtectionManager::Pause(bool disableProtection, product_platform:
       r = PauseFor(resumeTime.seconds);
     }
     if (yzo::Failed(r)) {
-      yzo::detail::TraceFailedCheck(m_tracer.get(), site, r);
+      yzo::TraceFailedCheck(m_tracer.get(), site, r);
       return r;
     }
     ForEachSubscriber([](product_platform::IProtectionPausedEvents* subscriber) { subscriber->OnProtectionPaused(); });

@@ -188,8 +188,8 @@ yzo::result_t ReportCursor::GetRowCount(std::uint32_t* count) {
     std::uint64_t count64 = 0;
     const yzo::result_t r = GetRowCount64(&count64);
     if (yzo::Failed(r)) {
-      yzo::detail::TraceFailedCheck(GetTracer(),
-                                    {kSource, kLineRowCount64, "GetRowCount64(count64)", "YZO_SUCCEEDED(_result)"}, r);
+      yzo::TraceFailedCheck(GetTracer(), {kSource, kLineRowCount64, "GetRowCount64(count64)", "YZO_SUCCEEDED(_result)"},
+                            r);
       return r;
     }
     *count = Int64ToUInt32(GetTracer(), "count", static_cast<std::int64_t>(count64));
@@ -222,8 +222,8 @@ yzo::result_t ReportCursor::GetRows64(ReportRows& rows, std::uint64_t offset, st
     const yzo::result_t r = BaseCursor()->GetRows(first, end, rows);
     if (r == yzo::eInvalidState) {
       YZO_TRACE(m_tracer, yzo::eTraceError)
-          << yzo::detail::CheckSite{kSource, kLineInvalidState, "result != yzo::eInvalidState", "bool"}
-          << "result = false" << kGetRows64 << "cursor is in invalid state, need to recreate";
+          << yzo::CheckSite{kSource, kLineInvalidState, "result != yzo::eInvalidState", "bool"} << "result = false"
+          << kGetRows64 << "cursor is in invalid state, need to recreate";
       return yzo::eInvalidState;
     }
     YZO_CHECK_RESULT_AT(kSource, kLineRows, r);
@@ -251,7 +251,7 @@ yzo::result_t ReportCursor::GetIndexByMainRowid(std::int64_t mainRowid, std::uin
     std::int64_t index64 = 0;
     const yzo::result_t r = GetIndexByMainRowid64(mainRowid, &index64);
     if (yzo::Failed(r)) {
-      yzo::detail::TraceFailedCheck(
+      yzo::TraceFailedCheck(
           GetTracer(), {kSource, kLineIndex64, "GetIndexByMainRowid64(mainRowid, index64)", "YZO_SUCCEEDED(_result)"},
           r);
       return r;

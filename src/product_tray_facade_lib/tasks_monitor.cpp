@@ -44,7 +44,7 @@ constexpr char kShowBySession[] = "[product::facade::tray::TasksMonitor::ShowTas
 // A failed legacy step of the set-up: its mapped result, with message appended when given.
 void CheckLegacy(std::uint32_t line, varnel::result_t legacy, const char* message = nullptr) {
   const yzo::result_t r = vn_yzo::VarnelErrorToYzoResult(legacy);
-  if (yzo::Failed(r)) yzo::detail::ThrowCheckResultFailed(kSource, line, r, message);
+  if (yzo::Failed(r)) yzo::ThrowCheckResultFailed(kSource, line, r, message);
 }
 
 }  // namespace
@@ -107,16 +107,15 @@ TasksMonitor::TasksMonitor(yzo::IServiceLocator* locator)
     void* out = nullptr;
     const yzo::result_t r = locator->GetInterface(IVarnelTaskManagerProvider::iid, 0, &out);
     if (yzo::Failed(r) || !out)
-      yzo::detail::ThrowCheckResultFailed(kSource, kLineProvider, yzo::Failed(r) ? r : yzo::eNoInterface,
-                                          "[product::facade::tray::TasksMonitor::TasksMonitor]: GetInterface "
-                                          "IVarnelTaskManagerProvider failed");
+      yzo::ThrowCheckResultFailed(kSource, kLineProvider, yzo::Failed(r) ? r : yzo::eNoInterface,
+                                  "[product::facade::tray::TasksMonitor::TasksMonitor]: GetInterface "
+                                  "IVarnelTaskManagerProvider failed");
     const auto provider =
         yzo::intrusive_ptr<IVarnelTaskManagerProvider>::attach(static_cast<IVarnelTaskManagerProvider*>(out));
     const yzo::result_t got = provider->GetTaskManager(&m_taskManager);
     if (yzo::Failed(got) || !m_taskManager)
-      yzo::detail::ThrowCheckResultFailed(
-          kSource, kLineTaskManager, yzo::Failed(got) ? got : yzo::eNotFound,
-          "[product::facade::tray::TasksMonitor::TasksMonitor]: GetTaskManager failed.");
+      yzo::ThrowCheckResultFailed(kSource, kLineTaskManager, yzo::Failed(got) ? got : yzo::eNotFound,
+                                  "[product::facade::tray::TasksMonitor::TasksMonitor]: GetTaskManager failed.");
   }
   const varnel::CommonTable& ops = varnel::CommonOps(m_taskManager);
   CheckLegacy(kLineCreateReceiver,
@@ -128,7 +127,7 @@ TasksMonitor::TasksMonitor(yzo::IServiceLocator* locator)
   CheckLegacy(kLineCreateDone, ops.ObjectCreateDone(receiver));
   const varnel::MsgHandlerEntry profiles{m_receiver.get(), 0, kProfileMessages, {}};
   CheckLegacy(kLineRegisterProfiles, ops.RegisterMsgHandlerList(varnel::Common(m_taskManager), &profiles, 1));
-  if (!g_root) yzo::detail::ThrowCheckFailed(kSource, kLineRegisterRoot, "g_root != nullptr");
+  if (!g_root) yzo::ThrowCheckFailed(kSource, kLineRegisterRoot, "g_root != nullptr");
   const varnel::MsgHandlerEntry notices{m_receiver.get(), 0, kRootMessages, {}};
   CheckLegacy(kLineRegisterRoot, varnel::CommonOps(g_root).RegisterMsgHandlerList(varnel::Common(g_root), &notices, 1));
 }

@@ -32,7 +32,7 @@ std::string Hex(std::uint64_t value) {
 }
 
 void CheckResult(std::uint32_t line, yzo::result_t result, const std::string& message) {
-  if (yzo::Failed(result)) yzo::detail::ThrowCheckResultFailed(kSource, line, result, message.c_str());
+  if (yzo::Failed(result)) yzo::ThrowCheckResultFailed(kSource, line, result, message.c_str());
 }
 
 // A call that answered success without its object fails as the interface it lacks.

@@ -58,8 +58,7 @@ class WaiterEventDispatcher : public yzo::EventDispatcher2<ISubscription, IEvent
       }
       HANDLE created = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
       if (!created)
-        yzo::detail::ThrowCheckResultFailed(waiter_detail::kSource, 36, windows_helpers::LastErrorFailureResult(),
-                                            nullptr);
+        yzo::ThrowCheckResultFailed(waiter_detail::kSource, 36, windows_helpers::LastErrorFailureResult(), nullptr);
       m_event.reset(created);
       m_asking = true;
       try {
@@ -103,8 +102,7 @@ class WaiterEventDispatcher : public yzo::EventDispatcher2<ISubscription, IEvent
     if (m_asking && !OutstandingLocked()) return;
     setter();
     if (!::SetEvent(m_event.get()))
-      yzo::detail::ThrowCheckResultFailed(waiter_detail::kSource, 71, windows_helpers::LastErrorFailureResult(),
-                                          signalFailure);
+      yzo::ThrowCheckResultFailed(waiter_detail::kSource, 71, windows_helpers::LastErrorFailureResult(), signalFailure);
   }
 
   // Lists the subscriber with the calling process; an ask that waits reaches it at once.
@@ -130,7 +128,7 @@ class WaiterEventDispatcher : public yzo::EventDispatcher2<ISubscription, IEvent
     {
       yzo::CriticalSectionGuard guard(m_waiterLock);
       const yzo::result_t r = Base::Unsubscribe(subscriber, released);
-      if (r == yzo::eNotFound) yzo::detail::ThrowCheckResultFailed(waiter_detail::kSource, 95, r, nullptr);
+      if (r == yzo::eNotFound) yzo::ThrowCheckResultFailed(waiter_detail::kSource, 95, r, nullptr);
       m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                      [&](const WaiterEntry& entry) { return entry.subscriber == subscriber; }),
                       m_entries.end());
@@ -141,8 +139,8 @@ class WaiterEventDispatcher : public yzo::EventDispatcher2<ISubscription, IEvent
         if (m_entries.empty()) {
           m_cancel();
           if (!::SetEvent(m_event.get()))
-            yzo::detail::ThrowCheckResultFailed(waiter_detail::kSource, 106, windows_helpers::LastErrorFailureResult(),
-                                                signalFailure);
+            yzo::ThrowCheckResultFailed(waiter_detail::kSource, 106, windows_helpers::LastErrorFailureResult(),
+                                        signalFailure);
         }
       }
     }
@@ -159,10 +157,8 @@ class WaiterEventDispatcher : public yzo::EventDispatcher2<ISubscription, IEvent
   }
   static void CheckWait(std::uint32_t line, DWORD wait) {
     if (wait == WAIT_OBJECT_0) return;
-    if (wait == WAIT_ABANDONED)
-      yzo::detail::ThrowCheckResultFailed(waiter_detail::kSource, line, yzo::eWaitAbandoned, nullptr);
-    yzo::detail::ThrowCheckResultFailed(waiter_detail::kSource, line, windows_helpers::LastErrorFailureResult(),
-                                        nullptr);
+    if (wait == WAIT_ABANDONED) yzo::ThrowCheckResultFailed(waiter_detail::kSource, line, yzo::eWaitAbandoned, nullptr);
+    yzo::ThrowCheckResultFailed(waiter_detail::kSource, line, windows_helpers::LastErrorFailureResult(), nullptr);
   }
   bool HasEntryLocked(IEvents* subscriber) const {
     return std::any_of(m_entries.begin(), m_entries.end(),

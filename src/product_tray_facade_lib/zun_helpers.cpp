@@ -59,7 +59,7 @@ ZunNetworkTypeGetter::ZunNetworkTypeGetter(yzo::IServiceLocator* locator) {
   const auto provider = yzo::GetInterface<IZunNetworkInfoProvider>(locator);
   bool isPrivate = false;
   const yzo::result_t r = provider->GetNetworkStatus(&isPrivate);
-  if (yzo::Failed(r)) yzo::detail::ThrowCheckResultFailed(kSource, 40, r, kNetworkStatusFailed);
+  if (yzo::Failed(r)) yzo::ThrowCheckResultFailed(kSource, 40, r, kNetworkStatusFailed);
   m_mode = isPrivate ? Private : Global;
 }
 

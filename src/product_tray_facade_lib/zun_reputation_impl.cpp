@@ -36,7 +36,7 @@ constexpr char kWindowClosed[] = "[product::facade::tray::ZunReputationDispatche
 std::string ResultText(yzo::result_t r) {
   char digits[11];
   std::snprintf(digits, sizeof(digits), "0x%08x", r);
-  return std::string(digits) + " (" + std::string(yzo::detail::GetResultCodeTextAny(r)) + ")";
+  return std::string(digits) + " (" + std::string(yzo::GetResultCodeTextAny(r)) + ")";
 }
 
 std::string Narrow(const wide_text_t& text) {
@@ -67,7 +67,7 @@ yzo::result_t ZunReputationDispatcher::ShowZunReputationForPath(const wide_text_
     const auto provider = yzo::GetInterface<IModuleInformationProvider>(m_services.GetLocator());
     ModuleInformation module;
     if (const yzo::result_t r = provider->GetModuleInfoByPath(path.c_str(), &module); yzo::Failed(r)) {
-      yzo::detail::TraceFailedCheck(
+      yzo::TraceFailedCheck(
           m_services.GetTracer(),
           {kSource, 70, "moduleInformationProvider->GetModuleInfoByPath(path.c_str(), moduleInformation)",
            "YZO_SUCCEEDED(_result)"},
@@ -77,7 +77,7 @@ yzo::result_t ZunReputationDispatcher::ShowZunReputationForPath(const wide_text_
     ModuleSignatureInformation signature;
     const yzo::result_t signed_ = provider->GetModuleSignatureInfoByPath(path.c_str(), &signature);
     if (signed_ == kFileNotFound) {
-      yzo::detail::TraceFailedCheck(m_services.GetTracer(), {kSource, 77, "result", "YZO_SUCCEEDED(_result)"}, signed_);
+      yzo::TraceFailedCheck(m_services.GetTracer(), {kSource, 77, "result", "YZO_SUCCEEDED(_result)"}, signed_);
       return signed_;
     }
     YZO_CHECK_RESULT_AT(kSource, 80, signed_);
@@ -111,7 +111,7 @@ yzo::result_t ZunReputationDispatcher::ShowZunReputationForPath(const wide_text_
       throw;
     }
     if (yzo::Failed(shown)) {
-      yzo::detail::TraceFailedCheck(
+      yzo::TraceFailedCheck(
           m_services.GetTracer(),
           {kSource, 96, "request->ShowUi(moduleInformation, moduleSignatureInformation)", "YZO_SUCCEEDED(_result)"},
           shown);
@@ -208,12 +208,12 @@ yzo::result_t ZunReputationDispatcher::Request::ShowUi(const ModuleInformation& 
   const yzo::result_t r =
       m_ui->OnShowZunReputation(m_id, mode, convert::ModuleInfo(module), convert::ModuleSignatureInfo(signature));
   if (yzo::Failed(r)) {
-    yzo::detail::TraceFailedCheck(m_services.GetTracer(),
-                                  {kSource, 190,
-                                   "m_ui.OnShowZunReputation( id, zunMode, convert::ModuleInfo(moduleInfo), "
-                                   "convert::ModuleSignatureInfo(moduleSignature))",
-                                   "YZO_SUCCEEDED(_result)"},
-                                  r);
+    yzo::TraceFailedCheck(m_services.GetTracer(),
+                          {kSource, 190,
+                           "m_ui.OnShowZunReputation( id, zunMode, convert::ModuleInfo(moduleInfo), "
+                           "convert::ModuleSignatureInfo(moduleSignature))",
+                           "YZO_SUCCEEDED(_result)"},
+                          r);
     return r;
   }
   m_closed = false;

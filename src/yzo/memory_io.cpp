@@ -28,7 +28,7 @@ result_t MemoryIOStorage<std::u16string>::Init(std::u16string_view text) noexcep
     m_text.assign(text);
     return eOk;
   } catch (...) {
-    return yzo::detail::ResultOfCurrentException();
+    return yzo::CurrentExceptionToResult();
   }
 }
 
@@ -126,7 +126,7 @@ result_t MemoryIO<Text>::SetSize(std::uint64_t size) {
       m_storage.Text()->resize(static_cast<std::uint32_t>(size), '\0');
       return eOk;
     } catch (...) {
-      return yzo::detail::ResultOfCurrentException();
+      return yzo::CurrentExceptionToResult();
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "contracts/trace_settings.h"
@@ -18,28 +19,32 @@ constexpr yzo::clsid_t kTraceSettings = 0xaceaec7d;
 
 class Listener final : public refhost::HostObject<ITraceSettingsEvents> {
  public:
+  explicit Listener(const refhost::Tracer& tracer) : m_tracer(tracer) {}
   yzo::result_t OnChanged(const TraceSettings& settings) override {
+    const std::size_t lines = m_tracer.Lines().size();
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_last = settings;
-      ++m_count;
+      m_linesAtLast = lines;
     }
     m_arrived.notify_all();
     return 0;
   }
-  bool WaitFor(std::uint32_t count, TraceSettings& last) {
+  // Waits until a delivery meets done; lines is the trace's length when it came.
+  bool WaitUntil(const std::function<bool(const TraceSettings&)>& done, std::size_t& lines) {
     std::unique_lock<std::mutex> lock(m_mutex);
     const bool arrived =
-        m_arrived.wait_for(lock, std::chrono::milliseconds(fixtures::kWatchdogMs), [&] { return m_count >= count; });
-    last = m_last;
+        m_arrived.wait_for(lock, std::chrono::milliseconds(fixtures::kWatchdogMs), [&] { return done(m_last); });
+    lines = m_linesAtLast;
     return arrived;
   }
 
  private:
+  const refhost::Tracer& m_tracer;
   std::mutex m_mutex;
   std::condition_variable m_arrived;
   TraceSettings m_last{};
-  std::uint32_t m_count = 0;
+  std::size_t m_linesAtLast = 0;
 };
 
 class TraceSettingsRoad : public ModuleClassTest {
@@ -55,7 +60,7 @@ TEST_F(TraceSettingsRoad, WrittenSettingsAreInTheRegistryAndRegistryChangesReach
   settings = Create<ITraceSettings>(kTraceSettings);
   ASSERT_TRUE(settings) << std::hex << lastResult;
   ASSERT_TRUE(host.tracer().WaitForEnding(from, "amount of handles: 3", fixtures::kWatchdogMs));
-  const auto listener = refhost::Make<Listener>();
+  const auto listener = refhost::Make<Listener>(host.tracer());
   ASSERT_EQ(As<ITraceSettingsEventsSubscription>(settings.get())->Subscribe(listener.get()), 0u);
 
   ASSERT_EQ(settings->Set(TraceSettings{TraceState::Enabled, 6, 4, 50}), 0u);
@@ -64,20 +69,21 @@ TEST_F(TraceSettingsRoad, WrittenSettingsAreInTheRegistryAndRegistryChangesReach
   EXPECT_EQ(registry.Read(L"TraceMemoryMaxLevel"), 6u);
   EXPECT_EQ(registry.Read(L"TraceRotatedFileCount"), 4u);
   EXPECT_EQ(registry.Read(L"TraceRotatedFileSizeMb"), 50u);
-  TraceSettings heard{};
-  ASSERT_TRUE(listener->WaitFor(1, heard));  // the manager's own writes are changes too
-  EXPECT_EQ(heard.traceLevel, 6u);
+  // The manager's own writes are changes too.
+  std::size_t delivered = 0;
+  ASSERT_TRUE(listener->WaitUntil([](const TraceSettings& s) { return s.traceLevel == 6; }, delivered));
 
-  const std::size_t before = host.tracer().Lines().size();
+  // The manager's writes may reach the monitor as more than one change: the one awaited is the
+  // direct write's.
   ASSERT_TRUE(registry.Write(L"TraceRotatedFileSizeMb", 75));
-  ASSERT_TRUE(listener->WaitFor(2, heard));
-  EXPECT_EQ(heard.traceState, TraceState::Enabled);
-  EXPECT_EQ(heard.maxRotationFileSizeInMb, 75u);
+  ASSERT_TRUE(listener->WaitUntil([](const TraceSettings& s) { return s.maxRotationFileSizeInMb == 75; }, delivered));
   TraceSettings read{};
   ASSERT_EQ(settings->Get(&read), 0u);
+  EXPECT_EQ(read.traceState, TraceState::Enabled);
   EXPECT_EQ(read.maxRotationFileSizeInMb, 75u);
-  // Once the delivery has returned, the subscriber goes at once.
-  ASSERT_TRUE(host.tracer().WaitForEnding(before, "has been successfully processed", fixtures::kWatchdogMs));
+  // Once the delivery has returned, the subscriber goes at once (the monitor's callbacks run one
+  // after another, so the first end after the delivery is its own).
+  ASSERT_TRUE(host.tracer().WaitForEnding(delivered, "has been successfully processed", fixtures::kWatchdogMs));
   EXPECT_EQ(As<ITraceSettingsEventsSubscription>(settings.get())->Unsubscribe(listener.get()), 0u);
 }
 

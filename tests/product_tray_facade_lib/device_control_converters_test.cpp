@@ -88,7 +88,7 @@ TEST_F(ActivationHistory, NothingStoredIsAnEmptyHistoryAndOtherFailuresThrow) {
 
 TEST(DeviceControlTrace, AnEmptyListIsWrittenWithItsSize) {
   const auto tracer = refhost::Make<refhost::Tracer>();
-  for (yzo::detail::TraceLine line(tracer.get(), yzo::eTraceInfo); line; line.Submit())
+  for (yzo::TraceLine line(tracer.get(), yzo::eTraceInfo); line; line.Submit())
     WriteDeviceList(line.Stream(), DeviceList{});
   ASSERT_EQ(tracer->Lines().size(), 1u);
   EXPECT_EQ(tracer->Lines()[0].text, "[size=0: \n]");

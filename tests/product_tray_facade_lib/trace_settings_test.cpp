@@ -146,18 +146,23 @@ TEST_F(TraceSettingsTest, SetWritesTheStateLevelAndRotation) {
 TEST_F(TraceSettingsTest, ChangesInTheRegistryReachSubscribersFromTheMonitorsThread) {
   auto listener = yzo::MakeSimpleObject<Listener>();
   ASSERT_EQ(As<ITraceSettingsEventsSubscription>(settings.get())->Subscribe(listener.get()), 0u);
+  // Each step waits for the monitor's callback to end, so that the next step's wait cannot be
+  // met by a line of the one before.
+  std::size_t from = host.tracer().Lines().size();
   ASSERT_TRUE(registry.Write(L"TraceFileMaxLevel", 9));
   ASSERT_TRUE(listener->WaitFor(1));
   EXPECT_TRUE(Same(listener->Heard()[0], TraceSettings{TraceState::Disabled, 9, 2, 500}));
   EXPECT_NE(listener->Thread(), ::GetCurrentThreadId());
+  ASSERT_TRUE(host.tracer().WaitForEnding(from, "has been successfully processed", fixtures::kWatchdogMs));
 
   // A change that leaves the four reported fields as they were raises no event.
-  host.tracer().Clear();
+  from = host.tracer().Lines().size();
   ASSERT_TRUE(registry.Write(L"TraceDebugEnable", 1));
-  ASSERT_TRUE(host.tracer().WaitFor(std::string(kOnChanged) + " settings not changed, skip", fixtures::kWatchdogMs));
+  ASSERT_TRUE(host.tracer().WaitForEnding(from, "has been successfully processed", fixtures::kWatchdogMs));
+  EXPECT_TRUE(host.tracer().Contains(std::string(kOnChanged) + " settings not changed, skip"));
   EXPECT_EQ(listener->Heard().size(), 1u);
 
-  const std::size_t from = host.tracer().Lines().size();
+  from = host.tracer().Lines().size();
   ASSERT_TRUE(registry.Write(L"TraceRotatedFileCount", 6));
   ASSERT_TRUE(listener->WaitFor(2));
   const std::vector<TraceSettings> heard = listener->Heard();

@@ -274,6 +274,10 @@ TEST(EventDispatcher2, WaitingUnsubscribeInANestedDeliveryDoesNotWaitForItsOwnTh
 // reusing entries. A subscriber counts the references it is given; the list must hold one for
 // each call it receives, and everything is released at the end.
 TEST(EventDispatcher2, DeliveriesRaceSubscriptionsSafely) {
+  // The churners go on until a delivery has met a subscriber: on a loaded machine the delivery
+  // threads may not get a turn within the fixed rounds.
+  static std::atomic<int> anyCalls;
+  anyCalls = 0;
   class Counted : public yzo::SimpleObjectBase<ISampleEvents> {
    public:
     std::uint32_t AddRef() override {
@@ -286,6 +290,7 @@ TEST(EventDispatcher2, DeliveriesRaceSubscriptionsSafely) {
     }
     yzo::result_t OnSample(const int&) override {
       ++calls;
+      ++anyCalls;
       if (refs < 2) ++unheldCalls;  // one reference is the test's own
       return 0;
     }
@@ -313,7 +318,7 @@ TEST(EventDispatcher2, DeliveriesRaceSubscriptionsSafely) {
     churners.emplace_back([&, c] {
       std::minstd_rand random(c + 1);
       std::vector<bool> listed(kPerChurner, false);
-      for (int round = 0; round < kRounds; ++round) {
+      for (int round = 0; round < kRounds || anyCalls == 0; ++round) {
         const int i = static_cast<int>(random() % kPerChurner);
         ISampleEvents* s = pool[c * kPerChurner + i].get();
         if (!listed[i]) {

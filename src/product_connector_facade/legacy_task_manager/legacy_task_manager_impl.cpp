@@ -37,7 +37,7 @@ const char* OrNull(const name_t& name) noexcept { return name.empty() ? nullptr 
 template <class Message>
 void CheckLegacy(std::uint32_t line, varnel::result_t result, Message&& message) {
   const yzo::result_t mapped = vn_yzo::VarnelErrorToYzoResult(result);
-  if (yzo::Failed(mapped)) yzo::detail::ThrowCheckResultFailed(__FILE__, line, mapped, message().c_str());
+  if (yzo::Failed(mapped)) yzo::ThrowCheckResultFailed(__FILE__, line, mapped, message().c_str());
 }
 
 }  // namespace
@@ -64,8 +64,8 @@ yzo::result_t LegacyTaskManagerImpl::GetProfile(const name_t& profileName, std::
     const varnel::result_t r = varnel::TaskManagerOps(tm).GetProfileInfo(tm, OrNull(profileName), record.get());
     if (vn_yzo::VarnelErrorToYzoResult(r) == yzo::eNotFound) {
       YZO_TRACE(GetTracer(), yzo::eTraceWarning)
-          << yzo::detail::CheckSite{__FILE__, __LINE__, "result != yzo::eNotFound", "bool"} << "result = false "
-          << kGetProfile << " profile " << profileName << " was not found. serId=" << yzo::trace::hex32(serId);
+          << yzo::CheckSite{__FILE__, __LINE__, "result != yzo::eNotFound", "bool"} << "result = false " << kGetProfile
+          << " profile " << profileName << " was not found. serId=" << yzo::trace::hex32(serId);
       return yzo::eNotFound;
     }
     CheckLegacy(__LINE__, r, [&] {
@@ -115,8 +115,8 @@ yzo::result_t LegacyTaskManagerImpl::SetState(const name_t& profileName, std::ui
           varnel::TaskManagerOps(tm).GetProfileInfo(tm, profileName.c_str(), &profile);
       if (vn_yzo::VarnelErrorToYzoResult(resultGetProfileInfo) == yzo::eNotFound) {
         YZO_TRACE(GetTracer(), yzo::eTraceWarning)
-            << yzo::detail::CheckSite{__FILE__, __LINE__, "resultGetProfileInfo != yzo::eNotFound", "bool"}
-            << "result = false " << kSetState << " profile " << profileName << " was not found.";
+            << yzo::CheckSite{__FILE__, __LINE__, "resultGetProfileInfo != yzo::eNotFound", "bool"} << "result = false "
+            << kSetState << " profile " << profileName << " was not found.";
         return yzo::eNotFound;
       }
       CheckLegacy(__LINE__, resultGetProfileInfo,
@@ -146,8 +146,8 @@ yzo::result_t LegacyTaskManagerImpl::GetState(const name_t& profileName, std::ui
     const varnel::result_t result = varnel::TaskManagerOps(tm).GetProfileInfo(tm, profileName.c_str(), &profile);
     if (vn_yzo::VarnelErrorToYzoResult(result) == yzo::eNotFound) {
       YZO_TRACE(GetTracer(), yzo::eTraceWarning)
-          << yzo::detail::CheckSite{__FILE__, __LINE__, "result != yzo::eNotFound", "bool"} << "result = false "
-          << kGetState << " profile " << profileName << " was not found.";
+          << yzo::CheckSite{__FILE__, __LINE__, "result != yzo::eNotFound", "bool"} << "result = false " << kGetState
+          << " profile " << profileName << " was not found.";
       return yzo::eNotFound;
     }
     CheckLegacy(__LINE__, result,

@@ -34,6 +34,16 @@ void TraceFailedCheck(ITracer* tracer, const CheckSite& site) noexcept;
 
 }  // namespace yzo::detail
 
+namespace yzo {
+// The routines behind the check macros, for sites that build their own message or trace a
+// failed check without throwing.
+using detail::ThrowCheckFailed;
+using detail::ThrowCheckResultFailed;
+using detail::ThrowLastWindowsError;
+using detail::ThrowWindowsStatus;
+using detail::TraceFailedCheck;
+}  // namespace yzo
+
 // Evaluates expr once; a failure throws yzo::CheckResultFailedException(source, line, result).
 #define YZO_CHECK_RESULT_AT(source, line, expr) \
   do { \

@@ -584,8 +584,7 @@ struct SimpleObjectCreator {
       const result_t r = held->QueryInterface(iid, out);
       return Failed(r) ? r : eOk;
     } catch (...) {
-      return locator ? ExceptionToResultWithLocator(locator, kSimpleObjectCreationContext)
-                     : detail::ResultOfCurrentException();
+      return locator ? ExceptionToResultWithLocator(locator, kSimpleObjectCreationContext) : CurrentExceptionToResult();
     }
   }
 };

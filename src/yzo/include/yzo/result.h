@@ -38,6 +38,7 @@ std::string_view GetResultCodeText(result_t code) noexcept;
 // Narrow text of any code: facility 0 and 1 texts, else "Unknown result code".
 std::string_view GetResultCodeTextAny(result_t code) noexcept;
 }  // namespace detail
+using detail::GetResultCodeTextAny;
 
 // UTF-16 text of a code; "Unknown result code" when it has none.
 std::u16string GetResultCodeDescription(result_t code);

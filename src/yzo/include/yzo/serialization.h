@@ -97,7 +97,7 @@ class SerObjDescriptorImpl final : public ISerObjOperations {
       } catch (...) {
         // The caller may still destroy what is at place.
         ::new (place) T();
-        return detail::ResultOfCurrentException();
+        return CurrentExceptionToResult();
       }
     }
     ::new (place) T();
@@ -129,7 +129,7 @@ class SerObjDescriptorImpl final : public ISerObjOperations {
       *static_cast<T*>(target) = std::move(copy);
       return eOk;
     } catch (...) {
-      return detail::ResultOfCurrentException();
+      return CurrentExceptionToResult();
     }
   }
 
@@ -160,7 +160,7 @@ class SerVectorHelperImpl<types::vector_t<T>> final : public SerVectorHelper {
       static_cast<vector_type*>(vector)->resize(count);
       return eOk;
     } catch (...) {
-      return detail::ResultOfCurrentException();
+      return CurrentExceptionToResult();
     }
   }
   result_t Size(const void* vector, std::uint32_t* count) override {

@@ -267,6 +267,8 @@ template <std::uint32_t Level>
 using TraceScope = detail::TraceScope<Level>;
 // A check site for a line that reports a failed check without throwing.
 using CheckSite = detail::CheckSite;
+// One trace line at a level, written only when the tracer takes that level.
+using TraceLine = detail::TraceLine;
 }  // namespace yzo
 
 // Manipulators for trace streams.
