@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/windows/boot_simulation.h"
 #include "host/windows/event_log.h"
 #include "host/windows/rpc_simulation.h"
 
@@ -43,6 +44,7 @@ Module::Module(const std::filesystem::path& path) {
   if (!m_getObjectFactory || !m_canUnloadModule)
     throw LoadError(path.string() + " lacks yzoGetObjectFactory or yzoCanUnloadModule");
   m_patches = rpc::PatchModule(m_module.get());
+  for (ImportPatch& patch : boot::PatchModule(m_module.get())) m_patches.push_back(std::move(patch));
   for (ImportPatch& patch : eventlog::PatchModule(m_module.get())) m_patches.push_back(std::move(patch));
 }
 

@@ -97,10 +97,12 @@ DeviceControlFacadeImpl::DeviceControlFacadeImpl(yzo::IServiceLocator* locator)
     : m_locator(locator),
       m_tracer(yzo::GetInterface<yzo::ITracer>(locator)),
       m_deviceControl(yzo::GetInterface<::device_control::IDeviceControl>(locator)),
-      m_systemInfo(yzo::GetInterface<ogdmain::ISystemInfo>(locator)),
-      m_activationHistory(locator) {}
+      m_systemInfo(yzo::GetInterface<ogdmain::ISystemInfo>(locator)) {
+  m_activationHistory.emplace(locator);
+}
 
 DeviceControlFacadeImpl::~DeviceControlFacadeImpl() {
+  m_activationHistory.reset();
   if (::device_control::IDeviceHistory* history = m_history.exchange(nullptr)) history->Release();
 }
 
@@ -219,7 +221,7 @@ yzo::result_t DeviceControlFacadeImpl::CheckContainerApplicability(const Contain
   if (record.computerName.view() != computerName.view())
     return refuse(kContainerForAnotherComputer, "Container has been created for another computer");
   const auto uuid = yzo::text::NarrowTextRef(record.uuid.view());
-  if (!m_activationHistory.ReserveContainerUuid(uuid.view()))
+  if (!m_activationHistory->ReserveContainerUuid(uuid.view()))
     return refuse(kContainerAlreadyUsed, "Container has already been used");
   return yzo::eOk;
 }
@@ -243,10 +245,10 @@ yzo::result_t DeviceControlFacadeImpl::ActivateEmergencyAccessContainer(const By
       const auto rules = yzo::GetInterface<::device_control::IEmergencyRulesService>(m_locator.get());
       YZO_CHECK_RESULT_AT(kSource, 232, rules->ActivateContainer(&record, activation));
     } catch (...) {
-      m_activationHistory.DropReservation(uuid.view());
+      m_activationHistory->DropReservation(uuid.view());
       throw;
     }
-    YZO_CHECK_RESULT_AT(kSource, 234, m_activationHistory.AddContainerUuid(record.uuid));
+    YZO_CHECK_RESULT_AT(kSource, 234, m_activationHistory->AddContainerUuid(record.uuid));
     return yzo::eOk;
   });
 }

@@ -4,6 +4,7 @@
 // for the administrator, the activation of the answer), and the emergency rules in force.
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "contracts/device_control.h"
 #include "emergency_container/interfaces.h"
@@ -52,7 +53,8 @@ class DeviceControlFacadeImpl : public yzo::object::Ifaces<IDeviceControlFacade>
   yzo::intrusive_ptr<ogdmain::ISystemInfo> m_systemInfo;
   // Set once by the first call that needs it; holds one reference.
   std::atomic<::device_control::IDeviceHistory*> m_history{nullptr};
-  tray::DeviceActivationHistoryProvider m_activationHistory;
+  // Destroyed first, before the device history is released.
+  std::optional<tray::DeviceActivationHistoryProvider> m_activationHistory;
 };
 
 }  // namespace product::facade::device_control

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "contracts/process_services.h"
+#include "host/windows/boot_simulation.h"
 #include "module_fixture.h"
 
 namespace {
@@ -88,6 +89,16 @@ TEST_F(AccessPoint, SelfDefenceOffAdmitsAnyClientAndOtherAccessPointsAreBlocked)
       asked);
   EXPECT_EQ(authorizer->Reserved2(kTrayAccessPointId, kClientPid), 1u);
   EXPECT_EQ(authorizer->Reserved3(0, 0), 1u);
+}
+
+TEST_F(AccessPoint, ASafeModeBootAdmitsAnyClient) {
+  Client(0, 0x9999, 0);
+  refhost::boot::SetCleanBoot(1);
+  const yzo::result_t safe = Ask();
+  refhost::boot::SetCleanBoot(0);
+  EXPECT_EQ(safe, 0u);
+  EXPECT_TRUE(Traced(500, "OS started in safe mode, remote connection for pid: 7001 allowed"));
+  EXPECT_EQ(Ask(), 1u);
 }
 
 TEST_F(AccessPoint, EveryFailureBlocks) {
