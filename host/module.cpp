@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/windows/boot_simulation.h"
+#include "host/windows/clock_simulation.h"
 #include "host/windows/event_log.h"
 #include "host/windows/rpc_simulation.h"
 
@@ -46,6 +47,7 @@ Module::Module(const std::filesystem::path& path) {
   m_patches = rpc::PatchModule(m_module.get());
   for (ImportPatch& patch : boot::PatchModule(m_module.get())) m_patches.push_back(std::move(patch));
   for (ImportPatch& patch : eventlog::PatchModule(m_module.get())) m_patches.push_back(std::move(patch));
+  for (ImportPatch& patch : clock::PatchModule(m_module.get())) m_patches.push_back(std::move(patch));
 }
 
 Module::~Module() {

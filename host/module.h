@@ -1,7 +1,8 @@
 #pragma once
 // ovalune.dll loaded into the reference host: its two exports, with the module's imports of the
-// inter-process call attributes and of process sessions pointed at the host's simulation, and
-// those of the Windows event log at the recording event log.
+// inter-process call attributes, of process sessions, of the safe-mode metric and of the system
+// time pointed at the host's simulations, and those of the Windows event log at the recording
+// event log.
 #include <windows.h>
 
 #include <filesystem>

@@ -12,6 +12,7 @@
 
 #include "contracts/device_control.h"
 #include "emergency_container/emergency_container_composer_impl.h"
+#include "host/windows/clock_simulation.h"
 #include "module_fixture.h"
 
 namespace {
@@ -230,6 +231,30 @@ TEST_F(DeviceControlFacade, EachApplicabilityCheckGivesItsCode) {
   // None of the refused answers used the container up.
   const Bytes good = Answer(request, [](ContainerData&) {});
   EXPECT_EQ(facade->ActivateEmergencyAccessContainer(&good, &sid, nullptr), 0u);
+}
+
+TEST_F(DeviceControlFacade, AnAnswerHoldsUpToItsExpirationTimeOnAFixedClock) {
+  // 1 March 2021, 12:00 UTC, as FILETIME ticks.
+  constexpr std::uint64_t kRequested = 132590592000000000;
+  constexpr std::uint64_t kDay = 864000000000;
+  constexpr std::int64_t kUtcFromFileTime = 5748192000000000;
+  refhost::clock::FixedTime clock(kRequested);
+  const Bytes first = Request();
+  const Bytes second = Request();
+  const Bytes sid = CurrentUserSid();
+
+  ContainerData sent;
+  const Bytes answer = Answer(first, [&](ContainerData& d) { sent = d; });
+  EXPECT_EQ(sent.creationTimeUTC, static_cast<std::int64_t>(kRequested) + kUtcFromFileTime);
+  EXPECT_EQ(sent.expirationTimeUTC, static_cast<std::int64_t>(kRequested + kDay) + kUtcFromFileTime);
+
+  clock.Set(kRequested + kDay + 1);
+  const Bytes late = Answer(second, [](ContainerData&) {});
+  EXPECT_EQ(facade->ActivateEmergencyAccessContainer(&late, &sid, nullptr), kContainerExpired);
+  EXPECT_TRUE(Traced(700, "Container has expired"));
+  clock.Set(kRequested + kDay);
+  EXPECT_EQ(facade->ActivateEmergencyAccessContainer(&answer, &sid, nullptr), 0u);
+  EXPECT_EQ(services().rules->Activations(), 1u);
 }
 
 TEST_F(DeviceControlFacade, ATamperedContainerIsRefused) {
