@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "contracts/offline_report_record.h"
+#include "contracts/varnel_events.h"
 #include "host/module.h"
 #include "host/product/team_records.h"
 
@@ -64,6 +65,7 @@ Host::Host(const std::filesystem::path& dataRoot)
                       static_cast<emergency_container::IXmlSerializer*>(m_serializers.get()));
   using namespace yzo::serialization;
   m_records->Register(&product_connector_facade::kOfflineReportRecordDescriptor);
+  m_records->Register(&product_connector_facade::kVarnelMessageRecordDescriptor);
   m_records->Register(&TeamGroupsDescriptor());
   m_locator->Register(IStorageService::iid, static_cast<IStorageService*>(m_records.get()));
   m_locator->Register(IStructureSerializer::iid, static_cast<IStructureSerializer*>(m_records.get()));

@@ -44,7 +44,7 @@ class Host {
   // The binary serializer, the XML storage factory and the XML serializer.
   SerializerServices& serializers() const noexcept { return *m_serializers; }
   // The record text services (storages, structure serializer, meta-information provider); the
-  // connector's offline report record is registered.
+  // connector's offline report record and its legacy message record are registered.
   RecordSerializationServices& records() const noexcept { return *m_records; }
   localization::LocalizationSource& localizationSource() const noexcept { return *m_localizationSource; }
   localization::LocalizationFactory& localizationFactory() const noexcept { return *m_localizationFactory; }

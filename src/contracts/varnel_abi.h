@@ -10,6 +10,7 @@
 // - task manager: GetService 1st, CreateProfile 4th, GetDefaultSettings 6th, SetProfileSettings
 //   7th, SendRequest 9th, ReleaseService 10th (Exit 2nd, GetProfileInfo 3rd, EnableProfile 5th,
 //   SetProfileState 8th and ExchangeTaskParams 22nd are the runtime's own positions);
+// - "DeviceControlService" object: GetAllDevices 1st;
 // - record table: the one deleting destructor sits before the first numbered slot, so that a
 //   record's slot n is entry n of its table;
 // - serializable descriptor: {id, size, name, base id, factory}; the factory's second entry is
@@ -244,6 +245,12 @@ struct ProductServicesTable {
   result_t(__cdecl* LocalizeText)(VarnelObject self, const char* key, VarnelObject text);
   // 2: the text of key with its placeholders filled from record's fields, into the string object.
   result_t(__cdecl* LocalizeStruct)(VarnelObject self, const char* key, const cSerializable* record, VarnelObject text);
+};
+
+// The own table of the "DeviceControlService" service object, by slot (1-based).
+struct DeviceControlServiceTable {
+  // 1: fills request (a cDcDeviceInfoRequest) with every device the service knows.
+  result_t(__cdecl* GetAllDevices)(VarnelObject self, cSerializable* request);
 };
 
 // The operation table of every legacy record (cSerializable and its family).

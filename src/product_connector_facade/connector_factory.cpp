@@ -1,8 +1,12 @@
 #include "product_connector_facade/connector_factory.h"
 
+#include "product_connector_facade/connection/connection_events_product_client.h"
+#include "product_connector_facade/device_control/legacy_device_control_service_impl.h"
 #include "product_connector_facade/legacy_task_manager/legacy_task_manager_impl.h"
 #include "product_connector_facade/localization/varnel_localizer_impl.h"
 #include "product_connector_facade/reporting/connector_report_event_handler_mediator.h"
+#include "product_connector_facade/varnel_events/varnel_events_dispatcher.h"
+#include "product_connector_facade/zun_proxy/zun_proxy_settings_applier_impl.h"
 #include "yzo/factory_table.h"
 
 namespace product_connector_facade {
@@ -19,11 +23,11 @@ constexpr yzo::FactoryCreator kSimpleObject = &yzo::GenericObjectFactory<X, yzo:
 constexpr yzo::FactoryRow kClasses[] = {
     {kVarnelLocalizerImplClsid, kLocatorObject<VarnelLocalizerImpl>},
     {kLegacyTaskManagerImplClsid, kLocatorObject<LegacyTaskManagerImpl>},
-    {kConnectionEventsProductClientClsid, nullptr},
-    {kLegacyDeviceControlServiceImplClsid, nullptr},
+    {kConnectionEventsProductClientClsid, kSimpleObject<ConnectionEventsProductClient>},
+    {kLegacyDeviceControlServiceImplClsid, kLocatorObject<LegacyDeviceControlServiceImpl>},
     {kSendToQoPackerImplClsid, nullptr},
-    {kVarnelEventsDispatcherClsid, nullptr},
-    {kZunProxySettingsApplierImplClsid, nullptr},
+    {kVarnelEventsDispatcherClsid, kLocatorObject<VarnelEventsDispatcher>},
+    {kZunProxySettingsApplierImplClsid, kLocatorObject<ZunProxySettingsApplierImpl>},
     {kConnectorReportEventHandlerMediatorClsid, kSimpleObject<ConnectorReportEventHandlerMediator>},
 };
 
