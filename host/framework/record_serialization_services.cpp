@@ -1,7 +1,5 @@
 #include "host/framework/record_serialization_services.h"
 
-#include <windows.h>
-
 #include <new>
 #include <string>
 #include <utility>
@@ -12,30 +10,6 @@ namespace {
 
 using yzo::serialization::IStorage;
 using yzo::serialization::RecordRef;
-
-std::string ToUtf8(std::u16string_view text) {
-  if (text.empty()) return {};
-  const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
-  const int size = static_cast<int>(text.size());
-  const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide, size, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) throw std::bad_alloc();
-  std::string out(static_cast<std::size_t>(bytes), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide, size, out.data(), bytes, nullptr, nullptr);
-  return out;
-}
-
-// False for bytes that are not UTF-8.
-bool FromUtf8(std::string_view text, std::u16string& out) {
-  out.clear();
-  if (text.empty()) return true;
-  const int size = static_cast<int>(text.size());
-  const int units = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-  if (units <= 0) return false;
-  out.resize(static_cast<std::size_t>(units));
-  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, reinterpret_cast<wchar_t*>(out.data()),
-                        units);
-  return true;
-}
 
 class RecordStorage final : public HostObject<IStorage> {
  public:
@@ -48,9 +22,8 @@ class RecordStorage final : public HostObject<IStorage> {
   bool Writing() const noexcept { return m_writing; }
   bool Json() const noexcept { return m_json; }
   RecordSerializationServices* Owner() const noexcept { return m_services.get(); }
-  // The host's own text; a JSON storage keeps its UTF-8 bytes in JsonContent instead.
-  std::u16string& Content() noexcept { return m_content; }
-  std::string& JsonContent() noexcept { return m_bytes; }
+  // The text of either form, UTF-8.
+  std::string& Content() noexcept { return m_content; }
 
   // Takes the stream's remaining bytes as the text to read.
   yzo::result_t Load() {
@@ -59,34 +32,25 @@ class RecordStorage final : public HostObject<IStorage> {
       std::uint32_t read = 0;
       const yzo::result_t r = m_io->Read(buffer, sizeof(buffer), &read);
       if (yzo::Failed(r)) return r;
-      if (read == 0) break;
-      m_bytes.append(buffer, read);
+      if (read == 0) return yzo::eOk;
+      m_content.append(buffer, read);
     }
-    if (m_json) return yzo::eOk;
-    const bool text = FromUtf8(m_bytes, m_content);
-    m_bytes.clear();
-    return text ? yzo::eOk : yzo::eInvalidArgument;
   }
 
   yzo::result_t Finish() override {
     if (const yzo::result_t failure = m_services->failures()[RecordSerializationServices::Operation::kFinish].Check())
       return failure;
     if (!m_writing) return yzo::eInvalidState;
-    try {
-      const std::string bytes = m_json ? m_bytes : ToUtf8(m_content);
-      std::size_t done = 0;
-      while (done < bytes.size()) {
-        std::uint32_t written = 0;
-        const yzo::result_t r =
-            m_io->Write(bytes.data() + done, static_cast<std::uint32_t>(bytes.size() - done), &written);
-        if (yzo::Failed(r)) return r;
-        if (written == 0) return yzo::eUnexpected;
-        done += written;
-      }
-      return yzo::eOk;
-    } catch (const std::bad_alloc&) {
-      return yzo::eOutOfMemory;
+    std::size_t done = 0;
+    while (done < m_content.size()) {
+      std::uint32_t written = 0;
+      const yzo::result_t r =
+          m_io->Write(m_content.data() + done, static_cast<std::uint32_t>(m_content.size() - done), &written);
+      if (yzo::Failed(r)) return r;
+      if (written == 0) return yzo::eUnexpected;
+      done += written;
     }
+    return yzo::eOk;
   }
 
  private:
@@ -97,8 +61,7 @@ class RecordStorage final : public HostObject<IStorage> {
   Ref<yzo::IIO> m_io;
   bool m_writing;
   bool m_json;
-  std::u16string m_content;
-  std::string m_bytes;
+  std::string m_content;
 };
 
 RecordStorage* OwnStorage(IStorage* storage, const RecordSerializationServices* services) {
@@ -167,8 +130,8 @@ yzo::result_t RecordSerializationServices::Write(const RecordRef& record, IStora
   if (const yzo::result_t failure = m_failures[Operation::kWrite].Check()) return failure;
   RecordStorage* own = OwnStorage(storage, this);
   if (!own || !own->Writing()) return yzo::eInvalidArgument;
-  if (own->Json()) return m_serializer.ToJson(record.record, record.descriptor, own->JsonContent());
-  return m_serializer.ToXml(record.record, record.descriptor, own->Content());
+  if (own->Json()) return m_serializer.ToJson(record.record, record.descriptor, own->Content());
+  return m_serializer.ToText(record.record, record.descriptor, own->Content());
 }
 
 yzo::result_t RecordSerializationServices::Read(const RecordRef& record, IStorage* storage, std::uint32_t mode,
@@ -176,8 +139,8 @@ yzo::result_t RecordSerializationServices::Read(const RecordRef& record, IStorag
   if (const yzo::result_t failure = m_failures[Operation::kRead].Check()) return failure;
   RecordStorage* own = OwnStorage(storage, this);
   if (!own || own->Writing() || mode != yzo::serialization::eStorageRead) return yzo::eInvalidArgument;
-  if (own->Json()) return m_serializer.FromJson(own->JsonContent(), record.record, record.descriptor);
-  return m_serializer.FromXml(own->Content(), record.record, record.descriptor);
+  if (own->Json()) return m_serializer.FromJson(own->Content(), record.record, record.descriptor);
+  return m_serializer.FromText(own->Content(), record.record, record.descriptor);
 }
 
 yzo::result_t RecordSerializationServices::GetDescriptor(std::uint32_t typeId,

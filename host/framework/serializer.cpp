@@ -13,6 +13,7 @@
 
 #include "pugixml.hpp"
 #include "yzo/anyptr.h"
+#include "yzo/text.h"
 #include "yzo/types/basic_string.h"
 
 namespace refhost {
@@ -874,6 +875,243 @@ class JsonReader {
   }
 };
 
+// ---- compact text ----
+
+constexpr char kEnd = '|';
+constexpr char kEscape = '\\';
+
+class TextWriter {
+ public:
+  explicit TextWriter(std::string& out) noexcept : m_out(out) {}
+
+  void Number(std::uint64_t value) {
+    m_out += std::to_string(value);
+    m_out += kEnd;
+  }
+
+  void Record(const SerObjDescriptor& descriptor, const std::uint8_t* record, unsigned depth) {
+    Require(depth < kMaxRecordDepth);
+    ForEachField(descriptor, [&](const SerFieldDescriptor& field) {
+      const std::uint8_t* p = record + field.offset;
+      if (IsHeldRecord(field)) return Held(HeldAt(p), depth);
+      if (!IsVector(field)) return Value(field.type, p);
+      const VectorInfo info = DescribeVector(field);
+      const std::uint32_t count = VectorSize(info, p);
+      if (!info.element && info.code == yzo::eSerByte) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+          const std::uint8_t byte = *VectorElement(info, p, i);
+          m_out += kHexDigits[byte >> 4];
+          m_out += kHexDigits[byte & 0xF];
+        }
+        m_out += kEnd;
+        return;
+      }
+      Number(count);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint8_t* element = VectorElement(info, p, i);
+        if (info.element)
+          Record(*info.element, element, depth + 1);
+        else
+          Value(info.code, element);
+      }
+    });
+  }
+
+ private:
+  void Held(const yzo::anyptr& holder, unsigned depth) {
+    if (holder.empty()) return Number(0);
+    const SerObjDescriptor& descriptor = HeldDescriptor(holder);
+    Number(descriptor.typeId);
+    Record(descriptor, static_cast<const std::uint8_t*>(holder.get()), depth + 1);
+  }
+
+  void Value(std::uint32_t code, const std::uint8_t* p) {
+    switch (code) {
+      case yzo::eSerByte: return Number(*p);
+      case yzo::eSerBool: return Number(*p ? 1 : 0);
+      case yzo::eSerUInt16: return Number(Load<std::uint16_t>(p));
+      case yzo::eSerUInt32: return Number(Load<std::uint32_t>(p));
+      case yzo::eSerUInt64: return Number(Load<std::uint64_t>(p));
+      case yzo::eSerUtcTime:
+        m_out += std::to_string(Load<std::int64_t>(p));
+        m_out += kEnd;
+        return;
+      case yzo::eSerWideString: return String(reinterpret_cast<const WideString*>(p)->view());
+      default: Fail(yzo::eNotSupported);
+    }
+  }
+
+  void String(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+      const std::size_t at = i;
+      const char32_t cp = yzo::text::NextCodePoint(text, i);
+      if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        m_out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) m_out += kHexDigits[(text[at] >> shift) & 0xF];
+        continue;
+      }
+      if (cp == static_cast<char32_t>(kEnd) || cp == static_cast<char32_t>(kEscape)) m_out += kEscape;
+      char bytes[4];
+      m_out.append(bytes, yzo::text::EncodeUtf8(cp, bytes));
+    }
+    m_out += kEnd;
+  }
+
+  std::string& m_out;
+};
+
+class TextReader {
+ public:
+  TextReader(std::string_view text, const Serializer::DescriptorLookup& lookup) noexcept
+      : m_text(text), m_lookup(lookup) {}
+
+  bool AtEnd() const noexcept { return m_pos == m_text.size(); }
+
+  std::uint64_t Unsigned(std::uint64_t max) {
+    const std::string_view token = Token();
+    Require(!token.empty() && token.size() <= 20);
+    std::uint64_t value = 0;
+    for (char c : token) {
+      Require(IsDigit(static_cast<unsigned char>(c)));
+      const unsigned digit = static_cast<unsigned>(c - '0');
+      Require(value <= (max - digit) / 10);
+      value = value * 10 + digit;
+    }
+    return value;
+  }
+
+  void Record(const SerObjDescriptor& descriptor, std::uint8_t* record, unsigned depth) {
+    Require(depth < kMaxRecordDepth);
+    ForEachField(descriptor, [&](const SerFieldDescriptor& field) {
+      std::uint8_t* p = record + field.offset;
+      if (IsHeldRecord(field)) return Held(p, depth);
+      if (!IsVector(field)) return Value(field.type, p);
+      const VectorInfo info = DescribeVector(field);
+      if (!info.element && info.code == yzo::eSerByte) {
+        const std::string_view hex = Token();
+        Require(hex.size() % 2 == 0);
+        const auto count = static_cast<std::uint32_t>(hex.size() / 2);
+        Check(info.helper->Resize(p, count));
+        for (std::uint32_t i = 0; i < count; ++i) {
+          const int high = HexValue(static_cast<unsigned char>(hex[2 * i]));
+          const int low = HexValue(static_cast<unsigned char>(hex[2 * i + 1]));
+          Require(high >= 0 && low >= 0);
+          *VectorElement(info, p, i) = static_cast<std::uint8_t>(high * 16 + low);
+        }
+        return;
+      }
+      const auto count = static_cast<std::uint32_t>(Unsigned(0xFFFFFFFFu));
+      // Every element takes at least one byte: a larger count cannot be true.
+      Require(count <= m_text.size() - m_pos);
+      Check(info.helper->Resize(p, count));
+      for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint8_t* element = VectorElement(info, p, i);
+        if (info.element)
+          Record(*info.element, element, depth + 1);
+        else
+          Value(info.code, element);
+      }
+    });
+  }
+
+ private:
+  // The raw text up to the next '|' that no '\\' escapes; the '|' is passed.
+  std::string_view Token() {
+    const std::size_t start = m_pos;
+    for (; m_pos < m_text.size(); ++m_pos) {
+      if (m_text[m_pos] == kEscape) {
+        ++m_pos;
+        Require(m_pos < m_text.size());
+      } else if (m_text[m_pos] == kEnd) {
+        return m_text.substr(start, m_pos++ - start);
+      }
+    }
+    Fail(yzo::eInvalidArgument);
+  }
+
+  void Held(std::uint8_t* holder, unsigned depth) {
+    const auto typeId = static_cast<std::uint32_t>(Unsigned(0xFFFFFFFFu));
+    if (typeId == 0) return ResetHeld(holder);
+    const SerObjDescriptor& descriptor = LookUpHeld(m_lookup, typeId);
+    HeldRecord held(descriptor, HeldAt(holder));
+    Record(descriptor, held.get(), depth + 1);
+    held.MoveInto(holder);
+  }
+
+  void Value(std::uint32_t code, std::uint8_t* p) {
+    switch (code) {
+      case yzo::eSerByte: *p = static_cast<std::uint8_t>(Unsigned(0xFF)); break;
+      case yzo::eSerBool: Store(p, Unsigned(1) == 1); break;
+      case yzo::eSerUInt16: Store(p, static_cast<std::uint16_t>(Unsigned(0xFFFF))); break;
+      case yzo::eSerUInt32: Store(p, static_cast<std::uint32_t>(Unsigned(0xFFFFFFFFu))); break;
+      case yzo::eSerUInt64: Store(p, Unsigned(std::numeric_limits<std::uint64_t>::max())); break;
+      case yzo::eSerUtcTime: {
+        const std::string_view token = Token();
+        Store(p, ParseSigned(std::u16string(token.begin(), token.end())));
+        break;
+      }
+      case yzo::eSerWideString: {
+        const std::u16string text = String(Token());
+        reinterpret_cast<WideString*>(p)->assign(text.data(), static_cast<std::uint32_t>(text.size()));
+        break;
+      }
+      default: Fail(yzo::eNotSupported);
+    }
+  }
+
+  // UTF-8 with its escapes; anything that is not UTF-8 is refused.
+  static std::u16string String(std::string_view raw) {
+    std::u16string out;
+    for (std::size_t i = 0; i < raw.size();) {
+      const auto lead = static_cast<unsigned char>(raw[i]);
+      if (lead == static_cast<unsigned char>(kEscape)) {
+        Require(i + 1 < raw.size());
+        if (raw[i + 1] != 'u') {
+          out += static_cast<char16_t>(raw[i + 1]);
+          i += 2;
+          continue;
+        }
+        Require(i + 6 <= raw.size());
+        char32_t unit = 0;
+        for (std::size_t k = i + 2; k < i + 6; ++k) {
+          const int digit = HexValue(static_cast<unsigned char>(raw[k]));
+          Require(digit >= 0);
+          unit = unit * 16 + static_cast<char32_t>(digit);
+        }
+        out += static_cast<char16_t>(unit);
+        i += 6;
+        continue;
+      }
+      const std::size_t length = lead < 0x80           ? 1
+                                 : (lead >> 5) == 0x6  ? 2
+                                 : (lead >> 4) == 0xE  ? 3
+                                 : (lead >> 3) == 0x1E ? 4
+                                                       : 0;
+      Require(length > 0 && i + length <= raw.size());
+      char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+      for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(raw[i + k]);
+        Require((next & 0xC0) == 0x80);
+        cp = (cp << 6) | (next & 0x3F);
+      }
+      static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+      Require(cp >= kSmallest[length] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF));
+      if (cp < 0x10000) {
+        out += static_cast<char16_t>(cp);
+      } else {
+        out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      }
+      i += length;
+    }
+    return out;
+  }
+
+  std::string_view m_text;
+  std::size_t m_pos = 0;
+  const Serializer::DescriptorLookup& m_lookup;
+};
+
 }  // namespace
 
 result_t Serializer::ToBytes(const void* record, const SerObjDescriptor* descriptor,
@@ -964,6 +1202,35 @@ result_t Serializer::FromJson(std::string_view json, void* record, const SerObjD
     }
     FreshRecord fresh(*descriptor);
     JsonReader().Record(*descriptor, document, fresh.get(), 0);
+    fresh.MoveInto(record);
+  });
+}
+
+}  // namespace refhost
+
+namespace refhost {
+
+result_t Serializer::ToText(const void* record, const SerObjDescriptor* descriptor, std::string& out) const {
+  if (const result_t failure = m_failures[Step::kToText].Check()) return failure;
+  if (!record || !descriptor) return yzo::eInvalidArgument;
+  return Guarded([&] {
+    std::string text;
+    TextWriter writer(text);
+    writer.Number(descriptor->typeId);
+    writer.Record(*descriptor, static_cast<const std::uint8_t*>(record), 0);
+    out.swap(text);
+  });
+}
+
+result_t Serializer::FromText(std::string_view text, void* record, const SerObjDescriptor* descriptor) const {
+  if (const result_t failure = m_failures[Step::kFromText].Check()) return failure;
+  if (!record || !descriptor) return yzo::eInvalidArgument;
+  return Guarded([&] {
+    TextReader reader(text, m_lookup);
+    if (reader.Unsigned(0xFFFFFFFFu) != descriptor->typeId) Fail(kInvalidType);
+    FreshRecord fresh(*descriptor);
+    reader.Record(*descriptor, fresh.get(), 0);
+    Require(reader.AtEnd());
     fresh.MoveInto(record);
   });
 }

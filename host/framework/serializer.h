@@ -35,6 +35,11 @@
 // bool as true or false, strings as strings, vectors as arrays of values or of objects. Reading
 // finds the fields by name (unknown members are skipped, a missing field is an error); a held
 // record has no JSON form (0x80000042).
+// Compact text (UTF-8 without NUL): the type id in decimal, then every value of the byte form in
+// the same order, each ended by '|': numbers in decimal (a UTC time signed), bool 0 or 1, strings
+// as UTF-8 with '\\' as "\\\\", '|' as "\\|" and NUL and unpaired surrogates as "\\uXXXX", byte
+// vectors as two upper-case hexadecimal digits per byte, other vectors as their count then their
+// elements, a held record as its type id (0: empty) then its values.
 //
 // Reading is all or nothing: the input is read into a fresh record that is moved into the target
 // only when the whole input was read. Results: 0x80000046 for null arguments, an inconsistent
@@ -58,7 +63,7 @@ namespace refhost {
 
 class Serializer {
  public:
-  enum class Step { kToBytes, kFromBytes, kToXml, kFromXml, kToJson, kFromJson };
+  enum class Step { kToBytes, kFromBytes, kToXml, kFromXml, kToJson, kFromJson, kToText, kFromText };
   // The descriptor of a record type by its type id, or null.
   using DescriptorLookup = std::function<const yzo::SerObjDescriptor*(std::uint32_t typeId)>;
 
@@ -76,6 +81,9 @@ class Serializer {
   // out is replaced by the record's JSON text, indented; untouched on failure.
   yzo::result_t ToJson(const void* record, const yzo::SerObjDescriptor* descriptor, std::string& out) const;
   yzo::result_t FromJson(std::string_view json, void* record, const yzo::SerObjDescriptor* descriptor) const;
+  // out is replaced by the record's compact text; untouched on failure.
+  yzo::result_t ToText(const void* record, const yzo::SerObjDescriptor* descriptor, std::string& out) const;
+  yzo::result_t FromText(std::string_view text, void* record, const yzo::SerObjDescriptor* descriptor) const;
 
   // A failing step answers the code and touches nothing.
   FailurePoints<Step>& failures() noexcept { return m_failures; }

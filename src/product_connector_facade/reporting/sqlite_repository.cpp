@@ -25,7 +25,6 @@ using sqlite_helpers::SqliteErrorException;
 using sqlite_helpers::SqliteResult;
 
 using unique_sqlite = yzo::unique_any<sqlite3*, &::sqlite3_close>;
-using unique_sqlite_stmt = yzo::unique_any<sqlite3_stmt*, &::sqlite3_finalize>;
 
 constexpr char kCreateConnection[] =
     "product_connector_facade::connector_reportdb::`anonymous-namespace'::CreateConnection: ";
@@ -45,6 +44,9 @@ constexpr char kGetSizeInBytes[] = "product_connector_facade::connector_reportdb
 constexpr char kIsReachedLimitSize[] =
     "product_connector_facade::connector_reportdb::SqliteRepository::IsReachedLimitSize: ";
 
+// Before anything else: a new file gets UTF-8 rows, half the size of the UTF-16 ones that
+// sqlite3_open16 would choose for the texts the host writes; a file made before keeps its encoding.
+constexpr char kEncodingQuery[] = "PRAGMA encoding = 'UTF-8';";
 constexpr char kJournalModeQuery[] = "PRAGMA journal_mode = WAL;";
 constexpr char kSynchronousQuery[] = "PRAGMA synchronous = OFF;";
 constexpr char kSecureDeleteQuery[] = "PRAGMA secure_delete = FALSE;";
@@ -56,11 +58,12 @@ constexpr char kVacuumQuery[] = "VACUUM;";
 // The text is bound, never pasted into the statement.
 constexpr char kInsertQuery[] = "INSERT INTO report(event) VALUES (?);";
 constexpr char kSelectQuery[] = "SELECT * FROM report;";
-constexpr char kDeleteQuery[] = "DELETE FROM report WHERE id=";
+constexpr char kDeleteQuery[] = "DELETE FROM report WHERE id=?;";
 constexpr char kDropOldestQuery[] = "DELETE FROM report WHERE id IN (SELECT id FROM report ORDER BY id LIMIT ";
 constexpr char kClearQuery[] = "DELETE FROM report;";
 constexpr char kHidden[] = "<sensitive data was hidden>";
 
+constexpr std::uint32_t kSizeChecksPerBound = 64;
 constexpr int kBusyRetries = 10;
 constexpr DWORD kBusyPauseMs = 30;
 
@@ -89,34 +92,57 @@ int sqlite3_blocking_call(yzo::ITracer* tracer, Call&& call) {
       << " errormsg = [" << (message ? message : "") << "] query = [" << query << "]";
 }
 
-// Prepares query, binds parameter (when given) as its one text, and steps through its rows while
-// onRow asks for the next one. The statement is finalized on every path.
-void ExecuteQuery(yzo::ITracer* tracer, sqlite3* connection, const char* query, const RowHandler& onRow,
-                  const std::string* parameter = nullptr) {
-  YZO_TRACE(tracer, yzo::eTraceDebug) << kExecuteQuery << "query = " << query;
-  // Finalized by its owner on the paths that leave early.
-  unique_sqlite_stmt statement;
-  int result = sqlite3_blocking_call(
+// Binds a statement's parameters; the SQLite result.
+using Binder = std::function<int(sqlite3_stmt*)>;
+
+void Prepare(yzo::ITracer* tracer, sqlite3* connection, const char* query, unique_sqlite_stmt& statement) {
+  const int result = sqlite3_blocking_call(
       tracer, [&] { return sqlite3_prepare_v2(connection, query, -1, statement.put(), nullptr); });
   if (result != SQLITE_OK)
     ThrowQueryError(__LINE__, result, "sqlite3_blocking_prepare_v2(tracer, connection, &stmt, query)", connection,
                     query);
-  if (parameter) {
-    result =
-        sqlite3_bind_text(statement.get(), 1, parameter->data(), static_cast<int>(parameter->size()), SQLITE_STATIC);
-    if (result != SQLITE_OK)
-      ThrowQueryError(__LINE__, result, "sqlite3_bind_text(stmt, 1, parameter)", connection, query);
+}
+
+// Binds a prepared statement and steps through its rows while onRow asks for the next one.
+void Run(yzo::ITracer* tracer, sqlite3* connection, const char* query, sqlite3_stmt* statement, const Binder& bind,
+         const RowHandler& onRow) {
+  if (bind) {
+    const int bound = bind(statement);
+    if (bound != SQLITE_OK) ThrowQueryError(__LINE__, bound, "bind(stmt)", connection, query);
   }
-  result = sqlite3_blocking_call(tracer, [&] { return sqlite3_step(statement.get()); });
+  int result = sqlite3_blocking_call(tracer, [&] { return sqlite3_step(statement); });
   while (result == SQLITE_ROW) {
-    if (!onRow(statement.get())) break;
-    result = sqlite3_blocking_call(tracer, [&] { return sqlite3_step(statement.get()); });
+    if (!onRow(statement)) break;
+    result = sqlite3_blocking_call(tracer, [&] { return sqlite3_step(statement); });
   }
   YZO_TRACE(tracer, yzo::eTraceDebug) << kExecuteQuery << "result = " << result;
   if (result != SQLITE_OK && result != SQLITE_ROW && result != SQLITE_DONE)
     ThrowQueryError(__LINE__, result, "result", connection, query);
+}
+
+// Prepares query, binds it and steps through its rows while onRow asks for the next one. The
+// statement is finalized on every path.
+void ExecuteQuery(yzo::ITracer* tracer, sqlite3* connection, const char* query, const RowHandler& onRow,
+                  const Binder& bind = {}) {
+  YZO_TRACE(tracer, yzo::eTraceDebug) << kExecuteQuery << "query = " << query;
+  // Finalized by its owner on the paths that leave early.
+  unique_sqlite_stmt statement;
+  Prepare(tracer, connection, query, statement);
+  Run(tracer, connection, query, statement.get(), bind, onRow);
   const int resultDestroy = sqlite3_finalize(statement.release());
   if (resultDestroy != SQLITE_OK) throw SqliteErrorException(__FILE__, __LINE__, resultDestroy, "resultDestroy");
+}
+
+// A text bound as the statement's one parameter; SQLite converts it to the file's encoding as it
+// does a literal of the statement's text.
+Binder BindText(const std::string& text) {
+  return [&text](sqlite3_stmt* statement) {
+    return sqlite3_bind_text(statement, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  };
+}
+
+Binder BindId(std::uint64_t id) {
+  return [id](sqlite3_stmt* statement) { return sqlite3_bind_int64(statement, 1, static_cast<sqlite3_int64>(id)); };
 }
 
 std::uint64_t ReadFirstColumn(yzo::ITracer* tracer, sqlite3* connection, const char* query) {
@@ -148,7 +174,7 @@ SqliteConnection CreateConnection(yzo::ITracer* tracer, const text_t& path) {
   if (result != SQLITE_OK)
     throw SqliteErrorException(__FILE__, __LINE__, result, "sqlite3_open16(nameDb.c_str(), &object)")
         << " name = " << path.view();
-  for (const char* pragma : {kJournalModeQuery, kSynchronousQuery, kSecureDeleteQuery})
+  for (const char* pragma : {kEncodingQuery, kJournalModeQuery, kSynchronousQuery, kSecureDeleteQuery})
     ExecuteQuery(tracer, connection.get(), pragma, NextRow);
   return ShareConnection(tracer, std::move(connection));
 }
@@ -229,7 +255,25 @@ std::uint64_t SqliteRepository::GetCount() {
 
 std::uint64_t SqliteRepository::GetSizeInBytes() {
   const yzo::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kGetSizeInBytes);
-  return ReadFirstColumn(m_tracer.get(), m_connection.get(), kSizeQuery);
+  std::uint64_t size = 0;
+  RunKept(m_sizeStatement, kSizeQuery, {}, [&](sqlite3_stmt* statement) {
+    size = static_cast<std::uint64_t>(sqlite3_column_int64(statement, 0));
+    return false;
+  });
+  return size;
+}
+
+void SqliteRepository::RunKept(unique_sqlite_stmt& statement, const char* query, const Binder& bind,
+                               const RowHandler& onRow) {
+  YZO_TRACE(m_tracer, yzo::eTraceDebug) << kExecuteQuery << "query = " << query;
+  const std::lock_guard<std::mutex> lock(m_keptLock);
+  if (!statement) Prepare(m_tracer.get(), m_connection.get(), query, statement);
+  // Reset on every path, so that the statement holds no read or write transaction open between uses.
+  const struct Reset {
+    sqlite3_stmt* statement;
+    ~Reset() { sqlite3_reset(statement); }
+  } reset{statement.get()};
+  Run(m_tracer.get(), m_connection.get(), query, statement.get(), bind, onRow);
 }
 
 bool SqliteRepository::IsReachedLimitSize() {
@@ -258,12 +302,18 @@ void SqliteRepository::Insert(OfflineItem& item) {
   // Stored texts are read back up to their first zero byte.
   if (item.event.find('\0') != std::string::npos)
     throw yzo::InvalidArgumentException(__FILE__, __LINE__, "offline item holds a zero byte");
-  if (IsReachedLimitSize()) {
-    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kInsert << "database size reached limit: db = " << m_name
-                                         << "; max size = " << *m_maxSize << " bytes";
-    DropOldestUntilUnderLimit();
+  // The size is asked again once a 64th of the bound has been stored since it was last asked: the
+  // file passes the bound by that much at most, and most insertions cost no size query.
+  if (m_maxSize && m_unmeasured.load() >= *m_maxSize / kSizeChecksPerBound) {
+    m_unmeasured = 0;
+    if (IsReachedLimitSize()) {
+      YZO_TRACE(m_tracer, yzo::eTraceInfo)
+          << kInsert << "database size reached limit: db = " << m_name << "; max size = " << *m_maxSize << " bytes";
+      DropOldestUntilUnderLimit();
+    }
   }
-  ExecuteQuery(m_tracer.get(), m_connection.get(), kInsertQuery, NextRow, &item.event);
+  RunKept(m_insertStatement, kInsertQuery, BindText(item.event), NextRow);
+  m_unmeasured += item.event.size();
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kInsert << "db = " << m_name << "; stored id = "
                                        << static_cast<std::int64_t>(sqlite3_last_insert_rowid(m_connection.get()))
                                        << "; event = "
@@ -274,8 +324,7 @@ void SqliteRepository::Insert(OfflineItem& item) {
 void SqliteRepository::Delete(std::uint64_t id) {
   const yzo::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kDelete);
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDelete << "db = " << m_name << "; delete id = " << id;
-  const std::string query = kDeleteQuery + std::to_string(id) + ";";
-  ExecuteQuery(m_tracer.get(), m_connection.get(), query.c_str(), NextRow);
+  RunKept(m_deleteStatement, kDeleteQuery, BindId(id), NextRow);
 }
 
 void SqliteRepository::Clear() {

@@ -1,10 +1,13 @@
 #pragma once
 // The offline stores of the administration connector: a table "report" of opaque texts in an
 // SQLite file, one row per record waiting for its receiver, read back in insertion order.
+#include <sqlite3.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -12,13 +15,11 @@
 #include "yzo/object.h"
 #include "yzo/tracer_category_filter.h"
 #include "yzo/types/basic_string.h"
-
-struct sqlite3;
+#include "yzo/unique_any.h"
 
 namespace product_connector_facade::connector_reportdb {
 
-// One stored text, UTF-8 without a zero byte (the file keeps it as UTF-16, the encoding of
-// stores that sqlite3_open16 creates).
+// One stored text, UTF-8 without a zero byte.
 struct OfflineItem {
   std::string event;
 };
@@ -51,6 +52,7 @@ using OfflineRepository = IRepository<std::uint64_t, OfflineItem>;
 
 // The connection, closed by its last holder.
 using SqliteConnection = std::shared_ptr<sqlite3>;
+using unique_sqlite_stmt = yzo::unique_any<sqlite3_stmt*, &::sqlite3_finalize>;
 
 class SqliteRepository final : public OfflineRepository, public yzo::TracerProvider {
  public:
@@ -59,7 +61,8 @@ class SqliteRepository final : public OfflineRepository, public yzo::TracerProvi
                    SqliteConnection connection, std::optional<std::uint32_t> maxSize);
 
   void Clear() override;
-  // At the size bound, the oldest rows are dropped until the file is under it again.
+  // At the size bound (asked again after each 64th of it stored), the oldest rows are dropped
+  // until the file is under it again.
   void Insert(OfflineItem& item) override;
   void Delete(std::uint64_t id) override;
   void Select(const SelectCallback& callback, std::atomic<bool>& stop) override;
@@ -71,11 +74,22 @@ class SqliteRepository final : public OfflineRepository, public yzo::TracerProvi
   bool IsReachedLimitSize();
   // Drops the oldest rows and compacts until the file is under the bound.
   void DropOldestUntilUnderLimit();
+  // Runs one of the statements of every insertion and deletion: prepared on first use, reset after
+  // each, one caller at a time.
+  void RunKept(unique_sqlite_stmt& statement, const char* query, const std::function<int(sqlite3_stmt*)>& bind,
+               const std::function<bool(sqlite3_stmt*)>& onRow);
 
   yzo::intrusive_ptr<yzo::ITracerCategoryFilter> m_filter;
   SqliteConnection m_connection;
   std::optional<std::uint32_t> m_maxSize;
+  // Bytes stored since the size was last asked; the first insertion asks.
+  std::atomic<std::uint64_t> m_unmeasured{~std::uint64_t(0) >> 1};
   yzo::types::basic_string_t<char16_t> m_name;  // the file's name, for trace lines
+  // After the connection, so that they are finalized before it closes.
+  std::mutex m_keptLock;
+  unique_sqlite_stmt m_insertStatement;
+  unique_sqlite_stmt m_deleteStatement;
+  unique_sqlite_stmt m_sizeStatement;
 };
 
 // The store bound of the connector's stores: 5 MiB.

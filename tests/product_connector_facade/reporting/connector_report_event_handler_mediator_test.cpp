@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "contracts/connector_reports.h"
+#include "contracts/offline_report_record.h"
 #include "contracts/shutdown.h"
 #include "fixtures/connector_fixture.h"
 #include "product_connector_facade/connector_factory.h"
+#include "product_connector_facade/reporting/record_serialization.h"
 #include "product_connector_facade/reporting/sqlite_repository.h"
 
 namespace {
@@ -62,8 +64,10 @@ class MediatorTest : public ConnectorFixture {
     std::atomic<bool> stop{false};
     store->Select(
         [&](std::uint64_t&, OfflineItem& item) {
-          const std::size_t at = item.event.find("<taskId>");
-          ids.push_back(std::stoi(item.event.substr(at + 8)));
+          const auto record =
+              product_connector_facade::DeserializeRecord<product_connector_facade::OfflineReportRecord>(
+                  &host.locator(), item.event);
+          ids.push_back(TaskIdOf(record.event));
         },
         stop);
     return ids;

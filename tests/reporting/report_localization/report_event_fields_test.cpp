@@ -43,20 +43,48 @@ TEST_F(ReportEventFieldsTest, EverySampleReadsBackAsWritten) {
     OfflineReportRecord written;
     written.event = sample.event;
     written.description = u"kept description";
+    const auto* descriptor = &product_connector_facade::kOfflineReportRecordDescriptor;
     std::u16string xml;
-    ASSERT_EQ(serializer.ToXml(&written, &product_connector_facade::kOfflineReportRecordDescriptor, xml), 0u);
-    OfflineReportRecord read;
-    ASSERT_EQ(serializer.FromXml(xml, &read, &product_connector_facade::kOfflineReportRecordDescriptor), 0u);
-    ASSERT_EQ(read.event.type_id(), sample.event.type_id());
-    EXPECT_EQ(Text(read.description), u"kept description");
+    ASSERT_EQ(serializer.ToXml(&written, descriptor, xml), 0u);
+    std::string text;
+    ASSERT_EQ(serializer.ToText(&written, descriptor, text), 0u);
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    OfflineReportRecord fromXml, fromText;
+    ASSERT_EQ(serializer.FromXml(xml, &fromXml, descriptor), 0u);
+    ASSERT_EQ(serializer.FromText(text, &fromText, descriptor), 0u);
     const std::u16string description = Describe(sample.event);
     EXPECT_FALSE(description.empty());
-    EXPECT_EQ(Describe(read.event), description);
-    std::vector<std::uint8_t> before, after;
+    std::vector<std::uint8_t> before;
     ASSERT_EQ(serializer.ToBytes(sample.event.get(), sample.event.descriptor(), before), 0u);
-    ASSERT_EQ(serializer.ToBytes(read.event.get(), read.event.descriptor(), after), 0u);
-    EXPECT_EQ(before, after);
-    EXPECT_EQ(xml.find(u'\0'), std::u16string::npos);
+    for (const OfflineReportRecord* read : {&fromXml, &fromText}) {
+      ASSERT_EQ(read->event.type_id(), sample.event.type_id());
+      EXPECT_EQ(Text(read->description), u"kept description");
+      EXPECT_EQ(Describe(read->event), description);
+      std::vector<std::uint8_t> after;
+      ASSERT_EQ(serializer.ToBytes(read->event.get(), read->event.descriptor(), after), 0u);
+      EXPECT_EQ(before, after);
+    }
+  }
+}
+
+// Texts keep every unit, the separators, escapes, NUL and unpaired surrogates among them; input
+// that the form cannot hold is refused.
+TEST_F(ReportEventFieldsTest, CompactTextKeepsEveryUnitAndRefusesWhatItCannotHold) {
+  const refhost::Serializer serializer;
+  const auto* descriptor = &product_connector_facade::kOfflineReportRecordDescriptor;
+  OfflineReportRecord written;
+  const char16_t units[] = {u'a', u'|', u'\\', u'u', 0, 0xD800, u'x', 0xDC01, 0xD83D, 0xDE00, u'\u00e9'};
+  written.description.assign(units, static_cast<std::uint32_t>(std::size(units)));
+  std::string text;
+  ASSERT_EQ(serializer.ToText(&written, descriptor, text), 0u);
+  EXPECT_EQ(text.find('\0'), std::string::npos);
+  OfflineReportRecord read;
+  ASSERT_EQ(serializer.FromText(text, &read, descriptor), 0u);
+  EXPECT_EQ(read.description, written.description);
+  for (const std::string& bad : {text.substr(0, text.size() - 1), text + "x|", std::string("1|0|"), text + "\xff",
+                                 std::string("1760465127|0|\xc3|"), std::string("1760465127|0|\\q")}) {
+    SCOPED_TRACE(bad);
+    EXPECT_NE(serializer.FromText(bad, &read, descriptor), 0u);
   }
 }
 
