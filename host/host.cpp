@@ -2,10 +2,13 @@
 
 #include <windows.h>
 
+#include <system_error>
+
 #include "contracts/offline_report_record.h"
 #include "contracts/varnel_events.h"
 #include "host/module.h"
 #include "host/product/team_records.h"
+#include "yzo/tracer_category_filter.h"
 
 namespace refhost {
 
@@ -40,12 +43,16 @@ Host::Host(const std::filesystem::path& dataRoot)
       m_records(Make<RecordSerializationServices>()),
       m_localizationSource(Make<localization::LocalizationSource>(DefaultLocalizationRoot())),
       m_localizationFactory(Make<localization::LocalizationFactory>()),
+      m_connectionEvents(Make<ConnectionEvents>()),
       m_rootProvider(Make<legacy::GRootProvider>(m_legacy)),
       m_taskManagerProvider(Make<legacy::TaskManagerProvider>(m_legacy)),
       m_basesInfo(Make<BasesInfoProvider>()),
       m_reports(Make<ReportStore>()),
       m_productSettingsProvider(Make<ProductSettingsProvider>()) {
   for (const auto& [name, value] : DefaultVariables(dataRoot)) m_environment->Set(name, value);
+  // The folder of the connector's offline store, as an installation of the product has it.
+  std::error_code ignored;
+  std::filesystem::create_directories(dataRoot / L"connector", ignored);
   // The host's own session is the one unlocked session until a test describes others.
   DWORD own = 0;
   if (!::ProcessIdToSessionId(::GetCurrentProcessId(), &own)) own = 1;
@@ -72,6 +79,8 @@ Host::Host(const std::filesystem::path& dataRoot)
   m_locator->Register(IMetaInformationProvider::iid, static_cast<IMetaInformationProvider*>(m_records.get()));
   m_locator->Register(ILocalizationSource::iid, static_cast<ILocalizationSource*>(m_localizationSource.get()));
   m_locator->Register(ILocalizationFactory::iid, static_cast<ILocalizationFactory*>(m_localizationFactory.get()));
+  m_locator->Register(product::facade::IConnectionEventsSubscription::iid,
+                      static_cast<product::facade::IConnectionEventsSubscription*>(m_connectionEvents.get()));
   m_locator->Register(yzo::IGRootProvider::iid, static_cast<yzo::IGRootProvider*>(m_rootProvider.get()));
   m_locator->Register(IVarnelTaskManagerProvider::iid,
                       static_cast<IVarnelTaskManagerProvider*>(m_taskManagerProvider.get()));
@@ -87,6 +96,8 @@ Host::Host(const std::filesystem::path& dataRoot)
                       static_cast<app_core::process::IProcessManager*>(m_processes.get()));
   m_locator->Register(app_core::process::IProcessInventory::iid,
                       static_cast<app_core::process::IProcessInventory*>(m_processes.get()));
+  // The host offers no trace category filter, and says so as a host without one does.
+  m_locator->failures()[yzo::ITracerCategoryFilter::iid].FailAll(yzo::eNoInterface);
   m_legacy->SetRootLocator(m_locator.get());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The reference host as tests and the demo start it: a service locator with the host's tracer,
+// The reference host as tests and the demo start it (without a trace category filter: its id
+// answers 0x80000001 until one is registered): a service locator with the host's tracer,
 // allocator, environment (the default variables), session service and localization services
 // registered.
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "host/legacy/providers.h"
 #include "host/localization/localization_services.h"
 #include "host/product/bases_info_provider.h"
+#include "host/product/connection_events.h"
 #include "host/product/device_control_services.h"
 #include "host/product/pause_services.h"
 #include "host/product/process_table.h"
@@ -47,6 +49,8 @@ class Host {
   // connector's offline report record and its legacy message record are registered.
   RecordSerializationServices& records() const noexcept { return *m_records; }
   localization::LocalizationSource& localizationSource() const noexcept { return *m_localizationSource; }
+  // The administration connector's connection, as the connector reports it.
+  ConnectionEvents& connectionEvents() const noexcept { return *m_connectionEvents; }
   localization::LocalizationFactory& localizationFactory() const noexcept { return *m_localizationFactory; }
   // The legacy runtime, reached through the root and task manager providers.
   legacy::Runtime& legacy() const noexcept { return *m_legacy; }
@@ -85,6 +89,7 @@ class Host {
   Ref<RecordSerializationServices> m_records;
   Ref<localization::LocalizationSource> m_localizationSource;
   Ref<localization::LocalizationFactory> m_localizationFactory;
+  Ref<ConnectionEvents> m_connectionEvents;
   Ref<legacy::GRootProvider> m_rootProvider;
   Ref<legacy::TaskManagerProvider> m_taskManagerProvider;
   Ref<BasesInfoProvider> m_basesInfo;

@@ -60,7 +60,7 @@ yzo::result_t ConnectorReportHandler::OnReport(const yzo::anyptr& event,
     if (call == m_closeOnCall) closing = std::move(m_connection);
   }
   // As a connector that learns of the broken connection while it sends.
-  if (closing) closing->OnStateChanged(product::facade::eConnected, product::facade::eClosed);
+  if (closing) closing->OnStateChanged(product::facade::eConnectionConnected, product::facade::eConnectionClosed);
   if (const yzo::result_t failure = m_failures.Check()) return failure;
   try {
     const std::lock_guard<std::mutex> lock(m_mutex);

@@ -8,11 +8,11 @@
 namespace product::facade {
 
 enum enConnectionState : std::uint32_t {
-  eConnecting = 0,
-  eConnected = 1,
-  eClosing = 2,
-  eClosed = 3,
-  eAbnormalClosed = 4,
+  eConnectionConnecting = 0,
+  eConnectionConnected = 1,
+  eConnectionClosing = 2,
+  eConnectionClosed = 3,
+  eConnectionAbnormalClosed = 4,
 };
 
 struct IConnectionEvents : yzo::IObject {

@@ -78,7 +78,7 @@ TEST_F(ConnectorReports, EventsAreSentSkippedStoredAndReplayedInOrder) {
     ASSERT_EQ(m.handler->Handle(Event(1)), 0u);
     ASSERT_EQ(m.handler->Handle(Event(2, eNotify_Product_Started)), 0u);  // on the skip list
     EXPECT_EQ(Delivered(*connector), std::vector<std::int32_t>{1});
-    connection->OnStateChanged(product::facade::eConnected, product::facade::eAbnormalClosed);
+    connection->OnStateChanged(product::facade::eConnectionConnected, product::facade::eConnectionAbnormalClosed);
     for (std::int32_t id : {3, 4, 5}) ASSERT_EQ(m.handler->Handle(Event(id)), 0u);
     EXPECT_EQ(connector->Count(), 1u);
     ASSERT_EQ(m.setter->Set(connector.get()), 0u);

@@ -19,13 +19,10 @@
 #include <string>
 #include <system_error>
 
-#include "contracts/connection_events.h"
 #include "contracts/connector_reports.h"
 #include "host/host.h"
 #include "host/module.h"
-#include "host/product/connection_events.h"
 #include "samples/report_events/report_event_samples.h"
-#include "yzo/tracer_category_filter.h"
 
 namespace {
 
@@ -201,10 +198,6 @@ int main(int argc, char** argv) {
     // The trace levels a product runs with.
     host.tracer().EnableLevel(yzo::eTraceInfo, false);
     host.tracer().EnableLevel(yzo::eTraceDebug, false);
-    host.locator().failures()[yzo::ITracerCategoryFilter::iid].FailAll(yzo::eNoInterface);
-    auto connection = refhost::Make<refhost::ConnectionEvents>();
-    host.locator().Register(product::facade::IConnectionEventsSubscription::iid,
-                            static_cast<product::facade::IConnectionEventsSubscription*>(connection.get()));
     const auto samples = samples::report_events::ApplicationAndSystemEventSamples();
     const auto* sample = FindSample(samples, "plain");
     if (!sample) return std::fprintf(stderr, "connector bench: no sample\n"), 1;

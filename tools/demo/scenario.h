@@ -48,6 +48,9 @@ int RunServices(Context& context);
 // The tray facade's tasks: the task list, its counts and the task events while a scan starts and
 // ends.
 int RunTasks(Context& context);
+// The connector's offline report store: events stored while no connector is set, the store's row
+// count, their replay when the connector comes back, and the store kept at shutdown.
+int RunOffline(Context& context);
 
 // The device control facade: devices by kind, an emergency access container's round trip through
 // the administration side, and its one activation.

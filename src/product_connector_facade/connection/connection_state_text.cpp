@@ -6,11 +6,11 @@ namespace product_connector_facade {
 
 const char* ConnectionStateText(std::uint32_t state) noexcept {
   switch (state) {
-    case product::facade::eConnecting: return "Connecting";
-    case product::facade::eConnected: return "Connected";
-    case product::facade::eClosing: return "Closing";
-    case product::facade::eClosed: return "Closed";
-    case product::facade::eAbnormalClosed: return "AbnormalClosed";
+    case product::facade::eConnectionConnecting: return "Connecting";
+    case product::facade::eConnectionConnected: return "Connected";
+    case product::facade::eConnectionClosing: return "Closing";
+    case product::facade::eConnectionClosed: return "Closed";
+    case product::facade::eConnectionAbnormalClosed: return "AbnormalClosed";
     default: return "";
   }
 }

@@ -91,7 +91,8 @@ class ConnectionClosedHandler final : public yzo::SimpleObjectBase<IConnectionEv
 
   yzo::result_t OnStateChanged(std::uint32_t currentState, std::uint32_t newState) override {
     return yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), kOnStateChanged, [&]() -> yzo::result_t {
-      if (newState != product::facade::eAbnormalClosed && newState != product::facade::eClosed) return yzo::eOk;
+      if (newState != product::facade::eConnectionAbnormalClosed && newState != product::facade::eConnectionClosed)
+        return yzo::eOk;
       YZO_TRACE(GetTracer(), yzo::eTraceInfo)
           << kOnStateChanged << " currentState: " << ConnectionStateText(currentState)
           << " newState: " << ConnectionStateText(newState);

@@ -17,6 +17,7 @@
 #include "product_connector_facade/connector_factory.h"
 #include "product_connector_facade/reporting/record_serialization.h"
 #include "product_connector_facade/reporting/sqlite_repository.h"
+#include "yzo/tracer_category_filter.h"
 
 namespace {
 
