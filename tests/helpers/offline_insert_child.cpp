@@ -2,7 +2,7 @@
 // report event mediator over the offline store named on its command line and hands it report
 // events, numbered by their task id from 1 on, with no connector set; after each event that
 // Handle took it writes the event's number on a line of its own to stdout. It stops at the
-// count given as the second argument, or when killed.
+// count given as the second argument, when its reader has gone (a write fails), or when killed.
 #include <windows.h>
 
 #include <cstdio>
@@ -38,8 +38,7 @@ int wmain(int argc, wchar_t** argv) {
     record.description = u"stored before the crash";
     if (mediator->Handle(report_localization::MakeReportEvent(record)) != yzo::eOk)
       return std::fprintf(stderr, "offline_insert_child: event %ld refused\n", i), 1;
-    std::printf("%ld\n", i);
-    std::fflush(stdout);
+    if (std::printf("%ld\n", i) < 0 || std::fflush(stdout) != 0) return 3;
   }
   return 0;
 }

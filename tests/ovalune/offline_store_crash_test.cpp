@@ -34,7 +34,8 @@ TEST_F(OfflineStoreCrash, EventsStoredBeforeAKillSurviveIt) {
   startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
   startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
   const std::wstring child = (refhost::Module::DefaultPath().parent_path() / L"offline_insert_child.exe").wstring();
-  std::wstring command = Quoted(child) + L" " + Quoted((folder / L"report_offline.db").wstring()) + L" 1000000";
+  // More events than the test waits for; the child also ends when its pipe's reader goes.
+  std::wstring command = Quoted(child) + L" " + Quoted((folder / L"report_offline.db").wstring()) + L" 100000";
   PROCESS_INFORMATION process{};
   ASSERT_TRUE(
       ::CreateProcessW(child.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
