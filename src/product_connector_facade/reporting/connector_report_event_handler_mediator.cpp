@@ -168,7 +168,12 @@ ConnectorReportEventHandlerMediator::ConnectorReportEventHandlerMediator(yzo::IS
   m_localizerCache = MakeLocalizerCache(locator);
 }
 
-ConnectorReportEventHandlerMediator::~ConnectorReportEventHandlerMediator() = default;
+ConnectorReportEventHandlerMediator::~ConnectorReportEventHandlerMediator() {
+  // No "Closed" reaches the mediator from here on; then the replay, which holds the offline
+  // handler, ends before the connector's handler goes with the mediator.
+  m_link.link->Cut();
+  m_offlineEvents->Stop();
+}
 
 yzo::result_t ConnectorReportEventHandlerMediator::Handle(const yzo::anyptr& event) {
   return yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), kHandle, [&] {

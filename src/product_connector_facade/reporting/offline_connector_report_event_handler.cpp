@@ -27,19 +27,21 @@ constexpr char kReplay[] = "product_connector_facade::OfflineConnectorReportEven
 
 }  // namespace
 
-// The replay as a module thread runs it, with the target's reference.
+// The replay as a module thread runs it. It holds a reference to the handler: the handler's last
+// reference may go on the replay thread itself (a target that drops it from inside OnReport), and
+// the pass must not outlive the handler it runs in.
 class OfflineConnectorReportEventHandler::ReplayWork final : public yzo::SimpleObjectBase<yzo::IRunnable> {
  public:
-  ReplayWork(OfflineConnectorReportEventHandler* handler,
+  ReplayWork(yzo::intrusive_ptr<OfflineConnectorReportEventHandler> handler,
              yzo::intrusive_ptr<IConnectorReportEventHandler> target) noexcept
-      : m_handler(handler), m_target(std::move(target)) {}
+      : m_handler(std::move(handler)), m_target(std::move(target)) {}
   yzo::result_t Run() override {
     m_handler->Replay(std::move(m_target));
     return yzo::eOk;
   }
 
  private:
-  OfflineConnectorReportEventHandler* m_handler;
+  yzo::intrusive_ptr<OfflineConnectorReportEventHandler> m_handler;
   yzo::intrusive_ptr<IConnectorReportEventHandler> m_target;
 };
 
@@ -63,12 +65,15 @@ yzo::result_t OfflineConnectorReportEventHandler::OnReport(const yzo::anyptr& ev
 
 void OfflineConnectorReportEventHandler::JoinReplay() {
   m_stop = true;
-  if (m_thread) {
+  // The handler's last reference can go on the replay thread after its pass: the thread is not
+  // waited for then, it only ends.
+  if (m_thread && m_threadId != ::GetCurrentThreadId()) {
     const DWORD waited = ::WaitForSingleObject(m_thread.get(), INFINITE);
     if (waited == WAIT_FAILED) m_stop = false;
     YZO_CHECK_WIN32(waited != WAIT_FAILED);
-    m_thread.reset();
   }
+  m_thread.reset();
+  m_threadId = 0;
   m_stop = false;
 }
 
@@ -78,10 +83,11 @@ yzo::result_t OfflineConnectorReportEventHandler::SendEventsAsync(IConnectorRepo
     // The replay thread cannot end itself and start its successor.
     if (IsReplayThread()) return yzo::eInvalidState;
     // Made before the lock is taken, so that its last release (and the target's) happens without it.
-    const auto work = yzo::MakeSimpleObject<ReplayWork>(this, yzo::intrusive_ptr<IConnectorReportEventHandler>(target));
+    const auto work = yzo::MakeSimpleObject<ReplayWork>(yzo::intrusive_ptr<OfflineConnectorReportEventHandler>(this),
+                                                        yzo::intrusive_ptr<IConnectorReportEventHandler>(target));
     const std::lock_guard<std::mutex> lock(m_control);
     JoinReplay();
-    return yzo::StartModuleThread(work.get(), m_thread);
+    return yzo::StartModuleThread(work.get(), m_thread, &m_threadId);
   });
 }
 

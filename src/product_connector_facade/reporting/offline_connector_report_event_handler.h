@@ -66,6 +66,7 @@ class OfflineConnectorReportEventHandler final
   // Guards the thread member: the replay is started, stopped and joined by one caller at a time.
   std::mutex m_control;
   yzo::unique_handle m_thread;
+  std::uint32_t m_threadId = 0;  // the held thread's, with m_control
   std::atomic<std::uint32_t> m_replayThreadId{0};
 };
 

@@ -14,6 +14,7 @@
 #include "contracts/offline_report_record.h"
 #include "contracts/shutdown.h"
 #include "fixtures/connector_fixture.h"
+#include "fixtures/wait_probe.h"
 #include "product_connector_facade/connector_factory.h"
 #include "product_connector_facade/reporting/record_serialization.h"
 #include "product_connector_facade/reporting/sqlite_repository.h"
@@ -174,6 +175,8 @@ TEST_F(MediatorTest, StoresWhileOfflineAndReplaysInOrderWhenTheConnectorComes) {
   ASSERT_TRUE(connector->WaitForCount(3, kWait));
   Handle(4);
   ASSERT_TRUE(connector->WaitForCount(4, kWait));
+  // A replayed row is deleted after the connector took it: the store is empty once the pass ended.
+  ASSERT_TRUE(host.tracer().WaitFor(kReplayEnd, kWait));
   EXPECT_EQ(Delivered(*connector), (std::vector<std::int32_t>{1, 2, 3, 4}));
   const auto reports = connector->Reports();
   EXPECT_NE(reports[0].description.find(u"event 1"), std::u16string::npos);
@@ -313,6 +316,29 @@ TEST_F(MediatorTest, ShutdownKeepsTheStoredEventsForTheNextRun) {
   ASSERT_EQ(yzo::QueryAs<yzo::IShutdown>(mediator.get())->Shutdown(), 0u);
   EXPECT_FALSE(host.tracer().Contains("offline report kept"));
   EXPECT_EQ(Delivered(*connector), (std::vector<std::int32_t>{1, 2}));
+}
+
+// The replay holds the offline handler; the mediator's release still ends it after the row under
+// way, before the connector's handler goes.
+TEST_F(MediatorTest, ReleaseEndsTheReplayAfterTheRowUnderWay) {
+  Open();
+  for (std::int32_t id : {1, 2, 3}) Handle(id);
+  connector->HoldCall(1);
+  ASSERT_EQ(setter->Set(connector.get()), 0u);
+  ASSERT_TRUE(connector->WaitUntilHeld(kWait));
+  fixtures::WaitProbe probe;
+  ASSERT_TRUE(probe.Applied());
+  std::thread releasing;
+  // Returns once the release waits for the replay thread, its stop asked.
+  ASSERT_TRUE(probe.StartWaiting(releasing, [&] {
+    setter.reset();
+    mediator.reset();
+  }));
+  connector->Resume();
+  releasing.join();
+  EXPECT_EQ(Delivered(*connector), std::vector<std::int32_t>{1});
+  EXPECT_EQ(StoredIds(), (std::vector<std::int32_t>{2, 3}));
+  EXPECT_EQ(connector->RefCount(), 1u);
 }
 
 // "Closed" delivered while the host releases the mediator never reaches a destroyed mediator.

@@ -8,6 +8,8 @@
 
 #include "contracts/offline_report_record.h"
 #include "fixtures/connector_fixture.h"
+#include "fixtures/poll.h"
+#include "fixtures/wait_probe.h"
 #include "product_connector_facade/reporting/offline_connector_report_event_handler.h"
 #include "product_connector_facade/reporting/sqlite_repository.h"
 
@@ -25,6 +27,10 @@ constexpr std::uint32_t kWait = 10000;
 class OfflineHandlerTest : public ConnectorFixture {
  protected:
   ~OfflineHandlerTest() override {
+    // A replay holds the handler: its owner ends the replay before letting go, as the mediator does.
+    if (handler) {
+      EXPECT_EQ(handler->Stop(), 0u);
+    }
     handler.reset();
     store.reset();
     EXPECT_EQ(g_moduleLockCount.load(), 0u);
@@ -160,6 +166,35 @@ TEST_F(OfflineHandlerTest, FailedSerializationStoresNothing) {
   EXPECT_EQ(handler->OnReport(Event(2), text_t(u"d")), refhost::ServiceLocator::kNotRegistered);
   EXPECT_EQ(StoredRows(), 0u);
   EXPECT_TRUE(host.tracer().Contains("OfflineConnectorReportEventHandler::OnReport: GetInterfaceException"));
+}
+
+// A target that drops the last reference to the handler from inside a replayed event: the pass
+// goes on over a living handler to its end, and the handler then goes on the replay thread.
+TEST_F(OfflineHandlerTest, LastReferenceDroppedFromInsideTheReplay) {
+  class Releasing final : public refhost::HostObject<product::facade::IConnectorReportEventHandler> {
+   public:
+    yzo::intrusive_ptr<OfflineConnectorReportEventHandler> handler;
+    fixtures::Event go;
+    std::vector<std::int32_t> ids;  // the replay thread's until the handler went
+    yzo::result_t OnReport(const yzo::anyptr& event, const text_t&) override {
+      if (handler) {
+        if (!go.Wait()) return 0x80000045;
+        handler.reset();
+      }
+      ids.push_back(TaskIdOf(event));
+      return yzo::eOk;
+    }
+  };
+  for (std::int32_t id : {1, 2, 3}) Store(id);
+  auto releasing = refhost::Make<Releasing>();
+  releasing->handler = handler;
+  ASSERT_EQ(handler->SendEventsAsync(releasing.get()), 0u);
+  handler.reset();
+  releasing->go.Set();
+  ASSERT_TRUE(fixtures::PollUntil([] { return g_moduleLockCount.load() == 0; }));
+  EXPECT_EQ(releasing->ids, (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(StoredRows(), 0u);
+  EXPECT_EQ(releasing->RefCount(), 1u);
 }
 
 TEST_F(OfflineHandlerTest, ClearEmptiesTheStore) {
