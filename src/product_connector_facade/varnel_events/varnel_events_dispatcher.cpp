@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "common/task_profile_records.h"
@@ -146,28 +147,42 @@ yzo::result_t VarnelEventsDispatcher::VarnelMessageHandler(std::uint8_t isDecide
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kHandlerPrefix << " Notify client. bufferSize = " << record.data.size()
                                             << ", serId = " << yzo::trace::hex32(record.serId);
 
-    SubscriberIterator subscribers(*this);
-    if (subscribers.MoveNext()) {
-      const yzo::result_t answer =
-          subscribers.Current()->OnVarnelMessage(record.classId, record.msgId, record.serId, record.data, record.time);
-      if (yzo::Failed(answer)) yzo::detail::ThrowCheckResultFailed(__FILE__, __LINE__, answer, kHandlerPrefix);
-      if (given && isDecider && msgId != kMsgNoWriteBack) {
-        YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kHandler << " decider.";
-        if (structure) {
-          auto* message = static_cast<cSerializable*>(buffer);
-          DeserializeVarnelStructInto(record.data, &message);
-        } else {
-          YZO_CHECK(record.data.size() == *size);
-          std::memcpy(buffer, record.data.data(), record.data.size());
-        }
+    std::optional<bool> keep;  // decided once, when no subscriber is there
+    for (;;) {
+      SubscriberIterator subscribers(*this);
+      if (subscribers.MoveNext()) {
+        Deliver(*subscribers.Current(), record, isDecider, buffer, size);
+        break;
       }
-    } else if (!isDecider && KeepsMessage(classId, msgId, buffer, size)) {
+      if (!keep) keep = !isDecider && KeepsMessage(classId, msgId, buffer, size);
+      if (!*keep) break;
+      // Stored only while no subscriber can come in between: a Subscribe waits for the row, which
+      // its replay then finds; one that came first gets the message live.
+      const std::lock_guard<std::mutex> lock(m_subscriptionLock);
+      if (m_subscribers != 0) continue;
       SaveVarnelMessage(record);
+      break;
     }
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kHandlerPrefix << " end.";
   });
   // Results of facility 2 reach the legacy caller as 1.
   return ((r >> 16) & 0x7FFF) == 2 ? 1 : r;
+}
+
+void VarnelEventsDispatcher::Deliver(IVarnelEvents& subscriber, VarnelMessageRecord& record, bool isDecider,
+                                     void* buffer, std::uint32_t* size) {
+  const yzo::result_t answer =
+      subscriber.OnVarnelMessage(record.classId, record.msgId, record.serId, record.data, record.time);
+  if (yzo::Failed(answer)) yzo::detail::ThrowCheckResultFailed(__FILE__, __LINE__, answer, kHandlerPrefix);
+  if (!buffer || !size || !isDecider || record.msgId == kMsgNoWriteBack) return;
+  YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kHandler << " decider.";
+  if (size == kVarnelStructureSize) {
+    auto* message = static_cast<cSerializable*>(buffer);
+    DeserializeVarnelStructInto(record.data, &message);
+  } else {
+    YZO_CHECK(record.data.size() == *size);
+    std::memcpy(buffer, record.data.data(), record.data.size());
+  }
 }
 
 void VarnelEventsDispatcher::SaveVarnelMessage(const VarnelMessageRecord& record) {

@@ -41,12 +41,16 @@ class VarnelEventsDispatcher
  private:
   using Dispatcher = yzo::EventDispatcher2<product::facade::IVarnelEventsSubscription, product::facade::IVarnelEvents>;
 
+  // Calls the subscriber and writes a decider's answer back into the caller's buffer.
+  void Deliver(product::facade::IVarnelEvents& subscriber, VarnelMessageRecord& record, bool isDecider, void* buffer,
+               std::uint32_t* size);
+  // With m_subscriptionLock held.
   void SaveVarnelMessage(const VarnelMessageRecord& record);
   void Replay(product::facade::IVarnelEvents* subscriber);
 
   std::atomic<bool> m_stop{false};
-  // Guards the choice of the one subscriber: the list's entries outlive their subscribers, so the
-  // subscribers alive are counted here.
+  // Guards the choice of the one subscriber and the storing of messages while there is none: the
+  // list's entries outlive their subscribers, so the subscribers alive are counted here.
   std::mutex m_subscriptionLock;
   std::uint32_t m_subscribers = 0;
   std::shared_ptr<connector_reportdb::OfflineRepository> m_store;
