@@ -33,12 +33,12 @@ class ConnectionHandlerByTm final : public yzo::SimpleObjectBase<IConnectionEven
           << " newState: " << ConnectionStateText(newState);
       const VarnelObject tm = TaskManager();
       switch (newState) {
-        case product::facade::eConnected:
+        case product::facade::eConnectionConnected:
           Send(tm, kMsgConnected);
           Send(tm, kMsgConnectedFollowUp);
           break;
-        case product::facade::eClosing:
-        case product::facade::eAbnormalClosed: Send(tm, kMsgDisconnected); break;
+        case product::facade::eConnectionClosing:
+        case product::facade::eConnectionAbnormalClosed: Send(tm, kMsgDisconnected); break;
         default: break;
       }
       YZO_TRACE(GetTracer(), yzo::eTraceInfo)

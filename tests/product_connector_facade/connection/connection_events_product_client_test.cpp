@@ -37,12 +37,12 @@ class ConnectionEventsProductClientTest : public LegacyHostTest {
 TEST_F(ConnectionEventsProductClientTest, ARefusedMessageEndsTheCallButNotTheClients) {
   LegacyReceiver receiver(kConnectionMessages, refhost::legacy::Runtime::TaskManagerObject());
   receiver.Answer(0x80000042);
-  EXPECT_EQ(client->OnStateChanged(0, product::facade::eConnected), 0u);
+  EXPECT_EQ(client->OnStateChanged(0, product::facade::eConnectionConnected), 0u);
   ASSERT_EQ(receiver.Messages().size(), 1u);
   EXPECT_EQ(receiver.Messages()[0].msgId, 0x1000u);
   EXPECT_TRUE(host->tracer().Contains("CheckResultFailedException"));
   receiver.Answer(0);
-  EXPECT_EQ(client->OnStateChanged(1, product::facade::eConnected), 0u);
+  EXPECT_EQ(client->OnStateChanged(1, product::facade::eConnectionConnected), 0u);
   ASSERT_EQ(receiver.Messages().size(), 3u);
   EXPECT_EQ(receiver.Messages()[2].msgId, 0x1008u);
 }
