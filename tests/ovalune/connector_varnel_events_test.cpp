@@ -2,6 +2,8 @@
 // kept in "varnel_events_offline.db" beside the report store while no subscriber is there,
 // replayed to the subscriber when it comes and delivered live after; a decider's answer is
 // written back into the caller's buffer.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -231,6 +233,22 @@ TEST_F(ConnectorVarnelEvents, ALiveRefusalReachesTheHostAndFacilityTwoBecomesOne
   EXPECT_EQ(Raw(kConnectionMessages, 0x1002, {1}), 0x80000042u);
   receiver->failures().FailNth(1, 0x80020005);
   EXPECT_EQ(Raw(kConnectionMessages, 0x1002, {1}), 1u);
+  EXPECT_EQ(subscription->Unsubscribe(receiver.get()), 0u);
+}
+
+TEST_F(ConnectorVarnelEvents, AnImpersonatingSenderStillImpersonatesAfterItsMessageWasStored) {
+  ASSERT_TRUE(dispatcher);
+  ASSERT_TRUE(::ImpersonateSelf(SecurityImpersonation));
+  const yzo::result_t stored = Raw(kConnectionMessages, 0x1002, {1});
+  HANDLE token = nullptr;
+  const bool impersonating = ::OpenThreadToken(::GetCurrentThread(), TOKEN_QUERY, TRUE, &token) != FALSE;
+  if (token) ::CloseHandle(token);
+  ::RevertToSelf();
+  EXPECT_EQ(stored, 0u);
+  EXPECT_TRUE(impersonating);
+  const auto receiver = refhost::Make<VarnelEventsReceiver>();
+  ASSERT_EQ(subscription->Subscribe(receiver.get()), 0u);
+  EXPECT_EQ(receiver->Messages().size(), 1u);
   EXPECT_EQ(subscription->Unsubscribe(receiver.get()), 0u);
 }
 
