@@ -6,9 +6,9 @@ namespace refhost {
 namespace {
 
 constexpr ClassEntry kShellExtension[] = {
-    {0x77886b30, "product::facade::shell_extension::ShellExtensionImpl", false},
-    {0x3c1fd9cc, "product::facade::shell_extension::DPEResponseImpl", false},
-    {0xb07ea7f1, "product::facade::shell_extension::ShellExtensionOperationsProviderImpl", false},
+    {0x77886b30, "product::facade::shell_extension::ShellExtensionImpl", true},
+    {0x3c1fd9cc, "product::facade::shell_extension::DPEResponseImpl", true},
+    {0xb07ea7f1, "product::facade::shell_extension::ShellExtensionOperationsProviderImpl", true},
 };
 
 constexpr ClassEntry kConnector[] = {

@@ -266,6 +266,9 @@ std::vector<RecordLayout> MakeLayouts() {
   l.push_back({0x130200, "cProfileAction", 72, 0x161600, {Text(56), Skip(68)}});
   l.push_back({0x130400, "cAskScanObjects", 488, 0x161600, {Nested(56, 0xbf7f0300), Text(472), Skip(484)}});
   l.push_back({0x135200, "cAskEncryptedObjects", 480, 0x161600, {Nested(56, 0xbf7f0300), Text(468)}});
+  // The file-encryption component's settings; the words at 172 to 188 are those the archive
+  // window takes. Its name, size and defaults are ours.
+  l.push_back({0x94232afc, "cFileEncryptionSettings", 192, kBase, {}, Defaults({{172, {3, 1, 1, 0, 1}}})});
   // A profile error as the product services word it.
   l.push_back({0x132b00, "cMsgParams", 80, kBase, Fields({}, {{32, 4}})});
   l.push_back({0x130500, "cGuiErrorInfo", 100, 0x132b00, {Text(88)}});

@@ -29,6 +29,7 @@ constexpr std::uint32_t kCfgId = 0x160a00;
 constexpr std::uint32_t kCfgExId = 0x160b00;
 constexpr std::uint32_t kStatisticsId = 0xf6000;
 constexpr std::uint32_t kSettingsId = 0x220100;
+constexpr std::uint32_t kFileEncryptionSettingsId = 0x94232afc;
 constexpr std::uint32_t kOdsSettingsId = 0xbf7e5000;
 constexpr std::uint32_t kAskParams = 0xFFFFFFFF;
 // The cfg part of a profile record starts here; the nested configurations of a cCfgEx at 460.
@@ -417,6 +418,15 @@ bool TaskManager::SetStatisticsWord(const std::string& name, std::uint32_t offse
   return true;
 }
 
+void TaskManager::AddFileEncryptionProfile() {
+  AddProfile({"FileEncryption", u"fle", kRunning});
+  cSerializable* settings = nullptr;
+  if (!Failed(Runtime::records().Create(kFileEncryptionSettingsId, &settings))) {
+    SetHeldRecord("FileEncryption", off::kCfgData, settings, false);
+    Runtime::records().Destroy(settings);
+  }
+}
+
 bool TaskManager::SetSettingsWord(const std::string& name, std::uint32_t offset, std::uint32_t value, bool notify) {
   std::lock_guard<std::mutex> lock(m_mutex);
   const auto it = m_profiles.find(name);
@@ -552,6 +562,7 @@ result_t TaskManager::ReleaseService(VarnelObject service) {
 result_t TaskManager::CreateProfile(const char* templateName, cSerializable* record) {
   if (!templateName || !record) return varnel::kInvalidArgument;
   if (!IsBasedOn(record, kProfileBaseId)) return varnel::kTypeMismatch;
+  if (const result_t failure = m_failures[Operation::kCreateProfile].Check()) return failure;
   std::lock_guard<std::mutex> lock(m_mutex);
   const auto it = m_profiles.find(templateName);
   if (it == m_profiles.end()) return kNoSuchProfile;
@@ -576,6 +587,7 @@ result_t TaskManager::CreateProfile(const char* templateName, cSerializable* rec
 
 result_t TaskManager::GetDefaultSettings(const char* name, cSerializable* settings) {
   if (!name || !settings) return varnel::kInvalidArgument;
+  if (const result_t failure = m_failures[Operation::kGetDefaultSettings].Check()) return failure;
   std::lock_guard<std::mutex> lock(m_mutex);
   const auto it = m_profiles.find(name);
   if (it == m_profiles.end()) return kNoSuchProfile;
@@ -590,6 +602,7 @@ result_t TaskManager::GetDefaultSettings(const char* name, cSerializable* settin
 
 result_t TaskManager::SetProfileSettings(const char* name, const cSerializable* settings) {
   if (!name || !settings) return varnel::kInvalidArgument;
+  if (const result_t failure = m_failures[Operation::kSetProfileSettings].Check()) return failure;
   std::lock_guard<std::mutex> lock(m_mutex);
   const auto it = m_profiles.find(name);
   if (it == m_profiles.end()) return kNoSuchProfile;
@@ -602,6 +615,7 @@ result_t TaskManager::SetProfileSettings(const char* name, const cSerializable* 
 result_t TaskManager::SendRequest(VarnelObject target, std::uint32_t requestId, const cSerializable* request) {
   // Requests go to the product itself: there is no other target.
   if (target || !request) return varnel::kInvalidArgument;
+  if (const result_t failure = m_failures[Operation::kSendRequest].Check()) return failure;
   cSerializable* copy = nullptr;
   const result_t r = Runtime::records().Copy(&copy, request);
   if (Failed(r)) {

@@ -50,6 +50,11 @@ constexpr std::uint32_t kId = 8, kType = 12, kName = 24, kTitle = 36, kKind = 48
 }
 
 // Offsets of the anti-malware statistics record (a cAVSStatistics) a profile hands out.
+// Offsets of the file-encryption settings record (0x94232afc): the words of the archive window.
+namespace file_encryption_offset {
+constexpr std::uint32_t kArchiveSettings = 172, kFlagsSwitch = 176, kFlags[3] = {180, 184, 188};
+}
+
 namespace statistics_offset {
 constexpr std::uint32_t kBasesState = 40;
 }
@@ -113,6 +118,9 @@ class TaskManager {
   // in the product's order: "HipsTask" .. "AdaptiveAnomaliesControl" (15 names), and the cloud
   // reputation service's profile "ZunInfoProvider"; each sends 0x1002.
   static const std::vector<std::string>& ComponentProfileNames();
+  // The file-encryption component: the profile "FileEncryption" whose configuration holds its
+  // settings (a cFileEncryptionSettings, 0x94232afc, with its defaults); sends 0x1002.
+  void AddFileEncryptionProfile();
   void AddComponentProfiles(std::uint32_t state, bool enabled);
   // Adds (or replaces) a profile and sends 0x1002; a parent name makes it a sub-profile, and a
   // replaced profile without one keeps its place.
@@ -149,7 +157,15 @@ class TaskManager {
   FailurePoints<std::string>& profileInfoFailures() noexcept { return m_profileInfoFailures; }
   // Further operations whose calls can fail: a failing call answers the code (a legacy result)
   // and does nothing.
-  enum class Operation { kGetService, kSetProfileState, kExit };
+  enum class Operation {
+    kGetService,
+    kSetProfileState,
+    kExit,
+    kCreateProfile,
+    kGetDefaultSettings,
+    kSetProfileSettings,
+    kSendRequest
+  };
   FailurePoints<Operation>& failures() noexcept { return m_failures; }
 
   std::vector<StateRequest> Requests() const;

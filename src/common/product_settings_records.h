@@ -238,4 +238,8 @@ struct cBLSettings : cTaskSettings {
   cBLSettings() noexcept;
   cBLSettings(cBLSettings&&) noexcept = default;
   varnel::result_t CopyFrom(const cBLSettings& source) noexcept;
+
+  // The word at byte 140: 1 when the product's interface is displayed (default 1).
+  static constexpr std::size_t kInterfaceDisplayedWord = (140 - 48) / sizeof(std::uint32_t);
+  std::uint32_t InterfaceDisplayed() const noexcept { return m_a48[kInterfaceDisplayedWord]; }
 };

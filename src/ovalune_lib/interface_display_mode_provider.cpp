@@ -51,10 +51,6 @@ constexpr std::uint32_t kMsgSettingsChanged = 0x1005;
 constexpr std::uint32_t kProductMessages = 0x2937151d;
 constexpr std::uint32_t kMsgRestartGui = 0xF2FEF246;
 
-// The word of cBLSettings at byte 140: 1 when the product's interface is displayed.
-constexpr std::size_t kDisplayWord = (140 - offsetof(cBLSettings, m_a48)) / sizeof(std::uint32_t);
-static_assert(offsetof(cBLSettings, m_a48) + kDisplayWord * sizeof(std::uint32_t) == 140);
-
 // The service locator the legacy root holds, in place of the component's own.
 yzo::IServiceLocator* RootLocator() {
   YZO_CHECK(g_root != nullptr);
@@ -93,7 +89,7 @@ void InterfaceDisplayModeProvider::UpdateState(bool announce) {
                       varnel::TaskManagerOps(m_taskManager).GetProfileInfo(m_taskManager, kProductProfile, &settings),
                       " profile = Product");
   YZO_CHECK_RESULT_AT(kSource, kLineSetEnabled, SetEnabled(settings.m_n1144 == 1, announce));
-  YZO_CHECK_RESULT_AT(kSource, kLineSetDisplay, SetDisplay(settings.m_a48[kDisplayWord] == 1, announce));
+  YZO_CHECK_RESULT_AT(kSource, kLineSetDisplay, SetDisplay(settings.InterfaceDisplayed() == 1, announce));
 }
 
 yzo::result_t InterfaceDisplayModeProvider::SetEnabled(bool value, bool announce) {

@@ -1,14 +1,22 @@
 #include "shell_extension/shell_extension_factory.h"
 
+#include "shell_extension/dpe_response_impl.h"
+#include "shell_extension/shell_extension_impl.h"
+#include "shell_extension/shell_extension_operations_provider_impl.h"
 #include "yzo/factory_table.h"
 
 namespace product::facade::shell_extension {
 namespace {
 
+// Objects in a block of the locator's allocator.
+template <class X>
+constexpr yzo::FactoryCreator kLocatorObject =
+    &yzo::GenericObjectFactory<X, yzo::LocatorObjectFactory, yzo::kConstructionContext>::Create;
+
 constexpr yzo::FactoryRow kClasses[] = {
-    {kShellExtensionImplClsid, nullptr},
-    {kDPEResponseImplClsid, nullptr},
-    {kShellExtensionOperationsProviderImplClsid, nullptr},
+    {kShellExtensionImplClsid, kLocatorObject<ShellExtensionImpl>},
+    {kDPEResponseImplClsid, kLocatorObject<DPEResponseImpl>},
+    {kShellExtensionOperationsProviderImplClsid, kLocatorObject<ShellExtensionOperationsProviderImpl>},
 };
 
 }  // namespace
