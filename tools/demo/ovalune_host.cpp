@@ -30,6 +30,8 @@ constexpr demo::Scenario kScenarios[] = {
     {"services", "an event written to the event log, the system idle state, profile statistics ticks",
      demo::RunServices},
     {"tasks", "the tray's task list and counts, and the task events, while a scan starts and ends", demo::RunTasks},
+    {"shell", "the shell extension's commands: a context scan started in the runtime, file encryption, reputation",
+     demo::RunShell},
     {"offline", "report events kept in the connector's offline store while no connector is set, and replayed",
      demo::RunOffline},
 };

@@ -58,6 +58,10 @@ int RunDevices(Context& context);
 // The protection manager: a confirmed pause with a timed resume that the runtime carries out.
 int RunPause(Context& context);
 
+// The Explorer shell extension: the commands it offers, a context scan started as a scan profile
+// of the runtime, the archive window in the tray, a reputation request and its answer to the product.
+int RunShell(Context& context);
+
 // An object of the class through the module's factory, asked for interface I; null with the
 // creation's result in result when it fails.
 template <class I>
