@@ -67,7 +67,7 @@ constexpr ClassEntry kOwn[] = {
     {0xe154b5b6, "product::facade::component_status_provider::ComponentStatusChangeEventsImpl", false},
     {0x022f6abb, "product::facade::component_status_provider::ComponentStatusProviderImpl", false},
     {0xeb347eb7, "product::facade::component_info::ComponentInfoProviderImpl", false},
-    {0xa6b97d6b, "product::facade::DeviceMonitorEventsDispatcher", false},
+    {0xa6b97d6b, "product::facade::DeviceMonitorEventsDispatcher", true},
     {0x7de8c60b, "product::facade::OnDemandTaskStatisticsMonitor", false},
     {0x2e5a24a3, "product::facade::TracerCategoryFilter", true},
 };

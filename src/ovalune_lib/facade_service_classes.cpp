@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "ovalune_lib/bad_usb_state_provider.h"
+#include "ovalune_lib/device_monitor_events_dispatcher.h"
 #include "ovalune_lib/event_log_notifier.h"
 #include "ovalune_lib/interface_display_mode_provider.h"
 #include "ovalune_lib/product_state_reader_impl.h"
@@ -30,7 +31,7 @@ constexpr yzo::FactoryRow kRows[] = {
     {component_status_provider::kComponentStatusChangeEventsImplClsid, nullptr},
     {component_status_provider::kComponentStatusProviderImplClsid, nullptr},
     {component_info::kComponentInfoProviderImplClsid, nullptr},
-    {kDeviceMonitorEventsDispatcherClsid, nullptr},
+    {kDeviceMonitorEventsDispatcherClsid, &yzo::GenericObject2Factory<DeviceMonitorEventsDispatcher>::Create},
     {kOnDemandTaskStatisticsMonitorClsid, nullptr},
     {kTracerCategoryFilterClsid, &yzo::GenericObject2Factory<TracerCategoryFilter>::Create},
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/varnel_string.h"
+#include "yzo/check.h"
 #include "yzo/text.h"
 
 namespace vn_yzo {
@@ -31,6 +32,22 @@ void VarnelStringToStdString(yzo::types::basic_string_t<char>& out, const cWideS
   // The conversion writes a terminator; the bound guards against a runtime that did not.
   const std::size_t length = data ? strnlen(data, buffer.allocated()) : 0;
   out = yzo::types::basic_string_t<char>(data, static_cast<std::uint32_t>(length));
+}
+
+void TextFromStringObject(yzo::types::basic_string_t<char16_t>& out,
+                          const std::function<varnel::result_t(VarnelObject)>& call) {
+  cWideStr text;  // on the legacy heap, freed when it goes
+  varnel::result_t r = 0;
+  {
+    ScopedStringObject object(&text);
+    // Made by the constructor; asking again gives the failure's result.
+    if (!object.Get()) YZO_CHECK_LEGACY(object.Create());
+    r = call(object.Get());
+  }  // closed: its text is copied back into text
+  YZO_CHECK_LEGACY(r);
+  yzo::types::basic_string_t<char16_t> converted;
+  VarnelStringToYzoString(converted, text);
+  out = std::move(converted);
 }
 
 }  // namespace vn_yzo

@@ -29,23 +29,6 @@ const varnel::ProductServicesTable& ProductServicesOps(VarnelObject service) noe
   return *static_cast<const varnel::ProductServicesTable*>(service->ownTable);
 }
 
-// Lends a string object to localize, then hands its text over to out (with its allocator).
-template <class Localize>
-void LocalizeInto(text_t& out, Localize&& localize) {
-  cWideStr text;  // on the legacy heap, freed when it goes
-  varnel::result_t r = 0;
-  {
-    ScopedStringObject object(&text);
-    // Made by the constructor; asking again gives the failure's result.
-    if (!object.Get()) YZO_CHECK_LEGACY(object.Create());
-    r = localize(object.Get());
-  }  // closed: its text is copied back into text
-  YZO_CHECK_LEGACY(r);
-  text_t converted;
-  vn_yzo::VarnelStringToYzoString(converted, text);
-  out = std::move(converted);
-}
-
 }  // namespace
 
 VarnelLocalizerImpl::VarnelLocalizerImpl(yzo::IServiceLocator* locator)
@@ -67,7 +50,7 @@ VarnelLocalizerImpl::~VarnelLocalizerImpl() {
 yzo::result_t VarnelLocalizerImpl::LocalizeString(const yzo::types::basic_string_t<char>& key, text_t& text) {
   return yzo::CallWithLocatorBoundary(GetLocator(), "", [&] {
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kLocalizeString << " begin.";
-    LocalizeInto(text, [&](VarnelObject object) {
+    vn_yzo::TextFromStringObject(text, [&](VarnelObject object) {
       return ProductServicesOps(m_productServices).LocalizeText(m_productServices, key.c_str(), object);
     });
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kLocalizeString << " end.";
@@ -80,7 +63,7 @@ yzo::result_t VarnelLocalizerImpl::LocalizeStruct(std::uint32_t structId,
   return yzo::CallWithLocatorBoundary(GetLocator(), "", [&] {
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kLocalizeStruct << " begin.";
     const std::shared_ptr<cSerializable> record = DeserializeVarnelStruct(structId, structure);
-    LocalizeInto(text, [&](VarnelObject object) {
+    vn_yzo::TextFromStringObject(text, [&](VarnelObject object) {
       return ProductServicesOps(m_productServices).LocalizeStruct(m_productServices, key.c_str(), record.get(), object);
     });
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kLocalizeStruct << " end.";

@@ -21,6 +21,7 @@ constexpr result_t eInvalidArgument = 0x80000046;
 constexpr result_t eUnspecified = 0x8000004b;
 constexpr result_t eNotFound = 0x8000004c;
 constexpr result_t eTypeMismatch = 0x8000005d;
+constexpr result_t eNotReady = 0x80000063;
 constexpr result_t eAlreadyDone = 0x80000067;
 constexpr result_t eInvalidState = 0x8000006a;
 constexpr result_t eInsufficientResources = 0x8000006c;
