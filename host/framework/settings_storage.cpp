@@ -152,7 +152,7 @@ yzo::result_t SettingsStorage::Open(const char* rootPath, const std::uint32_t* m
   return yzo::eOk;
 }
 
-const SampleComponent kSampleComponents[15] = {
+const SampleComponent kSampleComponents[16] = {
     {"Protection", "File_Monitoring", "01543161CCDC542D8DC6D5E17B26530F", "fm"},
     {"Protection", "Web_Monitoring", "347C61EC1B247CA086AEAEB3060B1445", "wm"},
     {"Protection", "Mail_Monitoring", "6C30", "mm"},
@@ -166,6 +166,7 @@ const SampleComponent kSampleComponents[15] = {
     {"Controls", "EntAppControl", "AB06CA9328F75D5F7A8BF011C707D2F9", "ac"},
     {"Controls", "AdaptiveAnomaliesControl", "07161905CBE4ADBE9012E537E74E4536", "aac"},
     {"Controls", "KeyboardAuthorization", "2979E4033E64C7243C03B17238CB1C40", "ka"},
+    {"Encryption", "DiskEncryption", "6F1D0A5C29B84E7F8C3A51D2E4B6F7A8", "fde"},
     {"Encryption", "FileEncryption", "C6049F8841C4CFF5431B2A56A9DAE6CD", "fle"},
     {nullptr, "HipsTask", "E297A9954F20A641CC4614E807E2970A", "hips"},
 };

@@ -78,7 +78,7 @@ struct SampleComponent {
   const char* guid;
   const char* type;
 };
-extern const SampleComponent kSampleComponents[15];
+extern const SampleComponent kSampleComponents[16];
 void AddSampleComponents(SettingsStorage& storage);
 // A component profile under group ("" for the top level) that passes every filter.
 void AddComponentProfile(SettingsStorage& storage, const std::string& group, const std::string& name,

@@ -16,6 +16,8 @@ constexpr varnel::result_t kNotFound = 0x8000d002;
 constexpr std::uint32_t kGuiErrorInfo = 0x130500;
 constexpr std::uint32_t kErrorCodeOffset = 84;
 constexpr std::uint32_t kComponentOffset = 88;
+constexpr std::uint32_t kProfileBase = 0x160c00;
+constexpr std::uint32_t kProfileNameOffset = 24;
 
 // The service objects alive, by handle: the table's functions find their object here.
 std::mutex g_servicesLock;
@@ -56,6 +58,23 @@ ProductServices::ProductServices(Runtime& runtime)
     : m_runtime(runtime), m_handle(runtime.taskManager().AddService("ProductServices", &kTable)) {
   m_templates["s_ProfileError(Component, ErrorCode)"] = u"{Component} failed with the error {ErrorCode}";
   m_templates["s_ProductName"] = u"Ovalune Endpoint Protection";
+  m_templates["switch(name, \"ProfileName\")"] = u"{ProfileDisplayName}";
+  m_displayNames = {
+      {u"File_Monitoring", u"File Threat Protection"},
+      {u"Web_Monitoring", u"Web Threat Protection"},
+      {u"Mail_Monitoring", u"Mail Threat Protection"},
+      {u"Firewall", u"Firewall"},
+      {u"HipsTask", u"Host Intrusion Prevention"},
+      {u"DeviceControl", u"Device Control"},
+      {u"WebControl", u"Web Control"},
+      {u"ZUN", u"Cloud Reputation Network"},
+      {u"FDE", u"Full Disk Encryption"},
+      {u"Bitlocker", u"BitLocker Management"},
+      {u"CloudControl", u"Cloud Control"},
+      {u"RemovableDeviceEncryption", u"Removable Drive Encryption"},
+      {u"FileEncryption", u"File Level Encryption"},
+      {u"AMSI", u"AMSI Protection Provider"},
+  };
   const std::lock_guard<std::mutex> lock(g_servicesLock);
   g_services[m_handle] = this;
 }
@@ -68,6 +87,11 @@ ProductServices::~ProductServices() {
 void ProductServices::SetTemplate(const std::string& key, std::u16string text) {
   const std::lock_guard<std::mutex> lock(m_mutex);
   m_templates[key] = std::move(text);
+}
+
+void ProductServices::SetProfileDisplayName(const std::string& name, std::u16string text) {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  m_displayNames[std::u16string(name.begin(), name.end())] = std::move(text);
 }
 
 std::vector<ProductServices::Call> ProductServices::Calls() const {
@@ -88,6 +112,7 @@ varnel::result_t ProductServices::Localize(Operation operation, const char* key,
                                            VarnelObject text) {
   if (!key || !text) return varnel::kInvalidArgument;
   std::u16string result;
+  std::u16string profileName, displayName;
   {
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_calls.push_back({operation, key, record ? SerIdOf(record) : 0xFFFFFFFF});
@@ -95,6 +120,12 @@ varnel::result_t ProductServices::Localize(Operation operation, const char* key,
     const auto found = m_templates.find(key);
     if (found == m_templates.end()) return kNotFound;
     result = found->second;
+    if (record && IsBasedOn(record, kProfileBase)) {
+      profileName =
+          ViewOf(*reinterpret_cast<const WideStrData*>(reinterpret_cast<const char*>(record) + kProfileNameOffset));
+      const auto display = m_displayNames.find(profileName);
+      displayName = display == m_displayNames.end() ? profileName : display->second;
+    }
   }
   if (record) {
     Replace(result, u"{SerId}", Hex32(SerIdOf(record)));
@@ -103,6 +134,10 @@ varnel::result_t ProductServices::Localize(Operation operation, const char* key,
       const auto* component =
           reinterpret_cast<const WideStrData*>(reinterpret_cast<const char*>(record) + kComponentOffset);
       Replace(result, u"{Component}", ViewOf(*component));
+    }
+    if (IsBasedOn(record, kProfileBase)) {
+      Replace(result, u"{ProfileDisplayName}", displayName);
+      Replace(result, u"{ProfileName}", profileName);
     }
   }
   Object* object = m_runtime.Resolve(text);

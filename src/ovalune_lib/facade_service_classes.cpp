@@ -3,6 +3,9 @@
 #include <iterator>
 
 #include "ovalune_lib/bad_usb_state_provider.h"
+#include "ovalune_lib/component_info/component_info_provider_impl.h"
+#include "ovalune_lib/component_status_provider/component_status_change_events_impl.h"
+#include "ovalune_lib/component_status_provider/component_status_provider_impl.h"
 #include "ovalune_lib/device_monitor_events_dispatcher.h"
 #include "ovalune_lib/event_log_notifier.h"
 #include "ovalune_lib/interface_display_mode_provider.h"
@@ -28,9 +31,12 @@ constexpr yzo::FactoryRow kRows[] = {
     {kBadUsbStateProviderClsid, &yzo::GenericObject2Factory<BadUsbStateProvider>::Create},
     {kProductStateReaderImplClsid, &yzo::GenericObject2Factory<ProductStateReaderImpl>::Create},
     {kProfileStatisticsMonitorClsid, &yzo::GenericObject2Factory<ProfileStatisticsMonitor>::Create},
-    {component_status_provider::kComponentStatusChangeEventsImplClsid, nullptr},
-    {component_status_provider::kComponentStatusProviderImplClsid, nullptr},
-    {component_info::kComponentInfoProviderImplClsid, nullptr},
+    {component_status_provider::kComponentStatusChangeEventsImplClsid,
+     &yzo::GenericObject2Factory<component_status_provider::ComponentStatusChangeEventsImpl>::Create},
+    {component_status_provider::kComponentStatusProviderImplClsid,
+     &yzo::GenericObject2Factory<component_status_provider::ComponentStatusProviderImpl>::Create},
+    {component_info::kComponentInfoProviderImplClsid,
+     &yzo::GenericObject2Factory<component_info::ComponentInfoProviderImpl>::Create},
     {kDeviceMonitorEventsDispatcherClsid, &yzo::GenericObject2Factory<DeviceMonitorEventsDispatcher>::Create},
     {kOnDemandTaskStatisticsMonitorClsid, nullptr},
     {kTracerCategoryFilterClsid, &yzo::GenericObject2Factory<TracerCategoryFilter>::Create},
