@@ -302,6 +302,51 @@ TEST_F(TaskManagerTest, ProfilesFromATemplateWithTheirSettings) {
   EXPECT_EQ(ops.SetProfileSettings(taskManager(), "NoSuchProfile", &settings, 0, 0), 0x8000d002u);
 }
 
+TEST_F(TaskManagerTest, TemplateSettingsAndRequestOperationsFailOnDemand) {
+  using Operation = refhost::legacy::TaskManager::Operation;
+  const varnel::TaskManagerTable& ops = varnel::TaskManagerOps(taskManager());
+  refhost::legacy::TaskManager& tm = runtime->taskManager();
+  cProfile profile(0x397);
+  cODSSettings settings;
+  cProfileAction action;
+  tm.failures()[Operation::kCreateProfile].FailNth(1, 0x800000c5);
+  EXPECT_EQ(ops.CreateProfile(taskManager(), "Scan_Objects", &profile, 1, 0), 0x800000c5u);
+  EXPECT_TRUE(profile.m_sName.empty());
+  tm.failures()[Operation::kGetDefaultSettings].FailNth(1, 0x80000041);
+  EXPECT_EQ(ops.GetDefaultSettings(taskManager(), "Scan_Objects", 0xFFFFFFFE, 0, &settings), 0x80000041u);
+  tm.failures()[Operation::kSetProfileSettings].FailNth(1, 0x8000d002);
+  EXPECT_EQ(ops.SetProfileSettings(taskManager(), "Scan_Objects", &settings, 0, 0), 0x8000d002u);
+  tm.failures()[Operation::kSendRequest].FailNth(1, 0x800000d1);
+  EXPECT_EQ(ops.SendRequest(taskManager(), nullptr, 0x130200, &action), 0x800000d1u);
+  EXPECT_TRUE(tm.ProductRequests().empty());
+  // Each point failed its one call only.
+  EXPECT_EQ(ops.SendRequest(taskManager(), nullptr, 0x130200, &action), 0u);
+  EXPECT_EQ(ops.CreateProfile(taskManager(), "Scan_Objects", &profile, 1, 0), 0u);
+  tm.WaitIdle();
+}
+
+TEST_F(TaskManagerTest, TheFileEncryptionComponentHoldsItsSettings) {
+  refhost::legacy::TaskManager& tm = runtime->taskManager();
+  cProfileEx profile;
+  EXPECT_EQ(GetProfileInfo(taskManager(), "FileEncryption", &profile), 0x8000d002u) << "not in a new runtime";
+  tm.AddFileEncryptionProfile();
+  ASSERT_EQ(GetProfileInfo(taskManager(), "FileEncryption", &profile), 0u);
+  const cSerializable* settings = profile.m_cfg.m_pCfgData.get();
+  ASSERT_TRUE(settings);
+  EXPECT_TRUE(settings->IsBasedOn(0x94232afc));
+  EXPECT_EQ(settings->GetSize(), 192u);
+  std::uint32_t words[5];
+  std::memcpy(words, reinterpret_cast<const char*>(settings) + 172, sizeof(words));
+  EXPECT_EQ(std::vector<std::uint32_t>(std::begin(words), std::end(words)),
+            (std::vector<std::uint32_t>{3, 1, 1, 0, 1}));
+  ASSERT_TRUE(tm.SetSettingsWord("FileEncryption", refhost::legacy::file_encryption_offset::kFlags[1], 7, false));
+  cProfileEx again;
+  ASSERT_EQ(GetProfileInfo(taskManager(), "FileEncryption", &again), 0u);
+  std::memcpy(words, reinterpret_cast<const char*>(again.m_cfg.m_pCfgData.get()) + 172, sizeof(words));
+  EXPECT_EQ(words[3], 7u);
+  tm.WaitIdle();
+}
+
 TEST_F(TaskManagerTest, RequestsAndTaskParameters) {
   const varnel::TaskManagerTable& ops = varnel::TaskManagerOps(taskManager());
   cProfileAction action;
