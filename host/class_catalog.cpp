@@ -68,7 +68,7 @@ constexpr ClassEntry kOwn[] = {
     {0x022f6abb, "product::facade::component_status_provider::ComponentStatusProviderImpl", true},
     {0xeb347eb7, "product::facade::component_info::ComponentInfoProviderImpl", true},
     {0xa6b97d6b, "product::facade::DeviceMonitorEventsDispatcher", true},
-    {0x7de8c60b, "product::facade::OnDemandTaskStatisticsMonitor", false},
+    {0x7de8c60b, "product::facade::OnDemandTaskStatisticsMonitor", true},
     {0x2e5a24a3, "product::facade::TracerCategoryFilter", true},
 };
 static_assert(std::size(kShellExtension) == 3 && std::size(kConnector) == 8 && std::size(kOwn) == 47);

@@ -9,6 +9,7 @@
 #include "ovalune_lib/device_monitor_events_dispatcher.h"
 #include "ovalune_lib/event_log_notifier.h"
 #include "ovalune_lib/interface_display_mode_provider.h"
+#include "ovalune_lib/on_demand_task_statistics_monitor.h"
 #include "ovalune_lib/product_state_reader_impl.h"
 #include "ovalune_lib/profile_statistics_monitor.h"
 #include "ovalune_lib/screen_saver_state_dispatcher.h"
@@ -38,7 +39,7 @@ constexpr yzo::FactoryRow kRows[] = {
     {component_info::kComponentInfoProviderImplClsid,
      &yzo::GenericObject2Factory<component_info::ComponentInfoProviderImpl>::Create},
     {kDeviceMonitorEventsDispatcherClsid, &yzo::GenericObject2Factory<DeviceMonitorEventsDispatcher>::Create},
-    {kOnDemandTaskStatisticsMonitorClsid, nullptr},
+    {kOnDemandTaskStatisticsMonitorClsid, &yzo::GenericObject2Factory<OnDemandTaskStatisticsMonitor>::Create},
     {kTracerCategoryFilterClsid, &yzo::GenericObject2Factory<TracerCategoryFilter>::Create},
 };
 static_assert(std::size(kRows) == 15);

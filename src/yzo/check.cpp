@@ -35,4 +35,12 @@ void TraceFailedCheck(ITracer* tracer, const CheckSite& site) noexcept {
   YZO_TRACE(tracer, eTraceError) << site << "result = false";
 }
 
+void TraceFailedCheck(ITracer* tracer, const CheckSite& site, result_t result, std::string_view message) noexcept {
+  YZO_TRACE(tracer, eTraceError) << site << "result = " << trace::hex32(result) << message;
+}
+
+void TraceFailedCheck(ITracer* tracer, const CheckSite& site, std::string_view message) noexcept {
+  YZO_TRACE(tracer, eTraceError) << site << "result = false" << message;
+}
+
 }  // namespace yzo::detail

@@ -441,9 +441,13 @@ TEST(CheckTest, TracedOnlyChecks) {
   const yzo::detail::CheckSite site{"regmon", 88, "RegNotifyChangeKeyValue", "r == 0"};
   yzo::detail::TraceFailedCheck(tracer.get(), site, 0x80070005);
   yzo::detail::TraceFailedCheck(tracer.get(), site);
-  EXPECT_EQ(tracer->Texts(),
-            (std::vector<std::string>{"regmon:88(RegNotifyChangeKeyValue),(r == 0) failed: result = 0x80070005",
-                                      "regmon:88(RegNotifyChangeKeyValue),(r == 0) failed: result = false"}));
+  yzo::detail::TraceFailedCheck(tracer.get(), site, 0x80070005, "ns::F failed");
+  yzo::detail::TraceFailedCheck(tracer.get(), site, "ns::F no");
+  EXPECT_EQ(tracer->Texts(), (std::vector<std::string>{
+                                 "regmon:88(RegNotifyChangeKeyValue),(r == 0) failed: result = 0x80070005",
+                                 "regmon:88(RegNotifyChangeKeyValue),(r == 0) failed: result = false",
+                                 "regmon:88(RegNotifyChangeKeyValue),(r == 0) failed: result = 0x80070005ns::F failed",
+                                 "regmon:88(RegNotifyChangeKeyValue),(r == 0) failed: result = falsens::F no"}));
 }
 
 }  // namespace

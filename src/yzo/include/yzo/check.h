@@ -2,6 +2,7 @@
 // Check routines: a failed check throws a framework exception carrying the site's file and line.
 // Sites whose file text and line are fixed pass them explicitly (the _AT forms).
 #include <cstdint>
+#include <string_view>
 
 #include "yzo/exception.h"
 #include "yzo/interfaces.h"
@@ -31,6 +32,9 @@ constexpr const char* OptionalMessage(const char* message) noexcept { return mes
 // "result = false".
 void TraceFailedCheck(ITracer* tracer, const CheckSite& site, result_t result) noexcept;
 void TraceFailedCheck(ITracer* tracer, const CheckSite& site) noexcept;
+// The same lines with a text written right after the result.
+void TraceFailedCheck(ITracer* tracer, const CheckSite& site, result_t result, std::string_view message) noexcept;
+void TraceFailedCheck(ITracer* tracer, const CheckSite& site, std::string_view message) noexcept;
 
 }  // namespace yzo::detail
 

@@ -333,6 +333,15 @@ class EventDispatcher2 : public ISubscription {
     });
   }
 
+  // The entries in use, counted under the lock: those with a subscriber, and those whose
+  // unsubscribed subscriber a delivery still pins.
+  std::uint32_t CountEntriesInUse() noexcept {
+    CriticalSectionGuard guard(m_lock);
+    std::uint32_t count = 0;
+    m_entries.ForEach(m_entries.size(), [&](const SubscriberEntry& entry) { count += entry.IsFree() ? 0 : 1; });
+    return count;
+  }
+
   // The number of entries, free ones included (entries are never removed).
   std::uint32_t EntryCount() const noexcept { return m_entries.size(); }
 
