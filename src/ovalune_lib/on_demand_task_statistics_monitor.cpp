@@ -66,7 +66,7 @@ void Check(yzo::result_t r, std::uint32_t line, std::string_view fn, std::string
   if (yzo::Succeeded(r)) return;
   std::string message(fn);
   message += text;
-  yzo::detail::ThrowCheckResultFailed(kSource, line, r, message.c_str());
+  yzo::ThrowCheckResultFailed(kSource, line, r, message.c_str());
 }
 
 // An out parameter of an interface type.
@@ -296,9 +296,8 @@ yzo::result_t Impl::SubscribeByName(const yzo::types::basic_string_t<char16_t>& 
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kSubscribeByName << " subscriber = 0x" << Hex(subscriber)
                                          << " taskName = " << taskName;
     if (!IsSupportedTaskStatistics(taskName)) {
-      yzo::detail::TraceFailedCheck(
-          m_tracer.get(), {kSource, __LINE__, kSupportedExpression, "bool"},
-          std::string(kSubscribeByName) + " task name " + Utf8(taskName) + " is not supported");
+      yzo::TraceFailedCheck(m_tracer.get(), {kSource, __LINE__, kSupportedExpression, "bool"},
+                            std::string(kSubscribeByName) + " task name " + Utf8(taskName) + " is not supported");
       return yzo::eNotSupported;
     }
     return SubscribeImpl(subscriber, SubscriptionType::ByName, Filter(taskName, {}, 0));
@@ -362,27 +361,26 @@ yzo::result_t Impl::StartAndSubscribe(const yzo::types::basic_string_t<char16_t>
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kStartAndSubscribe << " subscriber = 0x" << Hex(subscriber)
                                          << " taskName = " << taskName << " initiator = " << initiator;
     if (!IsSupportedTaskStatistics(taskName)) {
-      yzo::detail::TraceFailedCheck(
-          m_tracer.get(), {kSource, __LINE__, kSupportedExpression, "bool"},
-          std::string(kStartAndSubscribe) + " task name " + Utf8(taskName) + " is not supported");
+      yzo::TraceFailedCheck(m_tracer.get(), {kSource, __LINE__, kSupportedExpression, "bool"},
+                            std::string(kStartAndSubscribe) + " task name " + Utf8(taskName) + " is not supported");
       return yzo::eNotSupported;
     }
     yzo::intrusive_ptr<IOnDemandTask> onDemandTask;
     if (const yzo::result_t r = m_onDemandTm->GetTask(taskName, Out(onDemandTask)); yzo::Failed(r)) {
-      yzo::detail::TraceFailedCheck(
-          m_tracer.get(), {kSource, __LINE__, "m_onDemandTm->GetTask(taskName, onDemandTask.Ref())", kSucceeded}, r,
-          std::string(kStartAndSubscribe) + " failed on GetTask");
+      yzo::TraceFailedCheck(m_tracer.get(),
+                            {kSource, __LINE__, "m_onDemandTm->GetTask(taskName, onDemandTask.Ref())", kSucceeded}, r,
+                            std::string(kStartAndSubscribe) + " failed on GetTask");
       return r;
     }
     if (const yzo::result_t r = SubscribeImpl(subscriber, SubscriptionType::ByName,
                                               Filter(taskName, {}, app_core::task_manager::InvalidTaskSessionId));
         yzo::Failed(r)) {
-      yzo::detail::TraceFailedCheck(m_tracer.get(),
-                                    {kSource, __LINE__,
-                                     "SubscribeImpl(subscriber, SubscriptionType::ByName, { taskName, u\"\", "
-                                     "app_core::task_manager::InvalidTaskSessionId })",
-                                     kSucceeded},
-                                    r, std::string(kStartAndSubscribe) + " failed on subscribe.");
+      yzo::TraceFailedCheck(m_tracer.get(),
+                            {kSource, __LINE__,
+                             "SubscribeImpl(subscriber, SubscriptionType::ByName, { taskName, u\"\", "
+                             "app_core::task_manager::InvalidTaskSessionId })",
+                             kSucceeded},
+                            r, std::string(kStartAndSubscribe) + " failed on subscribe.");
       return r;
     }
     try {
@@ -406,7 +404,7 @@ yzo::result_t Impl::Unsubscribe(Events* subscriber) {
     const yzo::result_t r = Dispatcher::Unsubscribe(subscriber);
     m_registry.Remove(subscriber);
     if (yzo::Failed(r)) {
-      yzo::detail::TraceFailedCheck(
+      yzo::TraceFailedCheck(
           m_tracer.get(),
           {kSource, __LINE__,
            "yzo::EventDispatcher2<IOnDemandTaskStatisticsMonitorEventsSubscription>::Unsubscribe(subscriber)",

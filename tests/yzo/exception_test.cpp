@@ -439,10 +439,10 @@ TEST(CheckTest, LegacyCheckThrowsTheConvertedResult) {
 TEST(CheckTest, TracedOnlyChecks) {
   auto tracer = refhost::Make<refhost::Tracer>();
   const yzo::detail::CheckSite site{"regmon", 88, "RegNotifyChangeKeyValue", "r == 0"};
-  yzo::detail::TraceFailedCheck(tracer.get(), site, 0x80070005);
-  yzo::detail::TraceFailedCheck(tracer.get(), site);
-  yzo::detail::TraceFailedCheck(tracer.get(), site, 0x80070005, "ns::F failed");
-  yzo::detail::TraceFailedCheck(tracer.get(), site, "ns::F no");
+  yzo::TraceFailedCheck(tracer.get(), site, 0x80070005);
+  yzo::TraceFailedCheck(tracer.get(), site);
+  yzo::TraceFailedCheck(tracer.get(), site, 0x80070005, "ns::F failed");
+  yzo::TraceFailedCheck(tracer.get(), site, "ns::F no");
   EXPECT_EQ(tracer->Texts(), (std::vector<std::string>{
                                  "regmon:88(RegNotifyChangeKeyValue),(r == 0) failed: result = 0x80070005",
                                  "regmon:88(RegNotifyChangeKeyValue),(r == 0) failed: result = false",
