@@ -1,0 +1,7 @@
+#include "scenario.h"
+
+namespace demo {
+
+int RunComponents(Context& context) { return RunTaskStatistics(context); }
+
+}  // namespace demo
