@@ -139,6 +139,25 @@ TEST(EventDispatcher2, FreeEntriesAreReusedAndParkedOnesAreNot) {
   EXPECT_EQ(third->calls, 1);
 }
 
+TEST(EventDispatcher2, EntriesInUseCountParkedSubscribersUntilTheirCallEnds) {
+  auto owner = yzo::MakeSimpleObject<Owner>();
+  auto first = yzo::MakeSimpleObject<Sink>();
+  auto second = yzo::MakeSimpleObject<Sink>();
+  EXPECT_EQ(owner->CountEntriesInUse(), 0u);
+  owner->Subscribe(first.get());
+  owner->Subscribe(second.get());
+  EXPECT_EQ(owner->CountEntriesInUse(), 2u);
+  second->action = [&] {
+    EXPECT_EQ(owner->Unsubscribe(second.get()), yzo::eFalse);
+    EXPECT_EQ(owner->CountEntriesInUse(), 2u) << "pinned by this call";
+  };
+  owner->Raise(1);
+  EXPECT_EQ(owner->CountEntriesInUse(), 1u);
+  owner->Unsubscribe(first.get());
+  EXPECT_EQ(owner->CountEntriesInUse(), 0u);
+  EXPECT_EQ(owner->EntryCount(), 2u) << "free entries stay listed";
+}
+
 // Another thread's delivery is inside the subscriber's call; the waiting unsubscribe returns only
 // after that call has returned.
 TEST(EventDispatcher2, WaitingUnsubscribeWaitsForTheCallInFlight) {
