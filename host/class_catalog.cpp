@@ -50,7 +50,7 @@ constexpr ClassEntry kOwn[] = {
     {0x02856877, "product::facade::tray::ObjectSkipper", false},
     {0xbb0cad19, "product::facade::tray::MessageBoxProvider", false},
     {0xb0d5b93b, "product::facade::tray::ZunReputationDispatcher", true},
-    {0x8c57c2ee, "product::facade::tray::ZunAgreementEventsController", false},
+    {0x8c57c2ee, "product::facade::tray::ZunAgreementEventsController", true},
     {0xe9da34ca, "product::facade::tray::DebugInformationImpl", false},
     {0xbfb52177, "product::facade::tray::ComponentsStatisticsController", true},
     {0x41d0c6c3, "product::facade::tray::ComplainEventPublisher", true},

@@ -1,5 +1,6 @@
 #include "ovalune_lib/zun_agreement_manager.h"
 
+#include "product_tray_facade_lib/zun_helpers.h"
 #include "yzo/boundary.h"
 #include "yzo/check.h"
 #include "yzo/trace.h"
@@ -12,14 +13,6 @@ constexpr std::uint32_t kLineAgreement = 29;
 constexpr std::uint32_t kLineConfirm = 50;
 constexpr char kSetChoice[] = "[product::facade::ZunAgreementManager::SetChoiceCurrentAgreement] ";
 
-ZunServiceChoice Choice(enZunService service, const yzo::types::basic_string_t<char16_t>& agreementId, bool accepted) {
-  ZunServiceChoice choice;
-  choice.service = service;
-  choice.agreementId = agreementId;
-  choice.choice = accepted ? 1 : 0;
-  return choice;
-}
-
 }  // namespace
 
 yzo::result_t ZunAgreementManager::SetChoiceCurrentAgreement(bool requestAccepted, bool statisticsAccepted) {
@@ -30,9 +23,7 @@ yzo::result_t ZunAgreementManager::SetChoiceCurrentAgreement(bool requestAccepte
     const auto provider = yzo::GetInterface<IZunAgreementProvider>(GetLocator());
     ZunAgreement agreement;
     YZO_CHECK_RESULT_AT(kSource, kLineAgreement, provider->GetCurrentZunAgreement(&agreement));
-    yzo::types::vector_t<ZunServiceChoice> choices;
-    choices.push_back(Choice(eZunServiceRequests, agreement.requestsAgreementId, requestAccepted));
-    choices.push_back(Choice(eZunServiceStatistics, agreement.statisticsAgreementId, statisticsAccepted));
+    const auto choices = tray::MakeZunServiceChoices(agreement, requestAccepted ? 1 : 0, statisticsAccepted ? 1 : 0);
     YZO_CHECK_RESULT_AT(kSource, kLineConfirm, checker->ConfirmZunServices(choices));
   });
 }

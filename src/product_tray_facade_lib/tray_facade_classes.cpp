@@ -22,6 +22,7 @@
 #include "product_tray_facade_lib/tray_access_point_authorizer_impl.h"
 #include "product_tray_facade_lib/tray_reports_facade.h"
 #include "product_tray_facade_lib/tray_state_impl.h"
+#include "product_tray_facade_lib/zun_agreement_events_controller_impl.h"
 #include "product_tray_facade_lib/zun_reputation_impl.h"
 #include "yzo/object.h"
 
@@ -57,7 +58,7 @@ constexpr yzo::FactoryRow kRows[] = {
     {kObjectSkipperClsid, nullptr},
     {kMessageBoxProviderClsid, nullptr},
     {kZunReputationDispatcherClsid, &yzo::GenericObject2Factory<ZunReputationDispatcher>::Create},
-    {kZunAgreementEventsControllerClsid, nullptr},
+    {kZunAgreementEventsControllerClsid, &yzo::GenericObject2Factory<ZunAgreementEventsController>::Create},
     {kDebugInformationImplClsid, nullptr},
     {kComponentsStatisticsControllerClsid, &yzo::GenericObject2Factory<ComponentsStatisticsController>::Create},
     {kComplainEventPublisherClsid, &yzo::GenericObject2Factory<ComplainEventPublisher>::Create},

@@ -22,6 +22,34 @@ std::string ToString(ZunMode mode) {
   return text;
 }
 
+std::string ToString(ZunAgreementAcceptVerdict verdict) {
+  switch (verdict) {
+    case ZunAgreementAcceptVerdict::DoNotChange: return "DoNotChange";
+    case ZunAgreementAcceptVerdict::Accepted: return "Accepted";
+    case ZunAgreementAcceptVerdict::Discarded: return "Discarded";
+  }
+  const auto bits = static_cast<std::uint32_t>(verdict);
+  std::string text = "DoNotChange";
+  if (bits & 1) text += "|Accepted";
+  if (bits & 2) text += "|Discarded";
+  return text;
+}
+
+yzo::types::vector_t<ZunServiceChoice> MakeZunServiceChoices(const ZunAgreement& agreement,
+                                                             std::uint32_t requestsAccepted,
+                                                             std::uint32_t statisticsAccepted) {
+  yzo::types::vector_t<ZunServiceChoice> choices;
+  ZunServiceChoice& requests = choices.emplace_back();
+  requests.service = eZunServiceRequests;
+  requests.agreementId = agreement.requestsAgreementId;
+  requests.accepted = requestsAccepted;
+  ZunServiceChoice& statistics = choices.emplace_back();
+  statistics.service = eZunServiceStatistics;
+  statistics.agreementId = agreement.statisticsAgreementId;
+  statistics.accepted = statisticsAccepted;
+  return choices;
+}
+
 namespace convert {
 
 tray::ModuleInfo ModuleInfo(const ModuleInformation& information) {

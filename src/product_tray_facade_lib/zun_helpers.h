@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 
+#include "contracts/zun_agreement.h"
 #include "contracts/zun_reputation.h"
 #include "yzo/interfaces.h"
 
@@ -14,6 +15,15 @@ namespace product::facade::tray {
 
 // "Global" or "Private"; any other value "Global" and, with bit 0, "|Private".
 std::string ToString(ZunMode mode);
+// "DoNotChange", "Accepted" or "Discarded"; any other value "DoNotChange" and, with bit 0,
+// "|Accepted", with bit 1 "|Discarded".
+std::string ToString(ZunAgreementAcceptVerdict verdict);
+
+// The checker's list of the agreement's two services, reputation requests (the agreement's fourth
+// text) first, then statistics (its fifth).
+yzo::types::vector_t<ZunServiceChoice> MakeZunServiceChoices(const ZunAgreement& agreement,
+                                                             std::uint32_t requestsAccepted,
+                                                             std::uint32_t statisticsAccepted);
 
 namespace convert {
 tray::ModuleInfo ModuleInfo(const ModuleInformation& information);

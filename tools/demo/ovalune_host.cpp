@@ -25,7 +25,9 @@ constexpr demo::Scenario kScenarios[] = {
     {"reports", "a page of report rows of the host's store through a cursor of the reports facade", demo::RunReports},
     {"devices", "devices by kind, an emergency access container's round trip and its one activation", demo::RunDevices},
     {"pause", "a confirmed pause of protection and the timed resume the runtime carries out", demo::RunPause},
-    {"reputation", "a reputation look-up: the window opened in the caller's tray and updated from the answer",
+    {"reputation",
+     "a reputation look-up: the window opened in the caller's tray and updated from the answer; a consent "
+     "request of a settings change, accepted by the tray",
      demo::RunReputation},
     {"services", "an event written to the event log, the system idle state, profile statistics ticks",
      demo::RunServices},

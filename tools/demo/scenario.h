@@ -37,7 +37,8 @@ int RunLegacyRoot(Context& context);
 int RunState(Context& context);
 
 // A reputation look-up of a file: the window opened in the caller's tray and updated from the
-// reputation service's answer on a thread of its own.
+// reputation service's answer on a thread of its own; then a consent request of a settings change
+// that the tray accepts, its verdict handed back to the client that asked.
 int RunReputation(Context& context);
 
 // The tray facade's reports: a page of report rows of the host's store through a cursor.
