@@ -400,6 +400,24 @@ TEST_F(TaskStatisticsMonitorTest, RefreshTellsTheFilteredStatesAndHoldsItsSubscr
   EXPECT_EQ(controller->Refresh(all.get()), 0x8000004bu);
 }
 
+TEST_F(TaskStatisticsMonitorTest, ATaskWhoseTypeCannotBeReadIsLeftOutOfTheWalk) {
+  tasks().StartTask(kScan);
+  tasks().StopTask(kScan, 0x30);
+  tasks().StartTask(kQuick);
+  ASSERT_TRUE(CreateMonitor()) << std::hex << lastResult;
+  ASSERT_EQ(monitor->Subscribe(all.get()), 0u);
+  ASSERT_EQ(all->Calls().front(), (Call{kQuick, 102, 2, 0}));
+  // The walk asks the scan's type first.
+  tasks().failures()[OnDemandTaskManager::Operation::kGetTaskType].FailNth(1, 0x8000004b);
+  ASSERT_EQ(As<IOnDemandTaskStatisticsMonitorController>(monitor.get())->Refresh(all.get()), 0u);
+  ASSERT_TRUE(all->WaitFor([](const std::vector<Call>& calls) {
+    return std::count(calls.begin(), calls.end(), Call{kQuick, 102, 2, 0}) == 2;
+  }));
+  // Notifications come in the order of the walk: the scan's would have come first.
+  for (const Call& c : all->Calls()) EXPECT_NE(c.name, kScan);
+  EXPECT_TRUE(Traced(300, "failed on IOnDemandTaskManager::GetTaskType"));
+}
+
 TEST_F(TaskStatisticsMonitorTest, ShutdownWithARunningTaskAndABusyNotificationStopsEverything) {
   ASSERT_TRUE(CreateMonitor()) << std::hex << lastResult;
   ASSERT_EQ(monitor->Subscribe(all.get()), 0u);
