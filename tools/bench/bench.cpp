@@ -4,7 +4,8 @@
 //  - the floor of any list that lets subscribers come and go during a delivery: that loop with one
 //    interlocked increment and decrement around each call,
 //  - boost::signals2, the library a C++ developer would pick instead,
-// with the heap allocations made per delivery counted.
+// with the heap allocations made per delivery counted; then the facade services' walks
+// (facade_services_bench.cpp).
 #include <windows.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include <boost/signals2/signal.hpp>
 
+#include "bench/facade_services_bench.h"
 #include "host/windows/import_patch.h"
 #include "yzo/event_dispatcher.h"
 #include "yzo/trace.h"
@@ -165,6 +167,9 @@ int main() {
         allocations, signalsAllocations, met ? "" : "  <- goal missed");
     ok = ok && met;
   }
+  heapPatch.reset();
+  mallocPatch.reset();
+  ok = bench::FacadeServicesBenchmarks() && ok;
   std::printf(ok ? "all goals met\n" : "a goal was missed\n");
   return ok ? 0 : 1;
 }

@@ -36,7 +36,10 @@ constexpr demo::Scenario kScenarios[] = {
      demo::RunShell},
     {"offline", "report events kept in the connector's offline store while no connector is set, and replayed",
      demo::RunOffline},
-    {"components", "the task statistics of a scan that the tray starts and follows", demo::RunComponents},
+    {"components",
+     "the component list with statuses, status changes once per change, a device burst, and the task statistics "
+     "of a scan that the tray starts and follows",
+     demo::RunComponents},
 };
 
 const demo::Scenario* Find(const char* name) {

@@ -58,11 +58,14 @@ int RunOffline(Context& context);
 int RunDevices(Context& context);
 // The protection manager: a confirmed pause with a timed resume that the runtime carries out.
 int RunPause(Context& context);
-// The product's components: a scan's statistics while it runs and its end.
-int RunComponents(Context& context);
 // An on-demand scan started and followed by the tray: its states, its statistics about once a
 // second, and its end with the last statistics and the result.
 int RunTaskStatistics(Context& context);
+
+// The product's components: the component list with statuses, versions and descriptions from the
+// host's settings storage and services, status changes published once per change, a device burst
+// handed on in one batch, and a scan's task statistics while it runs and its end.
+int RunComponents(Context& context);
 
 // The Explorer shell extension: the commands it offers, a context scan started as a scan profile
 // of the runtime, the archive window in the tray, a reputation request and its answer to the product.
