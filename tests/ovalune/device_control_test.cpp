@@ -6,12 +6,12 @@
 #include <windows.h>
 #include <sddl.h>
 
-#include <latch>
 #include <thread>
 #include <vector>
 
 #include "contracts/device_control.h"
 #include "emergency_container/emergency_container_composer_impl.h"
+#include "fixtures/wait_probe.h"
 #include "host/windows/clock_simulation.h"
 #include "module_fixture.h"
 
@@ -184,14 +184,14 @@ TEST_F(DeviceControlFacade, TwoActivationsAtTheSameMomentPassOnce) {
   const Bytes sid = CurrentUserSid();
   for (int round = 0; round < 8; ++round) {
     const Bytes fresh = round == 0 ? answer : Answer(Request(), [](ContainerData&) {});
-    std::latch start(2);
+    fixtures::StartGate start(2);
     yzo::result_t results[2] = {};
     std::thread a([&] {
-      start.arrive_and_wait();
+      EXPECT_TRUE(start.ArriveAndWait());
       results[0] = facade->ActivateEmergencyAccessContainer(&fresh, &sid, nullptr);
     });
     std::thread b([&] {
-      start.arrive_and_wait();
+      EXPECT_TRUE(start.ArriveAndWait());
       results[1] = facade->ActivateEmergencyAccessContainer(&fresh, &sid, nullptr);
     });
     a.join();
