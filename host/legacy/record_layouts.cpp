@@ -262,6 +262,7 @@ std::vector<RecordLayout> MakeLayouts() {
     ods.values.push_back({476, 1, 1});
     l.push_back(ods);
   }
+  l.push_back({0xbf7e0700, "cODSRuntimeParams", 16, kBase, {}, Defaults({{12, {1}}})});
   l.push_back({0x130100, "cBrowseFile", 72, 0x161600, {Text(56), Skip(68)}});
   l.push_back({0x130200, "cProfileAction", 72, 0x161600, {Text(56), Skip(68)}});
   l.push_back({0x130400, "cAskScanObjects", 488, 0x161600, {Nested(56, 0xbf7f0300), Text(472), Skip(484)}});

@@ -39,6 +39,8 @@ static_assert(sizeof(cScanObjectSettingsPair) == 444 && offsetof(cScanObjectSett
 static_assert(sizeof(cScanObjects) == 412 && offsetof(cScanObjects, m_aScanObjects) == 360 &&
               offsetof(cScanObjects, m_a372) == 372 && offsetof(cScanObjects, m_aPairs) == 396 &&
               offsetof(cScanObjects, m_n408) == 408);
+static_assert(sizeof(cODSRuntimeParams) == 16 && offsetof(cODSRuntimeParams, m_nEnabled) == 8 &&
+              offsetof(cODSRuntimeParams, m_nMode) == 12);
 static_assert(sizeof(cODSSettings) == 484 && offsetof(cODSSettings, m_a412) == 412 &&
               offsetof(cODSSettings, m_b476) == 476 && offsetof(cODSSettings, m_n480) == 480);
 static_assert(sizeof(cBrowseFile) == 72 && offsetof(cBrowseFile, m_sPath) == 56 &&
@@ -136,6 +138,12 @@ result_t cODSSettings::CopyFrom(const cODSSettings& source) noexcept {
   m_b476 = source.m_b476;
   m_n480 = source.m_n480;
   return r;
+}
+
+result_t cODSRuntimeParams::CopyFrom(const cODSRuntimeParams& source) noexcept {
+  m_nEnabled = source.m_nEnabled;
+  m_nMode = source.m_nMode;
+  return 0;
 }
 
 result_t cBrowseFile::CopyFrom(const cBrowseFile& source) noexcept {

@@ -151,6 +151,20 @@ struct cODSSettings : cScanObjects {
   varnel::result_t CopyFrom(const cODSSettings& source) noexcept;
 };
 
+// The run-time parameters of an on-demand scan task, exchanged with the task manager.
+struct cODSRuntimeParams : cSerializable {
+  static constexpr std::uint32_t kSerId = 0xbf7e0700;
+  using base_type = cSerializable;
+  using table_type = varnel::SerializableTable;
+
+  std::uint32_t m_nEnabled = 0;  // 0 or 1
+  std::uint32_t m_nMode = 1;
+
+  cODSRuntimeParams() noexcept { UseTableOf<cODSRuntimeParams>(); }
+  cODSRuntimeParams(cODSRuntimeParams&&) noexcept = default;
+  varnel::result_t CopyFrom(const cODSRuntimeParams& source) noexcept;
+};
+
 struct cBrowseFile : cTaskHeader {
   static constexpr std::uint32_t kSerId = 0x130100;
   using base_type = cTaskHeader;

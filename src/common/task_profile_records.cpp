@@ -236,6 +236,11 @@ void cProfile::ClearFields() noexcept {
 
 bool __thiscall cProfile::Slot13(const cSerializable*) noexcept { return false; }
 
+bool IsProfileRecordNamed(const cSerializable* record, const char* name) noexcept {
+  return record && record->IsBasedOn(cProfileBase::kSerId) &&
+         static_cast<const cProfileBase*>(record)->m_sName.Equals(name);
+}
+
 result_t cProfileExList::CopyFrom(const cProfileExList& source) noexcept { return m_aList.assign(source.m_aList); }
 
 void cProfileExList::ClearFields() noexcept { m_aList.Destroy(); }

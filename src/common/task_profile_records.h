@@ -221,6 +221,13 @@ struct cProfileBase : cSerializable {
   void ClearFields() noexcept;
 };
 
+// The legacy profile and task messages carry the profile's record (a cProfileBase or derived).
+constexpr std::uint32_t kProfileMessagesClass = 0xc5f5a72e;
+constexpr std::uint32_t kMsgProfileSettingsChanged = 0x1005;
+
+// record is a profile record whose name is the narrow text name; false for any other record.
+bool IsProfileRecordNamed(const cSerializable* record, const char* name) noexcept;
+
 struct cProfile : cProfileBase {
   static constexpr std::uint32_t kSerId = 0x160d00;
   using base_type = cProfileBase;

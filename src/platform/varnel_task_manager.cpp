@@ -22,10 +22,12 @@ namespace {
 constexpr const char* kSource = "shareduitls";
 }
 
-ScopedTmProvider::ScopedTmProvider(yzo::IServiceLocator* locator)
+ScopedTmProvider::ScopedTmProvider(yzo::IServiceLocator* locator) : ScopedTmProvider(locator, kSource, 229) {}
+
+ScopedTmProvider::ScopedTmProvider(yzo::IServiceLocator* locator, const char* source, std::uint32_t line)
     : m_provider(yzo::GetInterface<IVarnelTaskManagerProvider>(locator)) {
-  YZO_CHECK_RESULT_AT(kSource, 229, m_provider->GetTaskManager(&m_taskManager));
-  YZO_CHECK_AT(kSource, 230, m_taskManager != nullptr);
+  YZO_CHECK_RESULT_AT(source, line, m_provider->GetTaskManager(&m_taskManager));
+  YZO_CHECK_AT(source, line + 1, m_taskManager != nullptr);
 }
 
 }  // namespace shared_utils

@@ -18,6 +18,8 @@ class ScopedTmProvider {
   // provider throws yzo::CheckResultFailedException, a null task manager
   // yzo::CheckFailedException.
   explicit ScopedTmProvider(yzo::IServiceLocator* locator);
+  // The same with the failures thrown from the caller's site (source, line).
+  ScopedTmProvider(yzo::IServiceLocator* locator, const char* source, std::uint32_t line);
 
   IVarnelTaskManagerProvider* GetTaskManagerProvider() const noexcept { return m_provider.get(); }
   VarnelObject GetTaskManager() const noexcept { return m_taskManager; }

@@ -6,8 +6,16 @@
 #include "product_tray_facade_lib/complain_event_publisher_impl.h"
 #include "product_tray_facade_lib/components_statistics_impl.h"
 #include "product_tray_facade_lib/crypto_archive_events_dispatcher.h"
+#include "product_tray_facade_lib/debug_information_impl.h"
 #include "product_tray_facade_lib/device_control_facade_impl.h"
 #include "product_tray_facade_lib/device_control_windows_manager_impl.h"
+#include "product_tray_facade_lib/message_box_provider_impl.h"
+#include "product_tray_facade_lib/object_skipper_impl.h"
+#include "product_tray_facade_lib/ods_runtime_params_manager_impl.h"
+#include "product_tray_facade_lib/password_checker_impl.h"
+#include "product_tray_facade_lib/password_protection_state_impl.h"
+#include "product_tray_facade_lib/performance_settings_impl.h"
+#include "product_tray_facade_lib/product_information_impl.h"
 #include "product_tray_facade_lib/product_state_synchronizer_impl.h"
 #include "product_tray_facade_lib/product_stop_events_provider.h"
 #include "product_tray_facade_lib/protection_manager.h"
@@ -22,6 +30,7 @@
 #include "product_tray_facade_lib/tray_access_point_authorizer_impl.h"
 #include "product_tray_facade_lib/tray_reports_facade.h"
 #include "product_tray_facade_lib/tray_state_impl.h"
+#include "product_tray_facade_lib/ui_warmer_impl.h"
 #include "product_tray_facade_lib/zun_agreement_events_controller_impl.h"
 #include "product_tray_facade_lib/zun_reputation_impl.h"
 #include "yzo/object.h"
@@ -31,7 +40,7 @@ namespace {
 
 constexpr yzo::FactoryRow kRows[] = {
     {kProductStateSynchronizerImplClsid, &yzo::GenericObject2Factory<ProductStateSynchronizerImpl>::Create},
-    {kUiWarmerImplClsid, nullptr},
+    {kUiWarmerImplClsid, &yzo::GenericObject2Factory<product::facade::UiWarmerImpl>::Create},
     {kCryptoArchiveEventsDispatcherClsid, &yzo::GenericObject2Factory<CryptoArchiveEventsDispatcher>::Create},
     {kDeviceControlWindowsManagerImplClsid, &yzo::GenericObject2Factory<DeviceControlWindowsManagerImpl>::Create},
     {device_control::kDeviceControlFacadeImplClsid,
@@ -50,16 +59,16 @@ constexpr yzo::FactoryRow kRows[] = {
     {kReportsWindowManagerImplClsid, &yzo::GenericObject2Factory<ReportsWindowManagerImpl>::Create},
     {kProtectionManagerClsid, &yzo::GenericObject2Factory<ProtectionManager>::Create},
     {kProductStopEventsProviderClsid, &yzo::GenericObject2Factory<ProductStopEventsProvider>::Create},
-    {kProductInformationManagerClsid, nullptr},
-    {kPerformanceSettingsManagerClsid, nullptr},
-    {kPasswordProtectionStateImplClsid, nullptr},
-    {kPasswordCheckerClsid, nullptr},
-    {kOdsRuntimeParamsManagerClsid, nullptr},
-    {kObjectSkipperClsid, nullptr},
-    {kMessageBoxProviderClsid, nullptr},
+    {kProductInformationManagerClsid, &yzo::GenericObject2Factory<ProductInformationManager>::Create},
+    {kPerformanceSettingsManagerClsid, &yzo::GenericObject2Factory<PerformanceSettingsManager>::Create},
+    {kPasswordProtectionStateImplClsid, &yzo::GenericObject2Factory<PasswordProtectionStateImpl>::Create},
+    {kPasswordCheckerClsid, &yzo::GenericObject2Factory<PasswordChecker>::Create},
+    {kOdsRuntimeParamsManagerClsid, &yzo::GenericObject2Factory<OdsRuntimeParamsManager>::Create},
+    {kObjectSkipperClsid, &yzo::GenericObject2Factory<ObjectSkipper>::Create},
+    {kMessageBoxProviderClsid, &yzo::GenericObject2Factory<MessageBoxProvider>::Create},
     {kZunReputationDispatcherClsid, &yzo::GenericObject2Factory<ZunReputationDispatcher>::Create},
     {kZunAgreementEventsControllerClsid, &yzo::GenericObject2Factory<ZunAgreementEventsController>::Create},
-    {kDebugInformationImplClsid, nullptr},
+    {kDebugInformationImplClsid, &yzo::GenericObject2Factory<DebugInformationImpl>::Create},
     {kComponentsStatisticsControllerClsid, &yzo::GenericObject2Factory<ComponentsStatisticsController>::Create},
     {kComplainEventPublisherClsid, &yzo::GenericObject2Factory<ComplainEventPublisher>::Create},
     {kAdvancedDisinfectionRequesterClsid, &yzo::GenericObject2Factory<AdvancedDisinfectionRequester>::Create},

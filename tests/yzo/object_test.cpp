@@ -20,6 +20,12 @@ struct IBar : yzo::IObject {
 };
 
 int g_alive = 0;
+std::uint32_t g_lockAtLastMember = 0;
+
+// Notes the module lock count when it goes.
+struct LockProbe {
+  ~LockProbe() { g_lockAtLastMember = g_moduleLockCount.load(); }
+};
 
 class Component : public yzo::object::Ifaces<IFoo, IBar> {
  public:
@@ -29,7 +35,14 @@ class Component : public yzo::object::Ifaces<IFoo, IBar> {
   int Bar() override { return 2; }
 
  private:
+  LockProbe m_probe;  // the first member: destroyed after every other one
   yzo::TracerProvider m_tracer;
+};
+
+class Plain : public yzo::object::Ifaces<IFoo, IBar> {
+ public:
+  int Foo() override { return 3; }
+  int Bar() override { return 4; }
 };
 
 class FailingComponent : public yzo::object::Ifaces<IFoo> {
@@ -83,6 +96,29 @@ TEST_F(ObjectModel, InterfacesShareOneIdentity) {
   bar.reset();
   EXPECT_EQ(g_alive, 0);
   EXPECT_EQ(g_moduleLockCount.load(), lockBefore);
+}
+
+TEST_F(ObjectModel, ModuleLockIsGivenBackAfterTheLastMember) {
+  auto factory = Factory();
+  const std::uint32_t lockBefore = g_moduleLockCount.load();
+  yzo::intrusive_ptr<IFoo> foo;
+  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put()), 0u);
+  foo.reset();
+  EXPECT_EQ(g_lockAtLastMember, lockBefore + 1);
+  EXPECT_EQ(g_moduleLockCount.load(), lockBefore);
+}
+
+TEST(ScopedObject, CountsNothingAndAnswersItsTableWithoutAReference) {
+  yzo::object::Scoped<Plain> object;
+  EXPECT_EQ(object.AddRef(), 0u);
+  EXPECT_EQ(object.Release(), 0u);
+  void* out = nullptr;
+  ASSERT_EQ(object.QueryInterface(IBar::iid, &out), 0u);
+  EXPECT_EQ(out, static_cast<void*>(static_cast<IBar*>(&object)));
+  EXPECT_EQ(static_cast<IBar*>(out)->Bar(), 4);
+  ASSERT_EQ(object.QueryInterface(0, &out), 0u);
+  EXPECT_EQ(out, static_cast<void*>(static_cast<IFoo*>(&object)));
+  EXPECT_EQ(object.QueryInterface(0x0f000009, &out), yzo::eNoInterface);
 }
 
 TEST_F(ObjectModel, FactoryAnswersOnlyItsInterfaces) {

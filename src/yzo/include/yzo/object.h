@@ -88,16 +88,28 @@ intrusive_ptr<I> QueryAs(IObject* object) noexcept {
   return intrusive_ptr<I>::attach(static_cast<I*>(out));
 }
 
+// The service with I's id from the locator into service (emptied first), with one reference:
+// 0, or the locator's failure, which leaves service empty. A locator that answers success without
+// an object has not handed out the service: 0x80000001.
+template <class I>
+result_t TryGetInterface(IServiceLocator* locator, intrusive_ptr<I>& service) noexcept {
+  service.reset();
+  void* out = nullptr;
+  const result_t r = locator ? locator->GetInterface(I::iid, 0, &out) : eInvalidArgument;
+  if (Failed(r)) return r;
+  if (!out) return eNoInterface;
+  service = intrusive_ptr<I>::attach(static_cast<I*>(out));
+  return eOk;
+}
+
 // The service with I's id from the locator, with one reference; a refusal throws
 // GetInterfaceException with the id and the locator's result.
 template <class I>
 intrusive_ptr<I> GetInterface(IServiceLocator* locator) {
-  void* out = nullptr;
-  const result_t r = locator ? locator->GetInterface(I::iid, 0, &out) : eInvalidArgument;
+  intrusive_ptr<I> service;
+  const result_t r = TryGetInterface(locator, service);
   if (Failed(r)) throw GetInterfaceException(I::iid, r);
-  // A locator that answers success without an object has not handed out the service.
-  if (!out) throw GetInterfaceException(I::iid, eNoInterface);
-  return intrusive_ptr<I>::attach(static_cast<I*>(out));
+  return service;
 }
 
 namespace object {
@@ -208,10 +220,12 @@ struct ProcessHeapObject {
   static void operator delete(void* p, const std::nothrow_t&) noexcept { ProcessHeapFree(p); }
 };
 
-// The object shell of a component class X: X's interfaces, X's members, the count, the module lock.
-// Born with count 1 (the creator's reference); the last Release destroys it.
+// The object shell of a component class X: the module lock, X's interfaces and members, the count.
+// Born with count 1 (the creator's reference); the last Release destroys it. The lock is the first
+// base, so that it is taken before X is built and given back only after X and every member of it
+// (message subscribers, workers, held services) are gone.
 template <class X, class Allocator = abi_v2_allocator<X>>
-class ObjectImpl final : public X, public ProcessHeapObject {
+class ObjectImpl final : private ObjectModuleAutoLockTyped<X>, public X, public ProcessHeapObject {
  public:
   using interface_list = typename X::interface_list;
 
@@ -228,10 +242,35 @@ class ObjectImpl final : public X, public ProcessHeapObject {
 
  private:
   RefCounter m_refs{1};
-  ObjectModuleAutoLockTyped<X> m_lock;
 };
 
 }  // namespace detail
+
+namespace object {
+
+// A component built on the stack and lent to a callee for the length of one call: AddRef and
+// Release count nothing (they answer 0) and QueryInterface answers X's interface table without
+// adding a reference. The callee must not keep it after the call.
+template <class X>
+class Scoped final : public X {
+ public:
+  using interface_list = typename X::interface_list;
+
+  template <class... Args>
+  explicit Scoped(Args&&... args) : X(std::forward<Args>(args)...) {}
+
+  std::uint32_t AddRef() override { return 0; }
+  std::uint32_t Release() override { return 0; }
+  result_t QueryInterface(iid_t iid, void** out) override {
+    if (!out) return eInvalidArgument;
+    void* found = detail::InterfaceTable<Scoped, interface_list>::Find(this, iid);
+    if (!found) return eNoInterface;
+    *out = found;
+    return eOk;
+  }
+};
+
+}  // namespace object
 
 namespace detail {
 
@@ -495,9 +534,10 @@ struct LocatorObjectFactory {
 };
 
 // An older object: X constructed with the locator, placed by its creation policy. Its
-// QueryInterface answers 0 and X's own ids, and sets out to null for any other id.
+// QueryInterface answers 0 and X's own ids, and sets out to null for any other id. As in
+// ObjectImpl, the module lock outlives X.
 template <class X, class Policy>
-class Object final : public X {
+class Object final : private ObjectModuleAutoLockTyped<X>, public X {
  public:
   using interface_list = typename X::interface_list;
 
@@ -540,7 +580,6 @@ class Object final : public X {
   intrusive_ptr<IAllocator> m_allocator;
   intrusive_ptr<IServiceLocator> m_locator;
   detail::RefCounter m_refs{1};
-  ObjectModuleAutoLockTyped<X> m_lock;
 };
 
 // The context of a failed construction of an object or factory made directly: the sub-factories'
