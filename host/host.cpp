@@ -48,7 +48,14 @@ Host::Host(const std::filesystem::path& dataRoot)
       m_taskManagerProvider(Make<legacy::TaskManagerProvider>(m_legacy)),
       m_basesInfo(Make<BasesInfoProvider>()),
       m_reports(Make<ReportStore>()),
-      m_productSettingsProvider(Make<ProductSettingsProvider>()) {
+      m_productSettingsProvider(Make<ProductSettingsProvider>()),
+      m_settings(Make<SettingsStore>()),
+      m_administrationStatistics(Make<AdministrationStatistics>()),
+      m_performanceMonitor(Make<PerformanceMonitor>()),
+      m_serviceManager(Make<ServiceManager>()),
+      m_authorization(Make<AuthorizationService>()),
+      m_objectSkip(Make<ObjectSkipService>()),
+      m_activeSessionObjects(Make<ActiveSessionObjects>()) {
   for (const auto& [name, value] : DefaultVariables(dataRoot)) m_environment->Set(name, value);
   // The folder of the connector's offline store, as an installation of the product has it.
   std::error_code ignored;
@@ -98,6 +105,17 @@ Host::Host(const std::filesystem::path& dataRoot)
                       static_cast<app_core::process::IProcessInventory*>(m_processes.get()));
   // The host offers no trace category filter, and says so as a host without one does.
   m_locator->failures()[yzo::ITracerCategoryFilter::iid].FailAll(yzo::eNoInterface);
+  m_locator->Register(IProductSettingsService::iid, static_cast<IProductSettingsService*>(m_settings.get()));
+  m_locator->Register(IBlStatisticsProvider::iid,
+                      static_cast<IBlStatisticsProvider*>(m_administrationStatistics.get()));
+  m_locator->Register(IPerformanceMonitor::iid, static_cast<IPerformanceMonitor*>(m_performanceMonitor.get()));
+  m_locator->Register(IServiceManager::iid, static_cast<IServiceManager*>(m_serviceManager.get()));
+  m_locator->Register(IAuthorizationTokenService::iid, static_cast<IAuthorizationTokenService*>(m_authorization.get()));
+  m_locator->Register(IAuthorizationChecker::iid, static_cast<IAuthorizationChecker*>(m_authorization.get()));
+  m_locator->Register(IProtectedModeProvider::iid, static_cast<IProtectedModeProvider*>(m_authorization.get()));
+  m_locator->Register(IObjectSkipService::iid, static_cast<IObjectSkipService*>(m_objectSkip.get()));
+  m_locator->Register(IActiveSessionObjectProvider::iid,
+                      static_cast<IActiveSessionObjectProvider*>(m_activeSessionObjects.get()));
   m_legacy->SetRootLocator(m_locator.get());
 }
 

@@ -18,13 +18,19 @@
 #include "host/legacy/product_services.h"
 #include "host/legacy/providers.h"
 #include "host/localization/localization_services.h"
+#include "host/product/active_session_objects.h"
+#include "host/product/administration_statistics.h"
+#include "host/product/authorization.h"
 #include "host/product/bases_info_provider.h"
 #include "host/product/connection_events.h"
 #include "host/product/device_control_services.h"
+#include "host/product/object_skip_service.h"
 #include "host/product/pause_services.h"
+#include "host/product/performance.h"
 #include "host/product/process_table.h"
 #include "host/product/product_settings.h"
 #include "host/product/report_store.h"
+#include "host/product/settings_store.h"
 
 namespace refhost {
 
@@ -68,6 +74,15 @@ class Host {
   const PauseServices& pauseServices() const noexcept { return m_pauseServices; }
   // The process manager and inventory.
   const Ref<ProcessTable>& processes() const noexcept { return m_processes; }
+  // The product settings service.
+  SettingsStore& settings() const noexcept { return *m_settings; }
+  AdministrationStatistics& administrationStatistics() const noexcept { return *m_administrationStatistics; }
+  PerformanceMonitor& performanceMonitor() const noexcept { return *m_performanceMonitor; }
+  ServiceManager& serviceManager() const noexcept { return *m_serviceManager; }
+  // The token service, the authorization checker and the protected-mode provider.
+  AuthorizationService& authorization() const noexcept { return *m_authorization; }
+  ObjectSkipService& objectSkip() const noexcept { return *m_objectSkip; }
+  ActiveSessionObjects& activeSessionObjects() const noexcept { return *m_activeSessionObjects; }
 
   // The variables a new host's environment knows, names without their percent signs.
   static std::vector<std::pair<std::u16string, std::u16string>> DefaultVariables(const std::filesystem::path& dataRoot);
@@ -98,6 +113,13 @@ class Host {
   DeviceControlServices m_devices;
   PauseServices m_pauseServices;
   Ref<ProcessTable> m_processes = Make<ProcessTable>();
+  Ref<SettingsStore> m_settings;
+  Ref<AdministrationStatistics> m_administrationStatistics;
+  Ref<PerformanceMonitor> m_performanceMonitor;
+  Ref<ServiceManager> m_serviceManager;
+  Ref<AuthorizationService> m_authorization;
+  Ref<ObjectSkipService> m_objectSkip;
+  Ref<ActiveSessionObjects> m_activeSessionObjects;
 };
 
 }  // namespace refhost

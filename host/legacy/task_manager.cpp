@@ -438,6 +438,40 @@ bool TaskManager::SetSettingsWord(const std::string& name, std::uint32_t offset,
   return true;
 }
 
+bool TaskManager::SetPasswordProtection(const PasswordProtection& protection, bool notify) {
+  namespace pp = password_protection_offset;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_profiles.find("Product");
+  if (it == m_profiles.end()) return false;
+  cSerializable* settings = HolderAt(it->second.record, off::kCfgData);
+  if (!settings || !IsBasedOn(settings, kSettingsId)) return false;
+  WordAt(settings, pp::kSwitch) = protection.enabled;
+  WordAt(settings, pp::kState) = protection.state;
+  for (std::uint32_t i = 0; i < 3; ++i) SetTextAt(settings, pp::kFirstText + i * pp::kTextStride, protection.texts[i]);
+  if (notify) QueueProfileMessage(kMsgSettingsChanged, it->second);
+  return true;
+}
+
+bool TaskManager::NotifySettingsChanged(const std::string& name) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_profiles.find(name);
+  if (it == m_profiles.end()) return false;
+  QueueProfileMessage(kMsgSettingsChanged, it->second);
+  return true;
+}
+
+std::uint32_t TaskManager::TaskParamsWord(std::uint32_t taskId, std::uint32_t offset) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (const auto& [name, profile] : m_profiles)
+    if (WordAt(profile.record, off::kId) == taskId && profile.taskParams) return WordAt(profile.taskParams, offset);
+  return 0;
+}
+
+std::vector<ParamsExchange> TaskManager::ParamsExchanges() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_paramsExchanges;
+}
+
 std::uint32_t TaskManager::Word(const std::string& name, std::uint32_t offset) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   const auto it = m_profiles.find(name);
@@ -629,10 +663,12 @@ result_t TaskManager::SendRequest(VarnelObject target, std::uint32_t requestId, 
 
 result_t TaskManager::ExchangeTaskParams(std::uint32_t taskId, std::uint32_t selector, cSerializable* record) {
   if (!record || (selector != 0 && selector != kAskParams)) return varnel::kInvalidArgument;
+  if (const result_t code = m_paramsFailures.Check()) return code;
   std::lock_guard<std::mutex> lock(m_mutex);
   const auto it = std::find_if(m_profiles.begin(), m_profiles.end(),
                                [taskId](const auto& entry) { return WordAt(entry.second.record, off::kId) == taskId; });
   if (it == m_profiles.end()) return kNoSuchProfile;
+  m_paramsExchanges.push_back({taskId, selector});
   cSerializable*& params = it->second.taskParams;
   if (selector == 0) {
     if (params && SerIdOf(params) != SerIdOf(record)) {

@@ -49,6 +49,17 @@ constexpr std::uint32_t kId = 8, kType = 12, kName = 24, kTitle = 36, kKind = 48
                         kProfileData = 520, kSubProfiles = 584;
 }
 
+// Offsets of the password protection settings inside the "Product" profile's settings (a
+// cBLSettings holding a cPasswordProtectionSettings at 408).
+namespace password_protection_offset {
+constexpr std::uint32_t kSwitch = 416, kState = 420, kFirstText = 424, kTextStride = 12;
+}
+
+// Offsets of the on-demand scan run-time parameters (a cODSRuntimeParams).
+namespace runtime_params_offset {
+constexpr std::uint32_t kEnabled = 8, kMode = 12;
+}
+
 // Offsets of the anti-malware statistics record (a cAVSStatistics) a profile hands out.
 // Offsets of the file-encryption settings record (0x94232afc): the words of the archive window.
 namespace file_encryption_offset {
@@ -81,6 +92,19 @@ struct ProfileDefinition {
 inline constexpr const char* kDefaultProductTasks[] = {
     "Updater",        "Scan_My_Computer",    "Scan_Objects",           "Rollback",      "Scan_Startup",
     "IntegrityCheck", "Scan_Critical_Areas", "Scan_Removable_Drive_E", "Scan_Custom_1", "Report_Cleanup"};
+
+// The password protection settings of the "Product" profile: on only with the switch set and
+// all three texts given.
+struct PasswordProtection {
+  std::uint32_t enabled = 0;
+  std::uint32_t state = 0x8000283f;
+  std::u16string texts[3] = {u"", u"", u"QOAdmin"};
+};
+
+struct ParamsExchange {
+  std::uint32_t taskId;
+  std::uint32_t selector;
+};
 
 struct StateRequest {
   std::string profile;
@@ -134,6 +158,17 @@ class TaskManager {
   // Copies record into the profile's holder at offset (kCfgData or kProfileData); with notify,
   // sends 0x1005.
   bool SetHeldRecord(const std::string& name, std::uint32_t offset, const cSerializable* record, bool notify);
+  // Writes the password protection settings into the "Product" profile's settings; with
+  // notify, sends 0x1005 for "Product". False when the profile holds no settings record.
+  bool SetPasswordProtection(const PasswordProtection& protection, bool notify);
+  // Sends 0x1005 for the profile, its settings unchanged.
+  bool NotifySettingsChanged(const std::string& name);
+  // A word of the parameters last handed to the task (a profile's id); 0 when it has none.
+  std::uint32_t TaskParamsWord(std::uint32_t taskId, std::uint32_t offset) const;
+  // Every ExchangeTaskParams call that reached a task, oldest first.
+  std::vector<ParamsExchange> ParamsExchanges() const;
+  // ExchangeTaskParams: a failing call answers the code (a legacy result) and exchanges nothing.
+  FailurePoint& paramsFailures() noexcept { return m_paramsFailures; }
   // The anti-malware statistics handed out for the profile (a record based on cAVSStatistics).
   bool SetStatistics(const std::string& name, const cSerializable* statistics);
   // A word of the statistics record the profile hands out; false when it has none.
@@ -245,6 +280,8 @@ class TaskManager {
   std::map<std::string, Service> m_services;
   FailurePoints<std::string> m_profileInfoFailures;
   FailurePoints<Operation> m_failures;
+  FailurePoint m_paramsFailures;
+  std::vector<ParamsExchange> m_paramsExchanges;
   std::vector<std::pair<std::uint32_t, cSerializable*>> m_productRequests;
   std::vector<std::uint32_t> m_exitCodes;
   std::uint32_t m_nextId = 1;
