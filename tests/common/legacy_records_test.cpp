@@ -427,6 +427,32 @@ TEST_F(RecordTest, ModuleAndRuntimeLayoutsAgree) {
   EXPECT_EQ(settingsBack.m_notifySettings.m_aComponents.size(), 22u);
 }
 
+// The run-time parameters follow the family's rule against other kinds and keep their two words
+// through the runtime's own copy.
+TEST_F(RecordTest, OdsRuntimeParams) {
+  cODSRuntimeParams params;
+  EXPECT_EQ(params.GetSerId(), 0xbf7e0700u);
+  EXPECT_TRUE(params.IsBasedOn(0xFFFFFFFF));
+  EXPECT_FALSE(params.IsBasedOn(0xf1100));
+  EXPECT_EQ(params.GetSize(), 16u);
+  EXPECT_EQ(params.m_nMode, 1u);
+  params.m_nEnabled = 1;
+  params.m_nMode = 4;
+  const cScanObject other;
+  EXPECT_EQ(params.Assign(&other, true), 0x800000c0u);
+  EXPECT_EQ(params.Assign(&other, false), 0x8000005du);
+  EXPECT_EQ(params.m_nMode, 4u);
+
+  cSerializable* runtimeCopy = nullptr;
+  ASSERT_EQ(varnel::CopySerializable(&runtimeCopy, &params), 0u);
+  EXPECT_EQ(WordAt(runtimeCopy, 12), 4u);
+  cODSRuntimeParams back;
+  ASSERT_EQ(back.Assign(runtimeCopy), 0u);
+  varnel::DestroySerializable(runtimeCopy);
+  EXPECT_EQ(back.m_nEnabled, 1u);
+  EXPECT_EQ(back.m_nMode, 4u);
+}
+
 TEST_F(RecordTest, ReportEventRecords) {
   const cTaskHeader header;
   for (std::uint32_t id : header.m_aIds) EXPECT_EQ(id, 0xFFFFFFFFu);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/task_profile_records.h"
 #include "host/host.h"
 #include "host/legacy/runtime.h"
 #include "host/legacy/task_manager.h"
@@ -52,6 +53,20 @@ class TrayTest : public ::testing::Test {
   }
 
   refhost::legacy::TaskManager& taskManager() const { return host.legacy().taskManager(); }
+
+  // A profile message sent as the task manager sends it, with a profile record named profile as
+  // its payload (null: a four-byte payload that is no record); the receivers' answer.
+  varnel::result_t SendProfileMessage(std::uint32_t msgId, const char16_t* profile) const {
+    VarnelObject tm = refhost::legacy::Runtime::TaskManagerObject();
+    if (!profile) {
+      std::uint32_t word = 0, size = sizeof(word);
+      return host.legacy().Send(tm, kProfileMessagesClass, msgId, nullptr, &word,
+                                reinterpret_cast<varnel::msg_size_t>(&size));
+    }
+    cProfile record(0);
+    record.m_sName = cWideStr(profile);
+    return host.legacy().Send(tm, kProfileMessagesClass, msgId, nullptr, &record, varnel::kSerializableSize);
+  }
 
   refhost::Host host;
   std::vector<refhost::ImportPatch> patches;
