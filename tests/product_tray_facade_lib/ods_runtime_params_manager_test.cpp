@@ -23,7 +23,7 @@ class OdsRuntimeParams : public TrayTest {
 
 // Mode 0 switches the parameters off and is handed on as mode 1.
 TEST_F(OdsRuntimeParams, SetHandsTheRecordToTheTaskAndGetReadsItBack) {
-  for (const auto [mode, enabled, stored] : {std::tuple{0u, 0u, 1u}, std::tuple{3u, 1u, 3u}}) {
+  for (const auto& [mode, enabled, stored] : {std::tuple{0u, 0u, 1u}, std::tuple{3u, 1u, 3u}}) {
     ASSERT_EQ(manager->SetRuntimeParams(task, mode), 0u);
     EXPECT_EQ(taskManager().TaskParamsWord(task, params::kEnabled), enabled);
     EXPECT_EQ(taskManager().TaskParamsWord(task, params::kMode), stored);
