@@ -223,6 +223,8 @@ struct cProfileBase : cSerializable {
 
 // The legacy profile and task messages carry the profile's record (a cProfileBase or derived).
 constexpr std::uint32_t kProfileMessagesClass = 0xc5f5a72e;
+constexpr std::uint32_t kMsgProfileStateChanged = 0x1000;
+constexpr std::uint32_t kMsgProfileEnabledChanged = 0x1004;
 constexpr std::uint32_t kMsgProfileSettingsChanged = 0x1005;
 
 // record is a profile record whose name is the narrow text name; false for any other record.

@@ -40,12 +40,8 @@ constexpr char kGetComponentStatistics[] =
     "product::facade::tray::ComponentsStatisticsController::GetComponentStatistics: ";
 constexpr char kProfileMsgReceive[] = "product::facade::tray::ComponentsStatisticsController::ProfileMsgReceive: ";
 
-constexpr std::uint32_t kProfileMessages = 0xc5f5a72e;
 constexpr std::uint32_t kEncryptionStateMessages = 0x17e5e950;
 constexpr std::uint32_t kEncryptionStateMessages2 = 0x1281f94d;
-constexpr std::uint32_t kMsgStateChanged = 0x1000;
-constexpr std::uint32_t kMsgEnabledChanged = 0x1004;
-constexpr std::uint32_t kMsgSettingsChanged = 0x1005;
 constexpr std::uint32_t kProfileReadFlags = 0x397;
 constexpr char kZunProfile[] = "ZunInfoProvider";
 constexpr yzo::result_t kInvalidType = 0x8000005d;
@@ -113,7 +109,7 @@ ComponentsStatisticsController::ComponentsStatisticsController(yzo::IServiceLoca
   YZO_CHECK_AT(kSource, kLineNoTaskManager, m_taskManager != nullptr);
   const auto receive = [this](const MsgData& message) { return ProfileMsgReceive(message); };
   const std::vector<MsgHandlerRecord> records = {
-      {receive, kProfileMessages, 0, m_taskManager},
+      {receive, kProfileMessagesClass, 0, m_taskManager},
       {receive, kEncryptionStateMessages, 0, m_taskManager},
       {receive, kEncryptionStateMessages2, 0, m_taskManager},
   };
@@ -241,10 +237,10 @@ int ComponentsStatisticsController::ProfileMsgReceive(const MsgData& message) {
     bool count = false;
     if (message.msgClass == kEncryptionStateMessages || message.msgClass == kEncryptionStateMessages2) {
       count = true;
-    } else if (message.msgClass == kProfileMessages) {
-      if (message.msgId == kMsgStateChanged || message.msgId == kMsgEnabledChanged) {
+    } else if (message.msgClass == kProfileMessagesClass) {
+      if (message.msgId == kMsgProfileStateChanged || message.msgId == kMsgProfileEnabledChanged) {
         count = true;
-      } else if (message.msgId == kMsgSettingsChanged) {
+      } else if (message.msgId == kMsgProfileSettingsChanged) {
         const auto* payload = static_cast<const cSerializable*>(message.buffer);
         // Only a profile record carries the name asked for.
         if (message.size != varnel::kSerializableSize || !payload || !payload->IsBasedOn(cProfileBase::kSerId))

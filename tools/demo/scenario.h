@@ -35,6 +35,9 @@ int RunLegacyRoot(Context& context);
 // The state road of the tray facade: a product component's state reports and what the trays of
 // the users' sessions receive.
 int RunState(Context& context);
+// Product information with the operating system's text, the bases date and the administration
+// statistics, and a tray's password checks with what the tray hears of them.
+int RunProduct(Context& context);
 
 // A reputation look-up of a file: the window opened in the caller's tray and updated from the
 // reputation service's answer on a thread of its own; then a consent request of a settings change
