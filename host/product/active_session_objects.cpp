@@ -1,7 +1,6 @@
 #include "host/product/active_session_objects.h"
 
-#include <new>
-#include <stdexcept>
+#include "yzo/boundary.h"
 
 namespace refhost {
 
@@ -28,20 +27,15 @@ yzo::result_t ActiveSessionObjects::GetObjects(yzo::iid_t iid, std::uint32_t res
   const yzo::result_t code = m_failures.Check();
   const std::lock_guard<std::mutex> lock(m_mutex);
   if (yzo::Failed(code) && !m_handOutOnFailure) return code;
-  if (iid == IUiObject::iid) {
-    try {
-      for (const Ref<UiObject>& object : m_objects) {
-        objects->push_back(static_cast<IUiObject*>(object.get()));
-        object->AddRef();
-        object->BringUp();
-      }
-    } catch (const std::bad_alloc&) {
-      return yzo::eOutOfMemory;
-    } catch (const std::length_error&) {
-      return yzo::eOutOfMemory;
+  if (iid != IUiObject::iid) return code;
+  const yzo::result_t handedOut = yzo::CallWithBoundary(nullptr, nullptr, [&] {
+    for (const Ref<UiObject>& object : m_objects) {
+      objects->push_back(static_cast<IUiObject*>(object.get()));
+      object->AddRef();
+      object->BringUp();
     }
-  }
-  return code;
+  });
+  return yzo::Failed(code) ? code : handedOut;
 }
 
 yzo::result_t ActiveSessionObjects::Reserved3() { return yzo::eNotImplemented; }

@@ -1,7 +1,6 @@
 #include "host/product/administration_statistics.h"
 
-#include <new>
-#include <stdexcept>
+#include "yzo/boundary.h"
 
 namespace refhost {
 namespace {
@@ -47,14 +46,8 @@ yzo::result_t AdministrationStatistics::GetProperty(const yzo::types::basic_stri
   const std::lock_guard<std::mutex> lock(m_mutex);
   const auto it = m_properties.find(name.view());
   if (it == m_properties.end()) return yzo::eNotFound;
-  try {
-    *value = it->second;
-    return yzo::eOk;
-  } catch (const std::bad_alloc&) {
-    return yzo::eOutOfMemory;
-  } catch (const std::length_error&) {
-    return yzo::eOutOfMemory;
-  }
+  // A copy that runs out of memory answers 0x80000041.
+  return yzo::CallWithBoundary(nullptr, nullptr, [&] { *value = it->second; });
 }
 
 }  // namespace refhost

@@ -3,8 +3,7 @@
 #include <windows.h>
 #include <sddl.h>
 
-#include <new>
-
+#include "yzo/boundary.h"
 #include "yzo/unique_any.h"
 
 namespace refhost {
@@ -99,12 +98,9 @@ std::vector<bool> AuthorizationService::CheckerImpersonation() const {
 
 yzo::result_t AuthorizationService::Issue(AuthorizationToken::Kind kind, std::u16string account,
                                           std::set<std::uint32_t> permissions, IAuthorizationToken** token) {
-  try {
+  return yzo::CallWithBoundary(nullptr, nullptr, [&] {
     *token = Make<AuthorizationToken>(m_book, kind, std::move(account), std::move(permissions)).detach();
-    return yzo::eOk;
-  } catch (const std::bad_alloc&) {
-    return yzo::eOutOfMemory;
-  }
+  });
 }
 
 yzo::result_t AuthorizationService::CreateTokenByLoginPassword(const yzo::types::basic_string_t<char16_t>& login,

@@ -1,8 +1,8 @@
 #include "host/product/settings_store.h"
 
 #include <new>
-#include <stdexcept>
 
+#include "yzo/boundary.h"
 #include "yzo/serialization.h"
 
 namespace refhost {
@@ -14,16 +14,9 @@ const yzo::SerObjDescriptor kApplicationSettingsDescriptor{ApplicationSettings::
                                                            sizeof(ApplicationSettings), kApplicationSettingsFields,
                                                            &g_applicationSettingsOperations};
 
-// A copy of record in out through the record's descriptor; allocation failures as results.
+// A copy of record in out through the record's descriptor; an allocation failure answers 0x80000041.
 yzo::result_t CopyRecord(const yzo::anyptr& record, yzo::anyptr& out) noexcept {
-  try {
-    out.assign(record);
-    return yzo::eOk;
-  } catch (const std::bad_alloc&) {
-    return yzo::eOutOfMemory;
-  } catch (const std::length_error&) {
-    return yzo::eOutOfMemory;
-  }
+  return yzo::CallWithBoundary(nullptr, nullptr, [&] { out.assign(record); });
 }
 
 yzo::anyptr MakeApplicationSettings(const ApplicationSettings& settings) {
@@ -100,19 +93,16 @@ yzo::result_t SettingsStore::SetSectionSettings(const yzo::types::basic_string_t
   if (const yzo::result_t code = m_failures[Operation::kSetSection].Check()) return code;
   yzo::anyptr copy;
   if (const yzo::result_t r = CopyRecord(record, copy); yzo::Failed(r)) return r;
-  try {
+  return yzo::CallWithBoundary(nullptr, nullptr, [&] {
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_sections[std::string(section.view())] = std::move(copy);
-    return yzo::eOk;
-  } catch (const std::bad_alloc&) {
-    return yzo::eOutOfMemory;
-  }
+  });
 }
 
 yzo::result_t SettingsStore::GetSections(yzo::types::vector_t<SettingsSectionInfo>& sections, std::uint32_t reserved) {
   if (reserved != 0) return yzo::eInvalidArgument;
   if (const yzo::result_t code = m_failures[Operation::kSections].Check()) return code;
-  try {
+  return yzo::CallWithBoundary(nullptr, nullptr, [&] {
     const std::lock_guard<std::mutex> lock(m_mutex);
     sections.clear();
     for (const auto& [key, record] : m_sections) {
@@ -122,12 +112,7 @@ yzo::result_t SettingsStore::GetSections(yzo::types::vector_t<SettingsSectionInf
       info.section = yzo::types::string_t(key);
       sections.push_back(info);
     }
-    return yzo::eOk;
-  } catch (const std::bad_alloc&) {
-    return yzo::eOutOfMemory;
-  } catch (const std::length_error&) {
-    return yzo::eOutOfMemory;
-  }
+  });
 }
 
 yzo::result_t SettingsStore::GetTaskStatistics(const yzo::types::basic_string_t<char>&, yzo::anyptr&) {

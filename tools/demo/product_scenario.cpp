@@ -21,15 +21,6 @@ constexpr yzo::clsid_t kProductInformation = 0x05ef9cba, kPasswordChecker = 0xef
 constexpr DWORD kTrayPid = 65002;
 constexpr std::uint32_t kPermission = 0x20;
 
-template <class I>
-refhost::Ref<I> Make(Context& context, yzo::clsid_t clsid, yzo::result_t& result) {
-  refhost::Module::FactoryAnswer answer = context.module.GetFactory(&context.host.locator(), clsid);
-  result = answer.result;
-  refhost::Ref<I> object;
-  if (answer.factory) result = answer.factory->CreateInstance(&context.host.locator(), I::iid, object.put());
-  return object;
-}
-
 std::string FileTimeText(std::uint64_t ticks) {
   FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
   SYSTEMTIME utc{};
@@ -43,7 +34,7 @@ std::string FileTimeText(std::uint64_t ticks) {
 int RunInformation(Context& context) {
   context.host.administrationStatistics().Connect();
   yzo::result_t r = 0;
-  const auto information = Make<IProductInformation>(context, kProductInformation, r);
+  const auto information = CreateObject<IProductInformation>(context, kProductInformation, r);
   std::printf("  ProductInformationManager: %s\n", ResultText(r).c_str());
   if (!information) return 1;
   ProductInfo info;
@@ -77,7 +68,7 @@ int RunPasswordCheck(Context& context) {
   int failures = 0;
   const auto tray = refhost::Make<refhost::PasswordTray>();
   {
-    const auto checker = Make<IPasswordChecker>(context, kPasswordChecker, r);
+    const auto checker = CreateObject<IPasswordChecker>(context, kPasswordChecker, r);
     std::printf("  PasswordChecker: %s\n", ResultText(r).c_str());
     if (!checker) return 1;
     SimulatedCall call(kTrayPid);
