@@ -663,7 +663,7 @@ result_t TaskManager::SendRequest(VarnelObject target, std::uint32_t requestId, 
 
 result_t TaskManager::ExchangeTaskParams(std::uint32_t taskId, std::uint32_t selector, cSerializable* record) {
   if (!record || (selector != 0 && selector != kAskParams)) return varnel::kInvalidArgument;
-  if (const result_t code = m_paramsFailures.Check()) return code;
+  if (const result_t failure = m_failures[Operation::kExchangeTaskParams].Check()) return failure;
   std::lock_guard<std::mutex> lock(m_mutex);
   const auto it = std::find_if(m_profiles.begin(), m_profiles.end(),
                                [taskId](const auto& entry) { return WordAt(entry.second.record, off::kId) == taskId; });

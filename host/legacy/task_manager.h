@@ -167,8 +167,6 @@ class TaskManager {
   std::uint32_t TaskParamsWord(std::uint32_t taskId, std::uint32_t offset) const;
   // Every ExchangeTaskParams call that reached a task, oldest first.
   std::vector<ParamsExchange> ParamsExchanges() const;
-  // ExchangeTaskParams: a failing call answers the code (a legacy result) and exchanges nothing.
-  FailurePoint& paramsFailures() noexcept { return m_paramsFailures; }
   // The anti-malware statistics handed out for the profile (a record based on cAVSStatistics).
   bool SetStatistics(const std::string& name, const cSerializable* statistics);
   // A word of the statistics record the profile hands out; false when it has none.
@@ -199,7 +197,8 @@ class TaskManager {
     kCreateProfile,
     kGetDefaultSettings,
     kSetProfileSettings,
-    kSendRequest
+    kSendRequest,
+    kExchangeTaskParams
   };
   FailurePoints<Operation>& failures() noexcept { return m_failures; }
 
@@ -280,7 +279,6 @@ class TaskManager {
   std::map<std::string, Service> m_services;
   FailurePoints<std::string> m_profileInfoFailures;
   FailurePoints<Operation> m_failures;
-  FailurePoint m_paramsFailures;
   std::vector<ParamsExchange> m_paramsExchanges;
   std::vector<std::pair<std::uint32_t, cSerializable*>> m_productRequests;
   std::vector<std::uint32_t> m_exitCodes;

@@ -182,9 +182,9 @@ TEST_F(TraySettingsRoad, RuntimeParamsGoThroughTheLegacyRecord) {
   EXPECT_TRUE(enabled);
   EXPECT_EQ(mode, 4u);
   EXPECT_EQ(manager->SetRuntimeParams(0, 4), yzo::eUnknownException);
-  taskManager().paramsFailures().FailAll(0x8000d002);
+  taskManager().failures()[refhost::legacy::TaskManager::Operation::kExchangeTaskParams].FailAll(0x8000d002);
   EXPECT_EQ(manager->GetRuntimeParams(task, &enabled, &mode), 0x8000004cu);
-  taskManager().paramsFailures().Stop();
+  taskManager().failures()[refhost::legacy::TaskManager::Operation::kExchangeTaskParams].Stop();
 }
 
 TEST_F(TraySettingsRoad, SkipperMessageBoxesAndWarmerReachTheirServices) {

@@ -59,7 +59,7 @@ TEST_F(OdsRuntimeParams, GetWritesOnlyOnSuccess) {
   EXPECT_FALSE(enabled);
   EXPECT_EQ(mode, 1u);
 
-  taskManager().paramsFailures().FailNth(1, 3);
+  taskManager().failures()[refhost::legacy::TaskManager::Operation::kExchangeTaskParams].FailNth(1, 3);
   enabled = true;
   mode = 9;
   EXPECT_EQ(manager->GetRuntimeParams(task, &enabled, &mode), yzo::eFalse);
