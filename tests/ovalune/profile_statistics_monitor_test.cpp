@@ -169,6 +169,7 @@ TEST_F(ProfileStatisticsRoad, SubscriptionsAreCheckedAndRefreshSendsAtOnce) {
 using ProfileStatisticsCreation = ModuleClassTest;
 
 TEST_F(ProfileStatisticsCreation, WithoutTheSettingsServiceNothingIsMade) {
+  host.locator().Absent(IProductSettingsService::iid);
   EXPECT_FALSE(Create<IProfileStatisticsMonitorEventsSubscription>(kMonitor));
   EXPECT_EQ(lastResult, 0x8000004cu);
 }
