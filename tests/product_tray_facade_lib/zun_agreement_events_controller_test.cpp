@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,13 +107,23 @@ TEST_F(Consent, ASettingsChangeIsShownInItsSessionAndConfirmsBothServicesUnchang
   EXPECT_TRUE(tray3->ShownRequests().empty()) << "another session's tray";
   EXPECT_EQ(Answer(id, Verdict::DoNotChange), 0u);
   EXPECT_EQ(initiator->Results(), (std::vector<ConsentInitiator::Result>{{id, Verdict::DoNotChange}}));
+  char address[16];
+  std::snprintf(address, sizeof(address), "0x%lx",
+                static_cast<unsigned long>(
+                    reinterpret_cast<std::uintptr_t>(static_cast<IZunAgreementAcceptEvents*>(initiator.get()))));
+  EXPECT_TRUE(Traced(700, "[product::facade::tray::request::External::OnZunAgreementAcceptResult]: completing " + id +
+                              " with DoNotChange for " + address));
   EXPECT_EQ(agreements->Confirmed(),
             (std::vector<std::vector<Choice>>{{{0, u"requests-1", 2}, {1, u"statistics-1", 2}}}));
   EXPECT_EQ(tray2->Completed(), std::vector<std::string>{id});
   EXPECT_EQ(tray3->Completed(), std::vector<std::string>{id}) << "every session is told";
+  const std::string pending = ChangeSettings(2);
+  EXPECT_NE(pending, id) << "a new request every time";
   EXPECT_EQ(Answer(id, Verdict::Accepted), 0x80000072u) << "a second verdict finds nothing";
-  EXPECT_EQ(tray2->Completed().size(), 1u);
-  EXPECT_NE(ChangeSettings(2), id) << "a new request every time";
+  EXPECT_TRUE(host.tracer().Contains(
+      "[product::facade::tray::ZunAgreementEventsController::ExtractRequest]: request not found: " + id));
+  EXPECT_EQ(tray2->Completed().size(), 1u) << "and tells no tray";
+  EXPECT_EQ(initiator->Results().size(), 1u);
 }
 
 TEST_F(Consent, OnThePrivateNetworkTheLicenceIsShownAndNothingConfirmed) {
@@ -227,9 +238,10 @@ TEST_F(Consent, BadRequestsAndFailingProvidersStoreAndAskNothing) {
   narrow_text_t id("left");
   EXPECT_EQ(controller->OnUserChangeSettings(1, 2, nullptr, &id), 0x80000046u);
   EXPECT_TRUE(id.empty());
-  EXPECT_TRUE(host.tracer().Contains(
-      "(initiator),(bool) failed: result = false[product::facade::tray::ZunAgreementEventsController::"
-      "OnUserChangeSettings]: null request initiator is not allowed"));
+  EXPECT_TRUE(Traced(300,
+                     "zun_agreement_events_controller_impl:138(initiator),(bool) failed: result = "
+                     "false[product::facade::tray::ZunAgreementEventsController::OnUserChangeSettings]: null request "
+                     "initiator is not allowed"));
   EXPECT_EQ(controller->OnPatchInstall(nullptr, 0, wide_text_t(u"t"), &id), 0x80000046u);
   EXPECT_EQ(controller->OnUserChangeSettings(1, 2, initiator.get(), nullptr), 0x80000046u);
 
