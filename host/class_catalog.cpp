@@ -30,7 +30,7 @@ constexpr ClassEntry kOwn[] = {
     {0x9638b2d2, "product::facade::device_control::DeviceControlFacadeImpl", true},
     {0x313a0f49, "product::facade::tray::TrayStateImpl", true},
     {0x672d09b4, "product::facade::tray::TrayReportsFacade", true},
-    {0x684cfe63, "product::facade::tray::TrayProductActionsManagerImpl", false},
+    {0x684cfe63, "product::facade::tray::TrayProductActionsManagerImpl", true},
     {0x4fc98dc6, "product::facade::tray::TrayAccessPointAuthorizerImpl", true},
     {0xaceaec7d, "product::facade::tray::TraceSettingsManager", true},
     {0xdc0b9537, "product::facade::tray::TeamProvider", true},

@@ -116,6 +116,7 @@ Host::Host(const std::filesystem::path& dataRoot)
   m_locator->Register(IObjectSkipService::iid, static_cast<IObjectSkipService*>(m_objectSkip.get()));
   m_locator->Register(IActiveSessionObjectProvider::iid,
                       static_cast<IActiveSessionObjectProvider*>(m_activeSessionObjects.get()));
+  m_locator->Register(IGuiLauncher::iid, static_cast<IGuiLauncher*>(m_guiLauncher.get()));
   m_legacy->SetRootLocator(m_locator.get());
 }
 

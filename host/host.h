@@ -24,6 +24,7 @@
 #include "host/product/bases_info_provider.h"
 #include "host/product/connection_events.h"
 #include "host/product/device_control_services.h"
+#include "host/product/gui_launcher.h"
 #include "host/product/object_skip_service.h"
 #include "host/product/pause_services.h"
 #include "host/product/performance.h"
@@ -83,6 +84,8 @@ class Host {
   AuthorizationService& authorization() const noexcept { return *m_authorization; }
   ObjectSkipService& objectSkip() const noexcept { return *m_objectSkip; }
   ActiveSessionObjects& activeSessionObjects() const noexcept { return *m_activeSessionObjects; }
+  // The launcher of the product's main window.
+  GuiLauncher& guiLauncher() const noexcept { return *m_guiLauncher; }
 
   // The variables a new host's environment knows, names without their percent signs.
   static std::vector<std::pair<std::u16string, std::u16string>> DefaultVariables(const std::filesystem::path& dataRoot);
@@ -120,6 +123,7 @@ class Host {
   Ref<AuthorizationService> m_authorization;
   Ref<ObjectSkipService> m_objectSkip;
   Ref<ActiveSessionObjects> m_activeSessionObjects;
+  Ref<GuiLauncher> m_guiLauncher = Make<GuiLauncher>();
 };
 
 }  // namespace refhost

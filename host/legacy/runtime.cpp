@@ -63,6 +63,7 @@ result_t __cdecl CommonObjectClose(CommonPart* self) {
 result_t __cdecl CommonSendMsg(CommonPart* self, std::uint32_t msgClass, std::uint32_t msgId, VarnelObject target,
                                void* buffer, varnel::msg_size_t size) {
   LEGACY_OBJECT(self);
+  if (const result_t failure = runtime->failures()[Operation::kSendMessage].Check()) return failure;
   return runtime->Send(object->handle(), msgClass, msgId, target, buffer, size);
 }
 result_t __cdecl CommonRegisterMsgHandler(CommonPart* self, std::uint32_t msgClass, std::uint32_t flags,

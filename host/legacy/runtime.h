@@ -65,6 +65,8 @@ enum class Operation {
   kImportText,
   kExportText,
   kGetLength,
+  // sysSendMsg of the common table, called by the module.
+  kSendMessage,
 };
 
 struct Delivery {

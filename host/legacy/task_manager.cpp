@@ -682,6 +682,7 @@ result_t TaskManager::ExchangeTaskParams(std::uint32_t taskId, std::uint32_t sel
 
 result_t TaskManager::EnableProfile(const char* name, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
   if (!name) return varnel::kInvalidArgument;
+  if (const result_t failure = m_failures[Operation::kEnableProfile].Check()) return failure;
   std::lock_guard<std::mutex> lock(m_mutex);
   m_enableCalls.push_back({name, {a, b, c}});
   const auto it = m_profiles.find(name);

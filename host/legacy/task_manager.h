@@ -198,7 +198,8 @@ class TaskManager {
     kGetDefaultSettings,
     kSetProfileSettings,
     kSendRequest,
-    kExchangeTaskParams
+    kExchangeTaskParams,
+    kEnableProfile
   };
   FailurePoints<Operation>& failures() noexcept { return m_failures; }
 

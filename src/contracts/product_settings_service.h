@@ -83,3 +83,17 @@ struct ApplicationSettings {
 static_assert(sizeof(ApplicationSettings::DumpWriting) == 6);
 static_assert(sizeof(ApplicationSettings) == 160);
 static_assert(offsetof(ApplicationSettings, selfDefence) == 9 && offsetof(ApplicationSettings, dumpWriting) == 0x90);
+
+// The product's update settings record (type id 0x4ab9be17), kept per update section; the module
+// changes only how updates run and carries the rest as it is. Its size is our choice.
+struct UpdateSettings {
+  static constexpr std::uint32_t kTypeId = 0x4ab9be17;
+  // The mode value of automatic updates.
+  static constexpr std::uint32_t kAutomatic = 2;
+
+  std::uint8_t bytes0[108] = {};
+  std::uint32_t mode = 0;  // byte 108
+  std::uint8_t bytes112[16] = {};
+};
+static_assert(sizeof(UpdateSettings) == 128);
+static_assert(offsetof(UpdateSettings, mode) == 108);

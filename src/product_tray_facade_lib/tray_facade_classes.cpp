@@ -28,6 +28,7 @@
 #include "product_tray_facade_lib/team_provider.h"
 #include "product_tray_facade_lib/trace_settings_manager.h"
 #include "product_tray_facade_lib/tray_access_point_authorizer_impl.h"
+#include "product_tray_facade_lib/tray_product_actions_manager_impl.h"
 #include "product_tray_facade_lib/tray_reports_facade.h"
 #include "product_tray_facade_lib/tray_state_impl.h"
 #include "product_tray_facade_lib/ui_warmer_impl.h"
@@ -47,7 +48,7 @@ constexpr yzo::FactoryRow kRows[] = {
      &yzo::GenericObject2Factory<device_control::DeviceControlFacadeImpl>::Create},
     {kTrayStateImplClsid, &yzo::GenericObject2Factory<TrayStateImpl>::Create},
     {kTrayReportsFacadeClsid, &yzo::GenericObject2Factory<TrayReportsFacade>::Create},
-    {kTrayProductActionsManagerImplClsid, nullptr},
+    {kTrayProductActionsManagerImplClsid, &yzo::GenericObject2Factory<TrayProductActionsManagerImpl>::Create},
     {kTrayAccessPointAuthorizerImplClsid, &yzo::GenericObject2Factory<TrayAccessPointAuthorizerImpl>::Create},
     {kTraceSettingsManagerClsid, &yzo::GenericObject2Factory<TraceSettingsManager>::Create},
     {kTeamProviderClsid, &yzo::GenericObject2Factory<TeamProvider>::Create},

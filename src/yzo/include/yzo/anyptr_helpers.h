@@ -14,4 +14,12 @@ const R& anyptr_cast(const anyptr& holder) {
   return *static_cast<const R*>(holder.get());
 }
 
+// The same for a record the caller changes in its holder.
+template <class R>
+R& anyptr_cast(anyptr& holder) {
+  if (!holder.descriptor() || holder.type_id() != R::kTypeId)
+    throw InvalidArgumentException("anyptr_helpers", 75, "Containted serializable doesn`t match the requested one");
+  return *static_cast<R*>(holder.get());
+}
+
 }  // namespace yzo
