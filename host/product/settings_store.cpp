@@ -1,5 +1,6 @@
 #include "host/product/settings_store.h"
 
+#include <cstdio>
 #include <new>
 
 #include "yzo/boundary.h"
@@ -13,16 +14,22 @@ const yzo::SerFieldDescriptor kApplicationSettingsFields[] = {yzo::SerFieldTable
 const yzo::SerObjDescriptor kApplicationSettingsDescriptor{ApplicationSettings::kTypeId, "ApplicationSettings",
                                                            sizeof(ApplicationSettings), kApplicationSettingsFields,
                                                            &g_applicationSettingsOperations};
+yzo::SerObjDescriptorImpl<UpdateSettings> g_updateSettingsOperations;
+const yzo::SerFieldDescriptor kUpdateSettingsFields[] = {yzo::SerFieldTableEnd()};
+const yzo::SerObjDescriptor kUpdateSettingsDescriptor{UpdateSettings::kTypeId, "UpdateSettings", sizeof(UpdateSettings),
+                                                      kUpdateSettingsFields, &g_updateSettingsOperations};
 
 // A copy of record in out through the record's descriptor; an allocation failure answers 0x80000041.
 yzo::result_t CopyRecord(const yzo::anyptr& record, yzo::anyptr& out) noexcept {
   return yzo::CallWithBoundary(nullptr, nullptr, [&] { out.assign(record); });
 }
 
-yzo::anyptr MakeApplicationSettings(const ApplicationSettings& settings) {
-  void* record = g_applicationSettingsOperations.Create(&settings, nullptr);
+template <class R>
+yzo::anyptr MakeRecord(yzo::SerObjDescriptorImpl<R>& operations, const yzo::SerObjDescriptor& descriptor,
+                       const R& settings) {
+  void* record = operations.Create(&settings, nullptr);
   if (!record) throw std::bad_alloc();
-  return yzo::anyptr(record, &kApplicationSettingsDescriptor, {});
+  return yzo::anyptr(record, &descriptor, {});
 }
 
 }  // namespace
@@ -31,6 +38,14 @@ SettingsStore::SettingsStore() { m_records[ApplicationSettings::kTypeId] = MakeA
 
 const yzo::SerObjDescriptor& SettingsStore::ApplicationSettingsDescriptor() noexcept {
   return kApplicationSettingsDescriptor;
+}
+
+yzo::anyptr SettingsStore::MakeApplicationSettings(const ApplicationSettings& settings) {
+  return MakeRecord(g_applicationSettingsOperations, kApplicationSettingsDescriptor, settings);
+}
+
+yzo::anyptr SettingsStore::MakeUpdateSettings(const UpdateSettings& settings) {
+  return MakeRecord(g_updateSettingsOperations, kUpdateSettingsDescriptor, settings);
 }
 
 void SettingsStore::SetApplicationSettings(const ApplicationSettings& settings) {
@@ -55,6 +70,37 @@ void SettingsStore::Put(std::uint32_t typeId, const yzo::anyptr& record) {
 void SettingsStore::Remove(std::uint32_t typeId) {
   const std::lock_guard<std::mutex> lock(m_mutex);
   m_records.erase(typeId);
+}
+
+SettingsStore::Section* SettingsStore::FindSection(std::string_view key) {
+  for (Section& section : m_sections)
+    if (section.key == key) return &section;
+  return nullptr;
+}
+
+const SettingsStore::Section* SettingsStore::FindSection(std::string_view key) const {
+  return const_cast<SettingsStore*>(this)->FindSection(key);
+}
+
+std::string SettingsStore::AddSection(std::uint32_t typeId, const std::string& name, const std::string& section,
+                                      const yzo::anyptr& record) {
+  char hex[9];
+  std::snprintf(hex, sizeof(hex), "%x", static_cast<unsigned>(typeId));
+  std::string key = std::string(hex) + "@" + section + "@" + name;
+  yzo::anyptr copy(record);
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  if (Section* listed = FindSection(key))
+    listed->record = std::move(copy);
+  else
+    m_sections.push_back({typeId, name, section, key, std::move(copy)});
+  return key;
+}
+
+std::optional<UpdateSettings> SettingsStore::GetUpdateSettings(const std::string& key) const {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  const Section* section = FindSection(key);
+  if (!section || section->record.type_id() != UpdateSettings::kTypeId) return std::nullopt;
+  return *static_cast<const UpdateSettings*>(section->record.get());
 }
 
 yzo::result_t SettingsStore::GetSettings(std::uint32_t typeId, yzo::anyptr& record, std::uint32_t reserved) {
@@ -82,9 +128,9 @@ yzo::result_t SettingsStore::SetSettings(const yzo::anyptr& record, std::uint32_
 yzo::result_t SettingsStore::GetSectionSettings(const yzo::types::basic_string_t<char>& section, yzo::anyptr& record) {
   if (const yzo::result_t code = m_failures[Operation::kGetSection].Check()) return code;
   const std::lock_guard<std::mutex> lock(m_mutex);
-  const auto it = m_sections.find(section.view());
-  if (it == m_sections.end()) return yzo::eNotFound;
-  return CopyRecord(it->second, record);
+  const Section* listed = FindSection(section.view());
+  if (!listed) return yzo::eNotFound;
+  return CopyRecord(listed->record, record);
 }
 
 yzo::result_t SettingsStore::SetSectionSettings(const yzo::types::basic_string_t<char>& section,
@@ -93,10 +139,11 @@ yzo::result_t SettingsStore::SetSectionSettings(const yzo::types::basic_string_t
   if (const yzo::result_t code = m_failures[Operation::kSetSection].Check()) return code;
   yzo::anyptr copy;
   if (const yzo::result_t r = CopyRecord(record, copy); yzo::Failed(r)) return r;
-  return yzo::CallWithBoundary(nullptr, nullptr, [&] {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_sections[std::string(section.view())] = std::move(copy);
-  });
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  Section* listed = FindSection(section.view());
+  if (!listed) return yzo::eNotFound;
+  listed->record = std::move(copy);
+  return yzo::eOk;
 }
 
 yzo::result_t SettingsStore::GetSections(yzo::types::vector_t<SettingsSectionInfo>& sections, std::uint32_t reserved) {
@@ -105,11 +152,11 @@ yzo::result_t SettingsStore::GetSections(yzo::types::vector_t<SettingsSectionInf
   return yzo::CallWithBoundary(nullptr, nullptr, [&] {
     const std::lock_guard<std::mutex> lock(m_mutex);
     sections.clear();
-    for (const auto& [key, record] : m_sections) {
+    for (const Section& listed : m_sections) {
       SettingsSectionInfo info{};
-      info.typeId = record.type_id();
-      info.name = yzo::types::string_t(key);
-      info.section = yzo::types::string_t(key);
+      info.typeId = listed.typeId;
+      info.name = yzo::types::string_t(listed.name);
+      info.section = yzo::types::string_t(listed.section);
       sections.push_back(info);
     }
   });

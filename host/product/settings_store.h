@@ -1,7 +1,7 @@
 #pragma once
 // The host's product settings service (IProductSettingsService, 0x77ed233d): framework records
 // kept by type id and by section key, handed out and taken in as copies. A new store holds the
-// product's application settings with their defaults (no crash dumps).
+// product's application settings with their defaults (no crash dumps) and no sections.
 //
 // The task statistics operations belong to the statistics monitors and answer 0x80000043 here.
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "contracts/product_settings_service.h"
 #include "host/framework/failure_injection.h"
@@ -24,6 +25,9 @@ class SettingsStore final : public HostObject<IProductSettingsService> {
 
   // The descriptor of the application settings record, as the store's records carry it.
   static const yzo::SerObjDescriptor& ApplicationSettingsDescriptor() noexcept;
+  // Records of the two types the store knows, for Put and AddSection.
+  static yzo::anyptr MakeApplicationSettings(const ApplicationSettings& settings);
+  static yzo::anyptr MakeUpdateSettings(const UpdateSettings& settings);
 
   void SetApplicationSettings(const ApplicationSettings& settings);
   std::optional<ApplicationSettings> GetApplicationSettings() const;
@@ -31,6 +35,13 @@ class SettingsStore final : public HostObject<IProductSettingsService> {
   // GetSettings of typeId answers 0 with an empty holder).
   void Put(std::uint32_t typeId, const yzo::anyptr& record);
   void Remove(std::uint32_t typeId);
+  // Lists a section, an entry of typeId with the two texts, holding record under the key the
+  // product forms from the entry ("<type id in lower-case hex>@<section>@<name>"), and returns the
+  // key; a section of that key already listed keeps its place and takes the record.
+  std::string AddSection(std::uint32_t typeId, const std::string& name, const std::string& section,
+                         const yzo::anyptr& record);
+  // The update settings a section holds; none for a key not listed or a record of another type.
+  std::optional<UpdateSettings> GetUpdateSettings(const std::string& key) const;
   FailurePoints<Operation>& failures() noexcept { return m_failures; }
 
   // A reserved word other than 0 answers 0x80000046; a type id the store does not hold answers
@@ -38,10 +49,11 @@ class SettingsStore final : public HostObject<IProductSettingsService> {
   yzo::result_t GetSettings(std::uint32_t typeId, yzo::anyptr& record, std::uint32_t reserved) override;
   // An empty record answers 0x80000046.
   yzo::result_t SetSettings(const yzo::anyptr& record, std::uint32_t reserved) override;
-  // A section the store does not hold answers 0x8000004c.
+  // A key the store does not list answers 0x8000004c.
   yzo::result_t GetSectionSettings(const yzo::types::basic_string_t<char>& section, yzo::anyptr& record) override;
+  // An empty record answers 0x80000046, a key the store does not list 0x8000004c.
   yzo::result_t SetSectionSettings(const yzo::types::basic_string_t<char>& section, const yzo::anyptr& record) override;
-  // One entry a section: its record's type id, the key as both texts, an empty title.
+  // The listed sections in their order: type id and the two texts, an empty title.
   yzo::result_t GetSections(yzo::types::vector_t<SettingsSectionInfo>& sections, std::uint32_t reserved) override;
   yzo::result_t GetTaskStatistics(const yzo::types::basic_string_t<char>& task, yzo::anyptr& statistics) override;
   yzo::result_t IsSupportedTaskStatistics(const yzo::types::basic_string_t<char>& task, bool& supported) override;
@@ -57,7 +69,18 @@ class SettingsStore final : public HostObject<IProductSettingsService> {
 
   mutable std::mutex m_mutex;
   std::map<std::uint32_t, yzo::anyptr> m_records;
-  std::map<std::string, yzo::anyptr, std::less<>> m_sections;
+  struct Section {
+    std::uint32_t typeId;
+    std::string name;
+    std::string section;
+    std::string key;
+    yzo::anyptr record;
+  };
+  // With m_mutex held; null for a key not listed.
+  Section* FindSection(std::string_view key);
+  const Section* FindSection(std::string_view key) const;
+
+  std::vector<Section> m_sections;
   FailurePoints<Operation> m_failures;
 };
 
