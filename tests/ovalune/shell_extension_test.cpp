@@ -30,7 +30,7 @@ using wide_text_t = yzo::types::basic_string_t<char16_t>;
 using Operations = std::vector<std::uint32_t>;
 
 constexpr yzo::clsid_t kShell = 0x77886b30, kResponse = 0x3c1fd9cc, kOperations = 0xb07ea7f1,
-                       kCryptoArchive = 0x0f8a3834;
+                       kCryptoArchive = 0x0f8a3834, kUiWarmer = 0x82fd21f7;
 
 // A tray of the service's own session: the archive windows it was asked to show.
 class Tray final : public refhost::HostObject<ICryptoArchiveEvents> {
@@ -160,6 +160,21 @@ TEST_F(ShellRoad, FileEncryptionOpensTheArchiveWindowInTheTray) {
   EXPECT_EQ(tray->windows, std::vector<std::u16string>{u"C:\\a.docx;C:\\b.xlsx;"});
   EXPECT_EQ(tray->flags, std::vector<int>{101});
   EXPECT_EQ(warmer->failures().Calls(), 1u);
+}
+
+// With the module's own UI warmer: the active session's user interface is brought up before the
+// tray is asked for the window.
+TEST_F(ShellRoad, FileEncryptionWarmsUpTheActiveSessionThroughTheModulesWarmer) {
+  const auto moduleWarmer = Create<product::facade::IUiWarmer>(kUiWarmer);
+  ASSERT_TRUE(moduleWarmer) << std::hex << lastResult;
+  host.locator().Register(product::facade::IUiWarmer::iid, moduleWarmer.get());
+  host.activeSessionObjects().SetObjects(2);
+  taskManager().AddFileEncryptionProfile();
+  ASSERT_EQ(shell->StartFileEncryption(1, 2, Items({{0, u"C:\\a.docx"}})), 0u);
+  for (const auto& object : host.activeSessionObjects().Objects()) EXPECT_EQ(object->BroughtUp(), 1u);
+  EXPECT_EQ(tray->windows, std::vector<std::u16string>{u"C:\\a.docx;"});
+  EXPECT_EQ(warmer->failures().Calls(), 0u);
+  host.locator().Unregister(product::facade::IUiWarmer::iid);
 }
 
 TEST_F(ShellRoad, TheReputationCheckAndTheResponseReachTheProduct) {
