@@ -264,7 +264,7 @@ yzo::result_t OnDemandTaskManager::Reserved11() { return yzo::eNotImplemented; }
 
 OnDemandTaskServices::OnDemandTaskServices()
     : pools(Make<ThreadPoolFactory>()),
-      statistics(Make<TaskStatisticsService>()),
+      statistics(Make<SettingsStore>()),
       events(Make<TaskStateEvents>()),
       tasks(Make<OnDemandTaskManager>(events, &statistics->taskStatistics())) {}
 

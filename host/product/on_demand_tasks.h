@@ -16,7 +16,7 @@
 #include "host/framework/host_object.h"
 #include "host/framework/service_locator.h"
 #include "host/framework/thread_pools.h"
-#include "host/product/task_statistics.h"
+#include "host/product/settings_store.h"
 
 namespace refhost {
 
@@ -128,14 +128,14 @@ class OnDemandTaskManager final : public HostObject<app_core::task_manager::IOnD
 };
 
 // The services behind the on-demand task statistics, made and registered together: the thread
-// pool factory, the settings service with the task statistics, the task-state events and the
-// task manager.
+// pool factory, a settings service of their own whose task statistics the task manager fills, the
+// task-state events and the task manager.
 struct OnDemandTaskServices {
   OnDemandTaskServices();
   void RegisterWith(ServiceLocator& locator) const;
 
   Ref<ThreadPoolFactory> pools;
-  Ref<TaskStatisticsService> statistics;
+  Ref<SettingsStore> statistics;
   Ref<TaskStateEvents> events;
   Ref<OnDemandTaskManager> tasks;
 };

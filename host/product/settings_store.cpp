@@ -32,7 +32,54 @@ yzo::anyptr MakeRecord(yzo::SerObjDescriptorImpl<R>& operations, const yzo::SerO
   return yzo::anyptr(record, &descriptor, {});
 }
 
+constexpr yzo::SerFieldDescriptor kStatisticsFields[] = {yzo::SerFieldTableEnd()};
+constinit yzo::SerObjDescriptorImpl<TaskStatisticsRecord> g_statisticsOperations{};
+constinit const yzo::SerObjDescriptor g_statisticsDescriptor{TaskStatisticsRecord::kTypeId, "TaskStatisticsRecord",
+                                                             sizeof(TaskStatisticsRecord), kStatisticsFields,
+                                                             &g_statisticsOperations};
+
 }  // namespace
+
+const yzo::SerObjDescriptor& TaskStatistics::Descriptor() noexcept { return g_statisticsDescriptor; }
+
+void TaskStatistics::Set(const std::string& task, std::uint32_t processed, std::uint32_t detected) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  Task& t = m_tasks[task];
+  t.record.processed = processed;
+  t.record.detected = detected;
+}
+
+void TaskStatistics::Remove(const std::string& task) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_tasks.erase(task);
+}
+
+std::uint32_t TaskStatistics::Fetches(const std::string& task) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_tasks.find(task);
+  return it == m_tasks.end() ? 0 : it->second.fetches;
+}
+
+yzo::result_t TaskStatistics::Get(const yzo::types::basic_string_t<char>& task, yzo::anyptr& statistics) {
+  const std::string name(task.view());
+  if (const yzo::result_t failure = m_fetchFailures[name].Check()) return failure;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const auto it = m_tasks.find(name);
+  if (it == m_tasks.end()) return yzo::eNotFound;
+  TaskStatisticsRecord record = it->second.record;
+  record.fetch = ++it->second.fetches;
+  void* block = g_statisticsOperations.Create(&record, nullptr);
+  if (!block) return yzo::eOutOfMemory;
+  statistics = yzo::anyptr(block, &g_statisticsDescriptor, yzo::abi_v1_allocator());
+  return yzo::eOk;
+}
+
+yzo::result_t TaskStatistics::IsSupported(const yzo::types::basic_string_t<char>& task, bool& supported) {
+  if (const yzo::result_t failure = m_supportFailures.Check()) return failure;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  supported = m_tasks.count(task.view()) != 0;
+  return yzo::eOk;
+}
 
 SettingsStore::SettingsStore() { m_records[ApplicationSettings::kTypeId] = MakeApplicationSettings({}); }
 
@@ -162,11 +209,11 @@ yzo::result_t SettingsStore::GetSections(yzo::types::vector_t<SettingsSectionInf
   });
 }
 
-yzo::result_t SettingsStore::GetTaskStatistics(const yzo::types::basic_string_t<char>&, yzo::anyptr&) {
-  return yzo::eNotImplemented;
+yzo::result_t SettingsStore::GetTaskStatistics(const yzo::types::basic_string_t<char>& task, yzo::anyptr& statistics) {
+  return m_statistics.Get(task, statistics);
 }
-yzo::result_t SettingsStore::IsSupportedTaskStatistics(const yzo::types::basic_string_t<char>&, bool&) {
-  return yzo::eNotImplemented;
+yzo::result_t SettingsStore::IsSupportedTaskStatistics(const yzo::types::basic_string_t<char>& task, bool& supported) {
+  return m_statistics.IsSupported(task, supported);
 }
 yzo::result_t SettingsStore::Reserved3() { return yzo::eNotImplemented; }
 yzo::result_t SettingsStore::Reserved6() { return yzo::eNotImplemented; }

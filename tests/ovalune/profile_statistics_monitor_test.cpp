@@ -11,7 +11,7 @@
 
 #include "contracts/product_settings_service.h"
 #include "contracts/profile_statistics.h"
-#include "host/product/task_statistics.h"
+#include "host/product/settings_store.h"
 #include "module_fixture.h"
 
 namespace {
@@ -64,7 +64,6 @@ class ProfileStatisticsRoad : public ModuleClassTest {
   void SetUp() override {
     statistics().Set("Scan_My_Computer", 120, 2);
     statistics().Set("Updater", 7, 0);
-    host.locator().Register(IProductSettingsService::iid, static_cast<IProductSettingsService*>(store.get()));
     monitor = Create<IProfileStatisticsMonitorEventsSubscription>(kMonitor);
     ASSERT_TRUE(monitor) << std::hex << lastResult;
   }
@@ -73,12 +72,11 @@ class ProfileStatisticsRoad : public ModuleClassTest {
     for (Client* c : {scan.get(), everySecond.get(), updater.get(), failing.get(), rare.get()})
       EXPECT_EQ(c->RefCount(), 1u) << "the monitor keeps a subscriber after it is gone";
   }
-  refhost::TaskStatistics& statistics() { return store->taskStatistics(); }
+  refhost::TaskStatistics& statistics() { return host.settings().taskStatistics(); }
   yzo::result_t Subscribe(Client* client, const char* profile, std::uint32_t interval) {
     return monitor->Subscribe(client, yzo::types::basic_string_t<char>(profile), interval);
   }
 
-  refhost::Ref<refhost::TaskStatisticsService> store = refhost::Make<refhost::TaskStatisticsService>();
   refhost::Ref<IProfileStatisticsMonitorEventsSubscription> monitor;
   refhost::Ref<Client> scan = refhost::Make<Client>();
   refhost::Ref<Client> everySecond = refhost::Make<Client>();

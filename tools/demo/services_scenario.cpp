@@ -5,7 +5,7 @@
 #include "contracts/product_settings_service.h"
 #include "contracts/profile_statistics.h"
 #include "contracts/system_idle_state.h"
-#include "host/product/task_statistics.h"
+#include "host/product/settings_store.h"
 #include "host/windows/event_log.h"
 #include "scenario.h"
 
@@ -98,9 +98,7 @@ int RunIdleState(Context& context) {
 }
 
 int RunStatistics(Context& context) {
-  const auto store = refhost::Make<refhost::TaskStatisticsService>();
-  store->taskStatistics().Set("Scan_My_Computer", 1200, 3);
-  context.host.locator().Register(IProductSettingsService::iid, static_cast<IProductSettingsService*>(store.get()));
+  context.host.settings().taskStatistics().Set("Scan_My_Computer", 1200, 3);
   int failures = 0;
   {
     yzo::result_t r = 0;
@@ -116,7 +114,7 @@ int RunStatistics(Context& context) {
       ++failures;
     }
   }
-  context.host.locator().Unregister(IProductSettingsService::iid);
+  context.host.settings().taskStatistics().Remove("Scan_My_Computer");
   return failures;
 }
 
