@@ -1,12 +1,14 @@
-// The keyboard authorization state provider through the real DLL: a request reaches the trays of
-// the first listed session and of the provider's own session, a cancellation every tray.
+// The keyboard authorization state provider through the real DLL: a request warms the user
+// interface up through the module's own UI warmer, which the host offers as its warmer service, and
+// reaches the trays of the first listed session and of the provider's own session; a cancellation
+// reaches every tray.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "contracts/bad_usb_state.h"
-#include "host/product/warmer.h"
+#include "contracts/ui_warmer.h"
 #include "host/windows/rpc_simulation.h"
 #include "module_fixture.h"
 
@@ -16,6 +18,7 @@ using namespace product::facade;
 namespace rpc = refhost::rpc;
 
 constexpr yzo::clsid_t kProvider = 0xd1400207;
+constexpr yzo::clsid_t kUiWarmer = 0x82fd21f7;
 
 class Tray final : public refhost::HostObject<IBadUsbStateEvents> {
  public:
@@ -45,7 +48,10 @@ class BadUsbRoad : public ModuleClassTest {
     DWORD session = 0;
     ASSERT_TRUE(::ProcessIdToSessionId(::GetCurrentProcessId(), &session));
     ownSession = session;
-    host.locator().Register(IUiWarmer::iid, static_cast<IUiWarmer*>(warmer.get()));
+    warmer = Create<IUiWarmer>(kUiWarmer);
+    ASSERT_TRUE(warmer) << std::hex << lastResult;
+    host.locator().Register(IUiWarmer::iid, warmer.get());
+    host.activeSessionObjects().SetObjects(1);
     provider = Create<IBadUsbStateProvider>(kProvider);
     ASSERT_TRUE(provider) << std::hex << lastResult;
     rpc::SetSession(5001, 5);
@@ -56,6 +62,8 @@ class BadUsbRoad : public ModuleClassTest {
   }
   void Release() override {
     provider.reset();
+    host.locator().Unregister(IUiWarmer::iid);
+    warmer.reset();
     rpc::ClearSessions();
     for (Tray* tray : {fifth.get(), seventh.get(), own.get()}) EXPECT_EQ(tray->RefCount(), 1u);
   }
@@ -68,7 +76,7 @@ class BadUsbRoad : public ModuleClassTest {
   }
 
   std::uint32_t ownSession = 0;
-  refhost::Ref<refhost::UiWarmer> warmer = refhost::Make<refhost::UiWarmer>();
+  refhost::Ref<IUiWarmer> warmer;
   refhost::Ref<IBadUsbStateProvider> provider;
   refhost::Ref<Tray> fifth = refhost::Make<Tray>(0x80000046);
   refhost::Ref<Tray> seventh = refhost::Make<Tray>();
@@ -82,7 +90,8 @@ TEST_F(BadUsbRoad, ARequestReachesTheFirstSessionAndTheOwnOneACancelEveryTray) {
   EXPECT_EQ(fifth->Take(), std::vector<std::u16string>{request}) << "a failing tray does not stop the others";
   EXPECT_EQ(own->Take(), std::vector<std::u16string>{request});
   EXPECT_TRUE(seventh->Take().empty());
-  EXPECT_EQ(warmer->failures().Calls(), 1u);
+  EXPECT_EQ(host.activeSessionObjects().failures().Calls(), 1u);
+  EXPECT_EQ(host.activeSessionObjects().Objects()[0]->BroughtUp(), 1u) << "the request warmed the session up";
   EXPECT_TRUE(Traced(700,
                      "product::facade::BadUsbStateProvider::KeyboardAuthorizationRequest id= 3, "
                      "keyboardInstanceId= HID\\VID_046D&PID_C31C\\6&1, keyboardDescription= USB keyboard, "
@@ -103,10 +112,14 @@ TEST_F(BadUsbRoad, TheOwnSessionFirstReachesEverySessionAndNoSessionNobody) {
   for (Tray* tray : {fifth.get(), seventh.get(), own.get()}) EXPECT_TRUE(tray->Take().empty());
 }
 
-TEST_F(BadUsbRoad, AFailingWarmUpOrSessionServiceNotifiesNobody) {
-  warmer->failures().FailAll(0x80000045);
-  EXPECT_EQ(Request(6), 0x80000045u);
-  warmer->failures().Stop();
+// The warmer answers 0 even when the host cannot bring the session's objects up, so the request
+// goes on; a missing warmer or a failing session service ends it.
+TEST_F(BadUsbRoad, AFailedWarmUpGoesOnAFailingSessionServiceOrMissingWarmerNotifiesNobody) {
+  host.activeSessionObjects().failures().FailAll(0x80000045);
+  EXPECT_EQ(Request(6), 0u);
+  for (Tray* tray : {fifth.get(), seventh.get(), own.get()}) EXPECT_EQ(tray->Take().size(), 1u);
+  EXPECT_TRUE(Traced(500, "warming up for UI active session failed: result = 0x80000045"));
+  host.activeSessionObjects().failures().Stop();
   host.sessions().failures()[refhost::SessionService::Operation::kEnumerate].FailAll(0x8000004b);
   EXPECT_EQ(Request(6), 0x8000004bu);
   host.sessions().failures().Stop();

@@ -40,7 +40,6 @@ constexpr demo::Scenario kScenarios[] = {
      "the component list with statuses, status changes once per change, a device burst, and the task statistics "
      "of a scan that the tray starts and follows",
      demo::RunComponents},
-    {"components", "the task statistics of a scan that the tray starts and follows", demo::RunComponents},
     {"product", "product information and a tray's password checks with what the tray hears of them", demo::RunProduct},
 };
 
