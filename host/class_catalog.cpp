@@ -16,7 +16,7 @@ constexpr ClassEntry kConnector[] = {
     {0xd7e9a0bc, "product_connector_facade::LegacyTaskManagerImpl", true},
     {0xd2e37c48, "product_connector_facade::ConnectionEventsProductClient", true},
     {0x3ac512b2, "product_connector_facade::LegacyDeviceControlServiceImpl", true},
-    {0xb17fd394, "product_connector_facade::SendToQoPackerImpl", false},
+    {0xb17fd394, "product_connector_facade::SendToQoPackerImpl", true},
     {0xe6541370, "product_connector_facade::VarnelEventsDispatcher", true},
     {0x0387a7d6, "product_connector_facade::ZunProxySettingsApplierImpl", true},
     {0xa542c7ee, "product_connector_facade::ConnectorReportEventHandlerMediator", true},

@@ -99,6 +99,7 @@ Host::Host(const std::filesystem::path& dataRoot)
                       static_cast<IProductSettingsProvider*>(m_productSettingsProvider.get()));
   m_devices.RegisterWith(*m_locator);
   m_pauseServices.RegisterWith(*m_locator);
+  m_sendToVendor.RegisterWith(*m_locator);
   m_locator->Register(app_core::process::IProcessManager::iid,
                       static_cast<app_core::process::IProcessManager*>(m_processes.get()));
   m_locator->Register(app_core::process::IProcessInventory::iid,

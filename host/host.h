@@ -31,6 +31,7 @@
 #include "host/product/process_table.h"
 #include "host/product/product_settings.h"
 #include "host/product/report_store.h"
+#include "host/product/send_to_vendor_services.h"
 #include "host/product/settings_store.h"
 
 namespace refhost {
@@ -73,6 +74,8 @@ class Host {
   const DeviceControlServices& devices() const noexcept { return m_devices; }
   // The pause permission, the password protection state and the secure desktop.
   const PauseServices& pauseServices() const noexcept { return m_pauseServices; }
+  // The quarantine's objects and the modules that the send-to-vendor packer describes.
+  const SendToVendorServices& sendToVendor() const noexcept { return m_sendToVendor; }
   // The process manager and inventory.
   const Ref<ProcessTable>& processes() const noexcept { return m_processes; }
   // The product settings service.
@@ -115,6 +118,7 @@ class Host {
   Ref<ProductSettingsProvider> m_productSettingsProvider;
   DeviceControlServices m_devices;
   PauseServices m_pauseServices;
+  SendToVendorServices m_sendToVendor;
   Ref<ProcessTable> m_processes = Make<ProcessTable>();
   Ref<SettingsStore> m_settings;
   Ref<AdministrationStatistics> m_administrationStatistics;

@@ -47,10 +47,10 @@ Object* ObjectFrom(CommonPart* self, Runtime*& runtime) {
   if (!runtime) return kNoRuntime; \
   if (!object) return varnel::kInvalidArgument
 
-result_t __cdecl CommonObjectCreate(CommonPart* self, VarnelObject* out, std::uint32_t iid, std::uint32_t,
+result_t __cdecl CommonObjectCreate(CommonPart* self, VarnelObject* out, std::uint32_t iid, std::uint32_t pluginId,
                                     std::uint32_t) {
   LEGACY_OBJECT(self);
-  return runtime->ObjectCreate(object, out, iid);
+  return runtime->ObjectCreate(object, out, iid, pluginId);
 }
 result_t __cdecl CommonObjectCreateDone(CommonPart* self) {
   LEGACY_OBJECT(self);
@@ -180,11 +180,42 @@ result_t __cdecl StringGetLength(VarnelObject self, std::uint32_t* outBytes, std
   return runtime->ExportText(object, outBytes, count, nullptr, 0, cp, true);
 }
 
+result_t __cdecl StringCopyToProperty(VarnelObject self, std::uint32_t position, std::uint32_t count,
+                                      VarnelObject target, std::uint32_t property) {
+  Runtime* runtime = nullptr;
+  Object* object = StringObject(self, runtime);
+  if (!runtime) return kNoRuntime;
+  Object* to = runtime->Resolve(target);
+  if (!object || !to) return varnel::kInvalidArgument;
+  return runtime->CopyToProperty(object, position, count, to, property);
+}
+
 const varnel::StringObjectTable kStringObjectTable = [] {
   varnel::StringObjectTable table{};
+  table.CopyToProperty = &StringCopyToProperty;
   table.ExportText = &StringExportText;
   table.ImportText = &StringImportText;
   table.GetLength = &StringGetLength;
+  return table;
+}();
+
+// ----------------------------------------------------------------------------------------------
+// The objects of service objects.
+
+const void* const kFileObjectTable[1] = {nullptr};
+
+result_t __cdecl FileGetValue(VarnelObject self, VarnelObject file, std::uint64_t* value) {
+  Runtime* runtime = Runtime::Current();
+  if (!runtime) return kNoRuntime;
+  Object* object = runtime->Resolve(self);
+  Object* of = runtime->Resolve(file);
+  if (!object || object->kind != ObjectKind::kFileValue || !of || !value) return varnel::kInvalidArgument;
+  return runtime->GetFileValue(of, value);
+}
+
+const varnel::FileValueTable kFileValueTable = [] {
+  varnel::FileValueTable table{};
+  table.GetFileValue = &FileGetValue;
   return table;
 }();
 
@@ -278,6 +309,7 @@ result_t __cdecl TempFileName(VarnelObject stringObject, const void* text, varne
   Object* object = StringObject(stringObject, runtime);
   if (!runtime) return kNoRuntime;
   if (!object) return varnel::kInvalidArgument;
+  if (const result_t failure = runtime->failures()[Operation::kTempFileName].Check()) return failure;
   std::u16string folder;
   if (!Decode(text, 0, cp, folder)) return varnel::kInvalidArgument;
   if (folder.empty()) {
@@ -296,6 +328,7 @@ result_t __cdecl RemoveFile(VarnelObject stringObject, std::uint32_t) {
   Object* object = StringObject(stringObject, runtime);
   if (!runtime) return kNoRuntime;
   if (!object) return varnel::kInvalidArgument;
+  if (const result_t failure = runtime->failures()[Operation::kRemoveFile].Check()) return failure;
   const std::u16string path = runtime->TextOf(stringObject);
   return ::DeleteFileW(reinterpret_cast<const wchar_t*>(path.c_str())) ? 0 : kGeneralFailure;
 }
@@ -471,20 +504,48 @@ Object* Runtime::Resolve(VarnelObject handle) const {
   return m_objects.count(object) && !object->closed ? object : nullptr;
 }
 
-result_t Runtime::ObjectCreate(Object* parent, VarnelObject* out, std::uint32_t iid) {
+result_t Runtime::ObjectCreate(Object* parent, VarnelObject* out, std::uint32_t iid, std::uint32_t pluginId) {
   if (!out) return varnel::kInvalidArgument;
   if (const result_t failure = m_failures[Operation::kObjectCreate].Check()) return failure;
-  if (iid != varnel::kReceiverIid) return kNotImplemented;
-  auto* receiver = new Object{{nullptr, {&kCommonTable}}, ObjectKind::kReceiver, parent};
+  Object* made = nullptr;
+  if (iid == varnel::kReceiverIid)
+    made = new Object{{nullptr, {&kCommonTable}}, ObjectKind::kReceiver, parent};
+  else if (parent->kind == ObjectKind::kService && iid == varnel::kFileObjectIid &&
+           pluginId == varnel::kFileObjectPlugin)
+    made = new Object{{kFileObjectTable, {&kCommonTable}}, ObjectKind::kFile, parent};
+  else if (parent->kind == ObjectKind::kService && iid == varnel::kFileValueIid && pluginId == varnel::kFileValuePlugin)
+    made = new Object{{&kFileValueTable, {&kCommonTable}}, ObjectKind::kFileValue, parent};
+  else
+    return kNotImplemented;
   std::lock_guard<std::mutex> lock(m_mutex);
-  m_objects.insert(receiver);
-  *out = receiver->handle();
+  m_objects.insert(made);
+  *out = made->handle();
   return 0;
 }
 
 result_t Runtime::ObjectCreateDone(Object* object) {
   if (const result_t failure = m_failures[Operation::kObjectCreateDone].Check()) return failure;
+  if (object->kind == ObjectKind::kFile) {
+    if (const result_t failure = m_failures[Operation::kOpenFile].Check()) return failure;
+    std::u16string path;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (object->done) return varnel::kInvalidArgument;
+      const auto it = object->texts.find(varnel::kPropFilePath);
+      if (it == object->texts.end() || it->second.empty()) return varnel::kInvalidArgument;
+      path = it->second;
+    }
+    if (::GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str())) == INVALID_FILE_ATTRIBUTES)
+      return kNotFound;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    object->done = true;
+    return 0;
+  }
   std::lock_guard<std::mutex> lock(m_mutex);
+  if (object->kind == ObjectKind::kFileValue && !object->done) {
+    object->done = true;
+    return 0;
+  }
   if (object->kind != ObjectKind::kReceiver || object->done) return varnel::kInvalidArgument;
   // A receiver without a receive procedure could never get a message.
   if (!object->pointers.count(varnel::kPropReceiveProc)) return varnel::kInvalidArgument;
@@ -719,8 +780,34 @@ std::vector<Registration> Runtime::Registrations() const {
 std::size_t Runtime::OpenObjects() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return static_cast<std::size_t>(std::count_if(m_objects.begin(), m_objects.end(), [](const Object* o) {
-    return !o->closed && (o->kind == ObjectKind::kReceiver || o->kind == ObjectKind::kString);
+    return !o->closed && (o->kind == ObjectKind::kReceiver || o->kind == ObjectKind::kString ||
+                          o->kind == ObjectKind::kFile || o->kind == ObjectKind::kFileValue);
   }));
+}
+
+result_t Runtime::CopyToProperty(Object* string, std::uint32_t position, std::uint32_t count, Object* target,
+                                 std::uint32_t property) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (position > string->text.size()) return varnel::kOutOfRange;
+  target->texts[property] = string->text.substr(position, count == varnel::kWholeText ? std::u16string::npos : count);
+  return 0;
+}
+
+result_t Runtime::GetFileValue(Object* file, std::uint64_t* value) {
+  if (const result_t failure = m_failures[Operation::kFileValue].Check()) return failure;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (file->kind != ObjectKind::kFile || !file->done) return varnel::kInvalidArgument;
+  *value = FileValue(file->texts[varnel::kPropFilePath]);
+  return 0;
+}
+
+std::uint64_t Runtime::FileValue(std::u16string_view path) noexcept {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const char16_t unit : path) {
+    hash ^= unit;
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
 }
 
 VarnelObject Runtime::CreateServiceObject(const void* ownTable) {

@@ -1,7 +1,10 @@
 #pragma once
 // The reference legacy runtime: the root and its operations, the legacy heap, objects with
 // properties, string objects (type 100) with code-page conversion, message receivers (interface
-// id 9) that get messages on threads of their own, the record registry and the task manager.
+// id 9) that get messages on threads of their own, the record registry and the task manager. A
+// service object makes file objects (interface 10, plugin 3: the text property 0x20900041 names
+// an existing file, opened at ObjectCreateDone) and file value objects (interface 0xe29d, plugin
+// 0x12), whose value of a file object is FileValue of its path.
 //
 // Like the legacy runtime it stands for, there is one per process: the root and the task manager
 // are process-wide objects answering for the runtime alive at the time (operations on them fail
@@ -32,7 +35,7 @@ class TaskManager;
 // What a legacy operation answers when no runtime is alive.
 constexpr varnel::result_t kNoRuntime = 0x800000c2;
 
-enum class ObjectKind { kRoot, kTaskManager, kReceiver, kString, kService };
+enum class ObjectKind { kRoot, kTaskManager, kReceiver, kString, kService, kFile, kFileValue };
 
 // A legacy object as the runtime holds it; the handle points at its header.
 struct Object {
@@ -50,6 +53,8 @@ struct Object {
   bool closed = false;
   // String objects.
   std::u16string text;
+  // Text properties (a file object's path).
+  std::map<std::uint32_t, std::u16string> texts;
 
   VarnelObject handle() noexcept { return &header; }
 };
@@ -67,6 +72,10 @@ enum class Operation {
   kGetLength,
   // sysSendMsg of the common table, called by the module.
   kSendMessage,
+  kOpenFile,      // ObjectCreateDone of a file object
+  kFileValue,     // GetFileValue of a file value object
+  kTempFileName,  // import row 4
+  kRemoveFile,    // import row 11
 };
 
 struct Delivery {
@@ -130,17 +139,19 @@ class Runtime {
   // Waits until an ObjectClose call is held up by a delivery in flight; false after timeoutMs.
   bool WaitForWaitingClose(std::uint32_t timeoutMs);
   std::vector<Registration> Registrations() const;
-  // Receivers and string objects not closed.
+  // Receivers, string, file and file value objects not closed.
   std::size_t OpenObjects() const;
   // A legacy service object with the given own table, a child of the task manager; it lives as
   // long as the runtime and cannot be closed.
   VarnelObject CreateServiceObject(const void* ownTable);
   std::u16string TextOf(VarnelObject stringObject) const;
+  // The value a file value object gives for the file at path: FNV-1a (64 bits) of its UTF-16 units.
+  static std::uint64_t FileValue(std::u16string_view path) noexcept;
   // A failing operation answers the code and does nothing else.
   FailurePoints<Operation>& failures() noexcept { return m_failures; }
 
   // The operations of the tables (called with a validated object).
-  varnel::result_t ObjectCreate(Object* parent, VarnelObject* out, std::uint32_t iid);
+  varnel::result_t ObjectCreate(Object* parent, VarnelObject* out, std::uint32_t iid, std::uint32_t pluginId = 0);
   varnel::result_t ObjectCreateDone(Object* object);
   varnel::result_t ObjectClose(Object* object);
   varnel::result_t ObjectCreateQuick(Object* parent, VarnelObject* out, std::uint32_t type);
@@ -155,6 +166,9 @@ class Runtime {
   varnel::result_t ExportText(Object* object, std::uint32_t* outBytes, std::uint32_t count, void* buffer,
                               std::uint32_t bufferBytes, varnel::codepage_t cp, bool lengthOnly);
   varnel::result_t SetText(Object* object, std::u16string text);
+  varnel::result_t CopyToProperty(Object* string, std::uint32_t position, std::uint32_t count, Object* target,
+                                  std::uint32_t property);
+  varnel::result_t GetFileValue(Object* file, std::uint64_t* value);
   // The object behind a handle or a common part; null for a handle the runtime does not know.
   Object* Resolve(VarnelObject handle) const;
 

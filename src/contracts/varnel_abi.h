@@ -11,6 +11,10 @@
 //   7th, SendRequest 9th, ReleaseService 10th (Exit 2nd, GetProfileInfo 3rd, EnableProfile 5th,
 //   SetProfileState 8th and ExchangeTaskParams 22nd are the runtime's own positions);
 // - "DeviceControlService" object: GetAllDevices 1st;
+// - string object: CopyToProperty 1st;
+// - objects of the "AVService" object: the file object (interface 10, plugin 3) names its file by
+//   the text property kPropFilePath and opens it at ObjectCreateDone; the file value object
+//   (interface 0xe29d, plugin 0x12) answers GetFileValue 3rd;
 // - record table: the one deleting destructor sits before the first numbered slot, so that a
 //   record's slot n is entry n of its table;
 // - serializable descriptor: {id, size, name, base id, factory}; the factory's second entry is
@@ -221,7 +225,11 @@ static_assert(offsetof(TaskManagerTable, ExchangeTaskParams) == 21 * 4);
 
 // The own table of a string object (type 100), by slot (1-based).
 struct StringObjectTable {
-  void* reserved1to2[2];
+  // 1: the text [position, position + count) (count kWholeText: up to the end) becomes the text
+  // property of target.
+  result_t(__cdecl* CopyToProperty)(VarnelObject self, std::uint32_t position, std::uint32_t count, VarnelObject target,
+                                    std::uint32_t property);
+  void* reserved2;
   // 3: the text (count characters from the start, kWholeText for all) in code page cp into buffer;
   // outBytes gets the bytes written, or needed with kBufferTooSmall.
   result_t(__cdecl* ExportText)(VarnelObject self, std::uint32_t* outBytes, std::uint32_t count, void* buffer,
@@ -236,8 +244,28 @@ struct StringObjectTable {
                                std::uint32_t flags);
 };
 static_assert(offsetof(StringObjectTable, ExportText) == 2 * 4);
+static_assert(offsetof(StringObjectTable, CopyToProperty) == 0);
 static_assert(offsetof(StringObjectTable, ImportText) == 5 * 4);
 static_assert(offsetof(StringObjectTable, GetLength) == 10 * 4);
+
+// Objects that the "AVService" service object makes (ObjectCreate with interface and plugin id).
+constexpr std::uint32_t kFileObjectIid = 10;
+constexpr std::uint32_t kFileObjectPlugin = 3;
+constexpr std::uint32_t kPropFilePath = 0x20900041;
+constexpr std::uint32_t kPropFileAccess = 0x2040004a;
+constexpr std::uint32_t kPropFileOpenMode = 0x2040004e;
+constexpr std::uint32_t kFileAccessRead = 0x4000001;
+constexpr std::uint32_t kFileOpenExisting = 0x4000101;
+constexpr std::uint32_t kFileValueIid = 0xe29d;
+constexpr std::uint32_t kFileValuePlugin = 0x12;
+
+// The own table of the file value object, by slot (1-based).
+struct FileValueTable {
+  void* reserved1to2[2];
+  // 3: the 64-bit value of the opened file object file.
+  result_t(__cdecl* GetFileValue)(VarnelObject self, VarnelObject file, std::uint64_t* value);
+};
+static_assert(offsetof(FileValueTable, GetFileValue) == 2 * 4);
 
 // The own table of the "ProductServices" service object, by slot (1-based).
 struct ProductServicesTable {

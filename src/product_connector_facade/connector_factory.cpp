@@ -5,6 +5,7 @@
 #include "product_connector_facade/legacy_task_manager/legacy_task_manager_impl.h"
 #include "product_connector_facade/localization/varnel_localizer_impl.h"
 #include "product_connector_facade/reporting/connector_report_event_handler_mediator.h"
+#include "product_connector_facade/send_to_qo/send_to_qo_packer_impl.h"
 #include "product_connector_facade/varnel_events/varnel_events_dispatcher.h"
 #include "product_connector_facade/zun_proxy/zun_proxy_settings_applier_impl.h"
 #include "yzo/factory_table.h"
@@ -25,7 +26,7 @@ constexpr yzo::FactoryRow kClasses[] = {
     {kLegacyTaskManagerImplClsid, kLocatorObject<LegacyTaskManagerImpl>},
     {kConnectionEventsProductClientClsid, kSimpleObject<ConnectionEventsProductClient>},
     {kLegacyDeviceControlServiceImplClsid, kLocatorObject<LegacyDeviceControlServiceImpl>},
-    {kSendToQoPackerImplClsid, nullptr},
+    {kSendToQoPackerImplClsid, kLocatorObject<SendToQoPackerImpl>},
     {kVarnelEventsDispatcherClsid, kLocatorObject<VarnelEventsDispatcher>},
     {kZunProxySettingsApplierImplClsid, kLocatorObject<ZunProxySettingsApplierImpl>},
     {kConnectorReportEventHandlerMediatorClsid, kSimpleObject<ConnectorReportEventHandlerMediator>},

@@ -22,11 +22,8 @@ yzo::IServiceLocator* CheckedLocator(yzo::IServiceLocator* locator) {
 // A memory stream over source, with one reference for the caller.
 template <class Text, class Source>
 yzo::intrusive_ptr<yzo::IIO> MemoryStream(Source source) {
-  using Stream = yzo::Object<yzo::memory_io::detail::MemoryIO<Text>, yzo::SimpleObjectFactory>;
-  Stream* stream = nullptr;
-  YZO_CHECK_RESULT(yzo::SimpleObjectFactory::CreateInstance(nullptr, &stream));
-  auto io = yzo::intrusive_ptr<yzo::IIO>::attach(stream);
-  YZO_CHECK_RESULT(stream->Init(source));
+  yzo::intrusive_ptr<yzo::IIO> io;
+  YZO_CHECK_RESULT(yzo::memory_io::CreateMemoryIO<Text>(source, reinterpret_cast<yzo::IIO**>(io.put())));
   return io;
 }
 

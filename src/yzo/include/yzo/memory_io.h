@@ -104,3 +104,23 @@ extern template class MemoryIO<const std::string*>;
 extern template class MemoryIO<types::basic_string_t<char>*>;
 
 }  // namespace yzo::memory_io::detail
+
+namespace yzo::memory_io {
+
+// A stream over source (one of the storages above), with one reference for the caller; a failure
+// leaves out null.
+template <class Text, class Source>
+result_t CreateMemoryIO(Source&& source, IIO** out) noexcept {
+  using Stream = Object<detail::MemoryIO<Text>, SimpleObjectFactory>;
+  *out = nullptr;
+  Stream* stream = nullptr;
+  if (const result_t r = SimpleObjectFactory::CreateInstance(nullptr, &stream); Failed(r)) return r;
+  if (const result_t r = stream->Init(std::forward<Source>(source)); Failed(r)) {
+    stream->Release();
+    return r;
+  }
+  *out = stream;
+  return eOk;
+}
+
+}  // namespace yzo::memory_io
