@@ -64,8 +64,14 @@ void AvService::SetDescription(std::uint32_t msgId, std::uint64_t key, std::u16s
 
 std::u16string AvService::Description(std::uint32_t msgId, std::uint64_t key) const {
   const std::lock_guard<std::mutex> lock(m_mutex);
+  return std::u16string(DescriptionLocked(msgId, key));
+}
+
+std::u16string_view AvService::DescriptionLocked(std::uint32_t msgId, std::uint64_t key) const {
   const auto it = m_descriptions.find({msgId, key});
-  return it != m_descriptions.end() ? it->second : u"description " + Hex(msgId) + u" of " + Hex(key);
+  if (it != m_descriptions.end()) return it->second;
+  m_generated = u"description " + Hex(msgId) + u" of " + Hex(key);
+  return m_generated;
 }
 
 std::u16string AvService::ProductInformation() const {
@@ -102,8 +108,9 @@ varnel::result_t AvService::OnMessage(std::uint32_t msgId, void* buffer, varnel:
   if (SerIdOf(record) != kResolveThreatInfoId) return varnel::kTypeMismatch;
   std::uint64_t key = 0;
   std::memcpy(&key, static_cast<const char*>(buffer) + kResolveKey, sizeof(key));
-  if (!SetText(TextField(buffer, kResolveText), Description(msgId, key))) return varnel::kOutOfMemory;
+  // Written from the stored text under the lock: a description can be large.
   const std::lock_guard<std::mutex> lock(m_mutex);
+  if (!SetText(TextField(buffer, kResolveText), DescriptionLocked(msgId, key))) return varnel::kOutOfMemory;
   m_messages.push_back({msgId, key});
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,12 +51,15 @@ class AvService {
                                           VarnelObject object, VarnelObject context, VarnelObject receivePoint,
                                           void* buffer, varnel::msg_size_t size);
   varnel::result_t OnMessage(std::uint32_t msgId, void* buffer, varnel::msg_size_t size);
+  // With m_mutex held; a generated text lives until the next one.
+  std::u16string_view DescriptionLocked(std::uint32_t msgId, std::uint64_t key) const;
 
   Runtime& m_runtime;
   VarnelObject m_receiver = nullptr;
   mutable std::mutex m_mutex;
   std::u16string m_productInformation = u"Product information: version 1.0.0.0";
   std::map<std::pair<std::uint32_t, std::uint64_t>, std::u16string> m_descriptions;
+  mutable std::u16string m_generated;
   std::vector<Message> m_messages;
   FailurePoints<std::uint32_t> m_failures;
 };

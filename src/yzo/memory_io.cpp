@@ -137,6 +137,7 @@ result_t MemoryIO<Text>::Flush() {
 }
 
 template class MemoryIO<std::u16string>;
+template class MemoryIO<std::u16string_view>;
 template class MemoryIO<const std::string*>;
 template class MemoryIO<types::basic_string_t<char>*>;
 

@@ -34,6 +34,7 @@ constexpr demo::Scenario kScenarios[] = {
     {"tasks", "the tray's task list and counts, and the task events, while a scan starts and ends", demo::RunTasks},
     {"shell", "the shell extension's commands: a context scan started in the runtime, file encryption, reputation",
      demo::RunShell},
+    {"connector", "send-to-vendor packages of a threat object and a module, written and listed", demo::RunConnector},
     {"offline", "report events kept in the connector's offline store while no connector is set, and replayed",
      demo::RunOffline},
     {"components",

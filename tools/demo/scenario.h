@@ -55,6 +55,9 @@ int RunTasks(Context& context);
 // The connector's offline report store: events stored while no connector is set, the store's row
 // count, their replay when the connector comes back, and the store kept at shutdown.
 int RunOffline(Context& context);
+// The connector's send-to-vendor packages: a threat object's and a module's written, read through
+// the package object and listed as zip archives, and deleted with their last reference.
+int RunConnector(Context& context);
 
 // The device control facade: devices by kind, an emergency access container's round trip through
 // the administration side, and its one activation.

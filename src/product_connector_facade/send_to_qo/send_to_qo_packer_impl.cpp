@@ -107,11 +107,13 @@ text_t StoredObjectPath(const text_t& folder, std::uint64_t storageNumber) {
   return path;
 }
 
-// A copy of text as an in-memory stream, added to the package under name.
+// text as an in-memory stream (Text: std::u16string for a copy of its own, std::u16string_view
+// over the caller's text), added to the package under name.
+template <class Text>
 void AddText(MiniZip& zip, const std::wstring& name, std::u16string_view text, std::uint32_t line) {
   yzo::intrusive_ptr<yzo::IIO> stream;
   YZO_CHECK_RESULT_AT(kSource, line,
-                      yzo::memory_io::CreateMemoryIO<std::u16string>(text, reinterpret_cast<yzo::IIO**>(stream.put())));
+                      yzo::memory_io::CreateMemoryIO<Text>(text, reinterpret_cast<yzo::IIO**>(stream.put())));
   zip.AddFile(name, stream.get());
 }
 
@@ -128,11 +130,12 @@ void AskTaskManager(VarnelObject taskManager, std::uint32_t msgId, Record& recor
 void AddObjectEntries(MiniZip& zip, VarnelObject taskManager, const text_t& path, std::uint64_t descriptionKey,
                       std::uint64_t number, std::uint32_t msgId, std::wstring entryName) {
   if (entryName.empty()) entryName = Hex16(number, false);
-  AddText(zip, entryName, path.view(), kLinePathText);
+  AddText<std::u16string>(zip, entryName, path.view(), kLinePathText);
   cResolveThreatInfoToTextFile request;
   request.m_nKey = descriptionKey;
   AskTaskManager(taskManager, msgId, request, kLineDescriptionMessage);
-  AddText(zip, entryName + kDescriptionSuffix, request.m_sText.view(), kLineDescriptionText);
+  // The description can be large: the stream reads the record's own text, which outlives it.
+  AddText<std::u16string_view>(zip, entryName + kDescriptionSuffix, request.m_sText.view(), kLineDescriptionText);
 }
 
 // A name of a new temporary file from the legacy runtime.
@@ -229,7 +232,7 @@ yzo::intrusive_ptr<IRemoteIo> MakeZip(yzo::IServiceLocator* locator, yzo::ITrace
       fill(zip);
       cSerString information;
       AskTaskManager(taskManager, kMsgProductInformation, information, kLineInfoMessage);
-      AddText(zip, kInfoEntry, information.m_sText.view(), kLineInfoText);
+      AddText<std::u16string_view>(zip, kInfoEntry, information.m_sText.view(), kLineInfoText);
       zip.Close();
     }
     return yzo::MakeSimpleObject<RemoteIoImpl>(locator, name, std::move(file));

@@ -2,6 +2,8 @@
 // yzo::IIO over text held in memory. Three storages:
 //   MemoryIO<std::u16string>               the object's own copy of a UTF-16 text, read-only, seen
 //                                          as bytes but read and positioned in whole units
+//   MemoryIO<std::u16string_view>          a caller's UTF-16 text, read-only, seen as bytes but read
+//                                          and positioned in whole units
 //   MemoryIO<const std::string*>           a caller's narrow text, read-only
 //   MemoryIO<types::basic_string_t<char>*> a caller's narrow framework text, written and resized
 // A caller's text must outlive the object. Read-only storages answer Write and SetSize with
@@ -32,6 +34,22 @@ class MemoryIOStorage<std::u16string> {
 
  private:
   std::u16string m_text;
+};
+
+template <>
+class MemoryIOStorage<std::u16string_view> {
+ public:
+  static constexpr bool kWholeUnits = true;
+  static constexpr bool kSizeable = false;
+  result_t Init(std::u16string_view text) noexcept {
+    m_text = text;
+    return eOk;
+  }
+  const void* Data() const noexcept { return m_text.data(); }
+  std::uint64_t Size() const noexcept { return 2 * std::uint64_t(m_text.size()); }
+
+ private:
+  std::u16string_view m_text;
 };
 
 template <>
@@ -100,6 +118,7 @@ class MemoryIO : public object::Ifaces<IIO> {
 };
 
 extern template class MemoryIO<std::u16string>;
+extern template class MemoryIO<std::u16string_view>;
 extern template class MemoryIO<const std::string*>;
 extern template class MemoryIO<types::basic_string_t<char>*>;
 
