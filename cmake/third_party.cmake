@@ -2,8 +2,13 @@
 # Their own warnings are not ours: each target is compiled without warnings, with its headers
 # exposed as system headers.
 
-# zlib: the mingw-w64 build from Debian.
+# zlib: the mingw-w64 build from Debian, linked from its static archive so that the DLL imports
+# system libraries only.
 find_package(ZLIB REQUIRED)
+find_library(OVALUNE_ZLIB_STATIC NAMES libz.a REQUIRED)
+add_library(zlib_static INTERFACE)
+target_include_directories(zlib_static SYSTEM INTERFACE ${ZLIB_INCLUDE_DIRS})
+target_link_libraries(zlib_static INTERFACE ${OVALUNE_ZLIB_STATIC})
 
 # SQLite in serialized threading mode, compiled into whatever links it.
 add_library(sqlite3 STATIC ${OVALUNE_DEPS}/sqlite/sqlite3.c)
@@ -16,7 +21,7 @@ add_library(minizip STATIC ${OVALUNE_DEPS}/minizip/zip.c ${OVALUNE_DEPS}/minizip
 target_include_directories(minizip SYSTEM PUBLIC ${OVALUNE_DEPS}/minizip)
 target_compile_definitions(minizip PUBLIC NOCRYPT NOUNCRYPT)
 target_compile_options(minizip PRIVATE -w)
-target_link_libraries(minizip PUBLIC ZLIB::ZLIB)
+target_link_libraries(minizip PUBLIC zlib_static)
 add_library(minizip_unzip STATIC ${OVALUNE_DEPS}/minizip/unzip.c)
 target_compile_options(minizip_unzip PRIVATE -w)
 target_link_libraries(minizip_unzip PUBLIC minizip)

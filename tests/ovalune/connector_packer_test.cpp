@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "contracts/send_to_qo.h"
@@ -267,6 +268,39 @@ TEST_F(ConnectorPacker, PackageIsReadByOffset) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data()), data.size()), bytes.substr(bytes.size() - 10));
   ASSERT_EQ(package->Read(size + 5, 10, data), 0u);
   EXPECT_EQ(data.size(), 0u);
+}
+
+// Calls side by side each write a package of their own, in a temporary file of its own.
+TEST_F(ConnectorPacker, PackagesMadeSideBySideHaveTheirOwnFiles) {
+  refhost::Module module;
+  Ref<ISendToQoPacker> packer = Open(module);
+  ASSERT_TRUE(packer);
+  constexpr int kCalls = 4;
+  Ref<IRemoteIo> packages[kCalls];
+  yzo::result_t results[kCalls] = {};
+  {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kCalls; ++i)
+      threads.emplace_back([&, i] {
+        results[i] =
+            i % 2 ? packer->PackModule(kModule, Put(packages[i])) : packer->PackThreatObject(kThreat, Put(packages[i]));
+      });
+    for (auto& thread : threads) thread.join();
+  }
+  for (int i = 0; i < kCalls; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(results[i], 0u);
+    ASSERT_TRUE(packages[i]);
+    const auto archive = Unpack(packages[i].get());
+    ASSERT_EQ(archive.entries.size(), 3u);
+    EXPECT_EQ(archive.entries[0].name, i % 2 ? "mod.dll" : "00000001abcdef12");
+  }
+  EXPECT_EQ(TemporaryFiles().size(), static_cast<std::size_t>(kCalls));
+  // The package answers its own id only and leaves the output of a miss as it was.
+  void* out = reinterpret_cast<void*>(0x1234);
+  EXPECT_EQ(packages[0]->QueryInterface(ISendToQoPacker::iid, &out), yzo::eNoInterface);
+  EXPECT_EQ(out, reinterpret_cast<void*>(0x1234));
+  for (auto& package : packages) package.reset();
 }
 
 TEST_F(ConnectorPacker, ApsObjectsAreNotPacked) {
