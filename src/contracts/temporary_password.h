@@ -10,12 +10,14 @@
 
 // The operations that may ask for a password, in declaration order (the order their texts use),
 // as one member list X(name, value) from which the enumeration and its texts are made.
-#define OVALUNE_ASK_PASSWORD_MODE_MEMBERS(X) \
-  X(eNoMask, 0x0) \
-  X(eOnSaveSettings, 0x1) X(eOnExitApp, 0x2) X(eOnUninstall, 0x4) X(eOnStopProtection, 0x8) X(eOnStopControl, 0x10) \
-      X(eOnExitPolicy, 0x20) X(eOnStartFDERecovery, 0x800) X(eOnOpenReports, 0x1000) X(eOnRestoreFromBackup, 0x2000) \
-          X(eOnQOAdminChange, static_cast<std::int32_t>(0x80000000u)) X(eOnManageBackup, 0x4000) \
-              X(eOnManageParentControl, 0x8000) X(eAllPswrdEnabled, static_cast<std::int32_t>(0x8000393Fu))
+// clang-format off
+#define OVALUNE_ASK_PASSWORD_MODE_MEMBERS(X)                                                              \
+  X(eNoMask, 0x0) X(eOnSaveSettings, 0x1) X(eOnExitApp, 0x2) X(eOnUninstall, 0x4) X(eOnStopProtection, 0x8) \
+  X(eOnStopControl, 0x10) X(eOnExitPolicy, 0x20) X(eOnStartFDERecovery, 0x800) X(eOnOpenReports, 0x1000)    \
+  X(eOnRestoreFromBackup, 0x2000) X(eOnQOAdminChange, static_cast<std::int32_t>(0x80000000u))               \
+  X(eOnManageBackup, 0x4000) X(eOnManageParentControl, 0x8000)                                              \
+  X(eAllPswrdEnabled, static_cast<std::int32_t>(0x8000393Fu))
+// clang-format on
 
 #define OVALUNE_ASK_PASSWORD_MODE_MEMBER(name, value) name = value,
 enum enAskPasswordMode : std::int32_t { OVALUNE_ASK_PASSWORD_MODE_MEMBERS(OVALUNE_ASK_PASSWORD_MODE_MEMBER) };

@@ -81,15 +81,15 @@ std::string Text(const narrow_text_t& text) { return std::string(text.data(), te
 PrivateZunInfoProvider::PrivateZunInfoProvider(yzo::IServiceLocator* locator) {
   const auto provider = yzo::GetInterface<IZunNetworkInfoProvider>(locator);
   const yzo::result_t status = provider->GetNetworkStatus(&isPrivate);
-  if (yzo::Failed(status)) yzo::detail::ThrowCheckResultFailed(kSource, 60, status, kStatusFailed);
+  if (yzo::Failed(status)) yzo::ThrowCheckResultFailed(kSource, 60, status, kStatusFailed);
   if (!isPrivate) return;
   const yzo::result_t read = provider->GetNzunEula(&eula);
-  if (yzo::Failed(read)) yzo::detail::ThrowCheckResultFailed(kSource, 64, read, kEulaFailed);
+  if (yzo::Failed(read)) yzo::ThrowCheckResultFailed(kSource, 64, read, kEulaFailed);
 }
 
 GlobalZunInfoProvider::GlobalZunInfoProvider(yzo::IServiceLocator* locator) {
   const yzo::result_t r = yzo::GetInterface<IZunAgreementProvider>(locator)->GetCurrentZunAgreement(&m_agreement);
-  if (yzo::Failed(r)) yzo::detail::ThrowCheckResultFailed(kSource, 71, r, kAgreementFailed);
+  if (yzo::Failed(r)) yzo::ThrowCheckResultFailed(kSource, 71, r, kAgreementFailed);
 }
 
 // The controller's sink at the tray state: each connection of a tray runs the start-up check.
@@ -126,8 +126,8 @@ ZunAgreementEventsController::~ZunAgreementEventsController() {
   // First of all: this waits for a start-up check in progress, which uses every member.
   const yzo::result_t r = m_trayState->Unsubscribe(m_traySink.get());
   if (yzo::Failed(r))
-    yzo::detail::TraceFailedCheck(m_services.GetTracer(),
-                                  {kSource, 121, "m_trayState->Unsubscribe(m_traySink)", "YZO_SUCCEEDED(_result)"}, r);
+    yzo::TraceFailedCheck(m_services.GetTracer(),
+                          {kSource, 121, "m_trayState->Unsubscribe(m_traySink)", "YZO_SUCCEEDED(_result)"}, r);
   m_trayState = nullptr;
   m_traySink = nullptr;
   // No caller is left now: the table is read without the lock.
@@ -244,7 +244,7 @@ void ZunAgreementEventsController::CheckZunAgreementAtStartup() {
   checker = yzo::GetInterface<IZunAgreementChecker>(m_services.GetLocator());
   bool changed = false;
   const yzo::result_t r = checker->CheckZunAgreement(&changed);
-  if (yzo::Failed(r)) yzo::detail::ThrowCheckResultFailed(kSource, 246, r, kCheckerFailed);
+  if (yzo::Failed(r)) yzo::ThrowCheckResultFailed(kSource, 246, r, kCheckerFailed);
   if (r != yzo::eOk) return;
   YZO_TRACE(m_services.GetTracer(), yzo::eTraceImportant)
       << kStartup
@@ -374,7 +374,7 @@ yzo::result_t External::OnZunAgreementAcceptResult(const ZunAgreementAcceptVerdi
       if (subscribers.Current() != m_initiator) continue;
       const yzo::result_t r = subscribers.Current()->OnZunAgreementAcceptResult(id, verdict);
       if (yzo::Failed(r))
-        yzo::detail::ThrowCheckResultFailed(
+        yzo::ThrowCheckResultFailed(
             kSource, 383, r,
             (std::string(kExternalAccept) + "request initiator " + Address(m_initiator) + " callback failed").c_str());
       return yzo::eOk;
@@ -402,7 +402,7 @@ void UserChangeSettings::PreProcessAcceptResult(const ZunAgreementAcceptVerdict&
   // Whatever the verdict, the user's earlier choices stand.
   const auto choices = MakeZunServiceChoices(m_global.ServiceIds(), 2, 2);
   const yzo::result_t r = yzo::GetInterface<IZunAgreementChecker>(m_services.GetLocator())->ConfirmZunServices(choices);
-  if (yzo::Failed(r)) yzo::detail::ThrowCheckResultFailed(kSource, 412, r, kUserChangeSettingsConfirmFailed);
+  if (yzo::Failed(r)) yzo::ThrowCheckResultFailed(kSource, 412, r, kUserChangeSettingsConfirmFailed);
 }
 
 UserChangeSettingsWhenPrivateZun::UserChangeSettingsWhenPrivateZun(yzo::IServiceLocator* locator,
@@ -447,7 +447,7 @@ yzo::result_t SimpleServicesConfirmer::OnZunAgreementAcceptResult(const ZunAgree
     const auto choices = MakeZunServiceChoices(m_agreement, choice->second, choice->second);
     const yzo::result_t r =
         yzo::GetInterface<IZunAgreementChecker>(m_services.GetLocator())->ConfirmZunServices(choices);
-    if (yzo::Failed(r)) yzo::detail::ThrowCheckResultFailed(kSource, 461, r, kConfirmerConfirmFailed);
+    if (yzo::Failed(r)) yzo::ThrowCheckResultFailed(kSource, 461, r, kConfirmerConfirmFailed);
     return yzo::eOk;
   });
 }

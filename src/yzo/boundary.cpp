@@ -43,10 +43,6 @@ result_t Classify(ITracer* tracer, const char* context, std::uint32_t level) noe
 
 }  // namespace
 
-result_t CurrentExceptionToResult() noexcept { return Classify(nullptr, nullptr, 0); }
-
-result_t ResultOfCurrentException() noexcept { return Classify(nullptr, nullptr, 0); }
-
 result_t CurrentExceptionToResultTraced(ITracer* tracer, const char* context, std::uint32_t level) noexcept {
   return Classify(tracer, context, level);
 }

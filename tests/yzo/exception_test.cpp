@@ -241,15 +241,13 @@ TEST_F(BoundaryTest, UntracedAndLocatorForms) {
     throw std::bad_alloc();
   } catch (...) {
     EXPECT_EQ(yzo::CurrentExceptionToResult(), yzo::eOutOfMemory);
-    EXPECT_EQ(yzo::detail::CurrentExceptionToResult(), yzo::eOutOfMemory);
-    EXPECT_EQ(yzo::detail::ResultOfCurrentException(), yzo::eOutOfMemory);
     EXPECT_EQ(yzo::ExceptionToResultWithLocator(nullptr, "ctx"), yzo::eOutOfMemory);
     EXPECT_EQ(yzo::ExceptionToResultTraced(m_tracer.get(), yzo::eTraceWarning, "warn:"), yzo::eOutOfMemory);
   }
   ASSERT_EQ(m_tracer->Lines().size(), 1u);
   EXPECT_EQ(m_tracer->Lines()[0].level, 500u);
   // Outside a handler there is nothing to convert.
-  EXPECT_EQ(yzo::detail::CurrentExceptionToResult(), yzo::eUnexpected);
+  EXPECT_EQ(yzo::CurrentExceptionToResult(), yzo::eUnexpected);
 
   auto locator = refhost::Make<refhost::ServiceLocator>();
   locator->Register(yzo::ITracer::iid, m_tracer.get());

@@ -116,7 +116,7 @@ ComponentStatusChangeEventsImpl::ComponentStatusChangeEventsImpl(yzo::IServiceLo
     m_zunAccessStateEventsProxy = yzo::intrusive_ptr<detail::ZunAccessStateEventsProxy>::attach(
         yzo::Object<detail::ZunAccessStateEventsProxy, yzo::LocatorObjectFactory>::Create(m_locator.get()));
   } catch (...) {
-    throw yzo::CheckResultFailedException(kSource, __LINE__, yzo::detail::ResultOfCurrentException())
+    throw yzo::CheckResultFailedException(kSource, __LINE__, yzo::CurrentExceptionToResult())
         << kConstructor << "Cannot create ZunAccessStateEventsProxyObject";
   }
   m_zunAccessStateEventsProxy->SetTarget(this);
@@ -126,7 +126,7 @@ ComponentStatusChangeEventsImpl::ComponentStatusChangeEventsImpl(yzo::IServiceLo
       const auto source = yzo::GetInterface<product::zun::IZunAccessStateEventsSubscription>(m_locator.get());
       subscribed = m_zunAccessStateSubscriber.Subscribe(source.get(), m_zunAccessStateEventsProxy.get());
     } catch (...) {
-      subscribed = yzo::detail::ResultOfCurrentException();
+      subscribed = yzo::CurrentExceptionToResult();
     }
     if (yzo::Failed(subscribed))
       throw yzo::CheckResultFailedException(kSource, __LINE__, subscribed)

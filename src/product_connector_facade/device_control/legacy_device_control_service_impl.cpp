@@ -44,7 +44,7 @@ const varnel::DeviceControlServiceTable& ServiceOps(VarnelObject service) noexce
 
 void SubscribeOrThrow(std::uint32_t line, yzo::result_t result, const char* what) {
   if (yzo::Failed(result))
-    yzo::detail::ThrowCheckResultFailed(__FILE__, line, result, (std::string(kConstructor) + what).c_str());
+    yzo::ThrowCheckResultFailed(__FILE__, line, result, (std::string(kConstructor) + what).c_str());
 }
 
 // The source from the locator; a refusal throws as a failed Subscribe does.
@@ -160,8 +160,7 @@ void LegacyDeviceControlServiceImpl::Refresh() {
   const yzo::result_t r =
       vn_yzo::VarnelErrorToYzoResult(ServiceOps(m_service.get()).GetAllDevices(m_service.get(), &request));
   if (yzo::Failed(r))
-    yzo::detail::ThrowCheckResultFailed(__FILE__, __LINE__, r,
-                                        (std::string(kRefresh) + " failed on GetAllDevices").c_str());
+    yzo::ThrowCheckResultFailed(__FILE__, __LINE__, r, (std::string(kRefresh) + " failed on GetAllDevices").c_str());
   // The old records go with the request.
   std::swap(m_cache.m_aDevices.m_pData, request.m_aDevices.m_pData);
   std::swap(m_cache.m_aDevices.m_nUsed, request.m_aDevices.m_nUsed);

@@ -173,7 +173,7 @@ void VarnelEventsDispatcher::Deliver(IVarnelEvents& subscriber, VarnelMessageRec
                                      void* buffer, std::uint32_t* size) {
   const yzo::result_t answer =
       subscriber.OnVarnelMessage(record.classId, record.msgId, record.serId, record.data, record.time);
-  if (yzo::Failed(answer)) yzo::detail::ThrowCheckResultFailed(__FILE__, __LINE__, answer, kHandlerPrefix);
+  if (yzo::Failed(answer)) yzo::ThrowCheckResultFailed(__FILE__, __LINE__, answer, kHandlerPrefix);
   if (!buffer || !size || !isDecider || record.msgId == kMsgNoWriteBack) return;
   YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kHandler << " decider.";
   if (size == kVarnelStructureSize) {
@@ -204,7 +204,7 @@ yzo::result_t VarnelEventsDispatcher::Subscribe(IVarnelEvents* subscriber) {
           << kSubscribe << " begin. Number of subscribers = " << m_subscribers
           << " new subscriber = " << yzo::trace::hex32(reinterpret_cast<std::uintptr_t>(subscriber));
       if (m_subscribers != 0)
-        yzo::detail::ThrowCheckFailed(
+        yzo::ThrowCheckFailed(
             __FILE__, __LINE__,
             "product_connector_facade::VarnelEventsDispatcher::Subscribe:  Only one client (connector) can use this "
             "dispatcher!");

@@ -26,12 +26,11 @@ constexpr std::uint32_t kZunProxyStatusOffset = 560;
 constexpr std::uint32_t kHighestPort = 0xFFFF;
 
 [[noreturn]] void Fail(std::uint32_t line, const char* what) {
-  yzo::detail::ThrowCheckFailed(__FILE__, line, (std::string(kApply) + what).c_str());
+  yzo::ThrowCheckFailed(__FILE__, line, (std::string(kApply) + what).c_str());
 }
 
 void CheckResult(std::uint32_t line, yzo::result_t result, const char* what) {
-  if (yzo::Failed(result))
-    yzo::detail::ThrowCheckResultFailed(__FILE__, line, result, (std::string(kApply) + what).c_str());
+  if (yzo::Failed(result)) yzo::ThrowCheckResultFailed(__FILE__, line, result, (std::string(kApply) + what).c_str());
 }
 
 std::uint32_t ReadProxyStatus(VarnelObject tm) {

@@ -19,18 +19,17 @@ namespace yzo {
 
 namespace detail {
 
-// A yzo::ResultCodeException gives its result (0x80000040 when that is not a failure), any other
-// yzo::Exception and any other std::exception 0x80000072, std::bad_alloc and std::length_error
-// 0x80000041, anything else 0x80000072. Called outside a handler it answers 0x80000040.
-result_t CurrentExceptionToResult() noexcept;
-result_t ResultOfCurrentException() noexcept;
-// The same, with one trace line at level: the context directly followed by the exception chain
-// (framework exceptions) or what() (standard ones); nothing for exceptions outside both families.
+// CurrentExceptionToResult with one trace line at level: the context directly followed by the
+// exception chain (framework exceptions) or what() (standard ones); nothing for exceptions outside
+// both families.
 result_t CurrentExceptionToResultTraced(ITracer* tracer, const char* context, std::uint32_t level) noexcept;
 
 }  // namespace detail
 
-// The untraced form (detail::CurrentExceptionToResult): the exception in flight as its result.
+// The exception in flight as its result: a yzo::ResultCodeException gives its result (0x80000040
+// when that is not a failure), any other yzo::Exception and any other std::exception 0x80000072,
+// std::bad_alloc and std::length_error 0x80000041, anything else 0x80000072. Called outside a
+// handler it answers 0x80000040.
 result_t CurrentExceptionToResult() noexcept;
 
 result_t ExceptionToResultTraced(ITracer* tracer, std::uint32_t level, const char* context) noexcept;
