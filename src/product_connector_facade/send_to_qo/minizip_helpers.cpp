@@ -44,7 +44,7 @@ struct HeapBuffer {
 };
 
 [[noreturn]] void ThrowCheckFailed(std::uint32_t line, const std::string& message) {
-  yzo::detail::ThrowCheckFailed(kSource, line, message.c_str());
+  yzo::ThrowCheckFailed(kSource, line, message.c_str());
 }
 
 }  // namespace
