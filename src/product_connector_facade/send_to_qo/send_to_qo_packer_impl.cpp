@@ -71,11 +71,11 @@ constexpr std::uint32_t kRemoveFileFlag = 1;
 
 // 16 hexadecimal digits, zero-padded ("%016I64x"; uppercase: "%.8X%.8X" of the two halves).
 std::wstring Hex16(std::uint64_t value, bool upper) {
-  yzo::detail::FormatSpec spec;
-  spec.width = 16;
-  spec.fill = U'0';
+  yzo::IntegerArg arg = yzo::HexArg(value);
+  arg.fmt.width = 16;
+  arg.fmt.fill = U'0';
   std::string digits;
-  yzo::detail::WriteIntegerField(digits, spec, value, 16, nullptr);
+  yzo::WriteInteger(digits, arg);
   std::wstring out;
   for (const char c : digits) out += static_cast<wchar_t>(upper && c >= 'a' ? c - 'a' + 'A' : c);
   return out;
