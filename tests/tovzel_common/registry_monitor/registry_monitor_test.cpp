@@ -465,6 +465,9 @@ TEST_F(RegistryMonitorTest, KeysThatCannotBeArmed) {
   // Changed and deleted while the thread is busy: the callback of that change still runs.
   m_key.CreateSubKey(L"gone");
   const std::uint32_t id = Add(settings);
+  // An id is the observer's address, which a deleted holder of the first step may have had: only
+  // lines from here on count.
+  const std::size_t from = m_tracer->Lines().size();
   WithWorkerHeld([&] {
     m_key.Write(L"gone");
     m_key.DeleteSubKey(L"gone");
@@ -472,7 +475,8 @@ TEST_F(RegistryMonitorTest, KeysThatCannotBeArmed) {
   EXPECT_TRUE(m_tracer->WaitFor("Error was occurred on setting event for '" + std::string(settings.path.view()) +
                                     "', this key is not being monitored anymore",
                                 kTimeoutMs));
-  EXPECT_TRUE(m_tracer->WaitFor("Callback (id: " + Hex(id) + ") has been successfully processed", kTimeoutMs));
+  EXPECT_TRUE(
+      m_tracer->WaitForEnding(from, "Callback (id: " + Hex(id) + ") has been successfully processed", kTimeoutMs));
   EXPECT_EQ(probe.Count(), 1);
 }
 
