@@ -3,8 +3,6 @@
 // failing device reads.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "facade_fixture.h"
 #include "fixtures/device_monitor.h"
 #include "ovalune_lib/device_monitor_events_dispatcher.h"
@@ -114,7 +112,6 @@ TEST_F(DeviceMonitorTest, ABurstIsOneBatchInArrivalOrderAndOneDeviceRead) {
 
   facade->SetDevices({Device(u"USB\\A", false), Device(u"USB\\B")});
   ASSERT_EQ(monitor->OnDeviceChanged(Change(eDeviceActionRemoved, u"first")), 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_EQ(monitor->OnDeviceInterfaceChanged(Change(eDeviceActionConnected, u"second")), 0u);
   ASSERT_TRUE(listener->WaitUntil([](Listener& l) { return l.history.size() == 2; }));
 
