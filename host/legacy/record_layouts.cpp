@@ -223,7 +223,7 @@ std::vector<RecordLayout> MakeLayouts() {
   l.push_back({0x4927944a, "cDeviceControlEvent", 288, 0x161600,
                Fields({Skip(60), Text(76), Text(196), Skip(284)}, {{100, 3}, {148, 3}, {232, 2}, {260, 2}})});
   l.push_back({0x537e9d1a, "cDcDeviceInfo", 96, kBase, Fields({}, {{16, 6}})});
-  l.push_back({0x6339235a, "cDcDeviceInfoRequest", 20, kBase, {Records(8, 0x537e9d1a)}, {}, {}, 0, {{8}}});
+  l.push_back({0x6339235a, "cDcDeviceInfoRequest", 20, kBase, {Records(8, 0x537e9d1a)}});
   // Scan objects, their settings and the requests that carry them.
   l.push_back({0x300, "cEnabledStrItem", 24, kBase, {Text(12)}});
   l.push_back({0xf0700, "cObjectPathMask", 24, kBase, {Text(8)}});

@@ -301,10 +301,6 @@ void ClearAt(const Type& type, char* record) {
 }
 
 // The record table's operations of every runtime record.
-void __thiscall DeletingDestructor(cSerializable* self, std::uint32_t flags) {
-  DestroyAt(TypeOf(self), reinterpret_cast<char*>(self));
-  if (flags & 1) Heap::Process().Free(self);
-}
 std::uint32_t __cdecl GetSerId(const cSerializable* self) { return TypeOf(self).layout.id; }
 bool __cdecl TypeIsBasedOn(const cSerializable* self, std::uint32_t serId) {
   if (serId == kBaseOnly) return true;
@@ -354,13 +350,13 @@ void* __thiscall Embedded(cSerializable* self) {
 // No runtime profile answers true in its thirteenth slot, so neither does the fourteenth.
 bool __thiscall FalseSlot(const cSerializable*) { return false; }
 
-result_t __thiscall FactoryConstruct(varnel::SerFactory* self, cSerializable* place, std::uint32_t) {
+result_t __cdecl FactoryConstruct(varnel::SerFactory* self, cSerializable* place, std::uint32_t) {
   const Type& type = *reinterpret_cast<Type::Factory*>(self)->type;
   std::memset(place, 0, type.layout.size);
   ConstructAt(type, reinterpret_cast<char*>(place));
   return 0;
 }
-void __thiscall FactoryDestroy(varnel::SerFactory* self, cSerializable* record) {
+void __cdecl FactoryDestroy(varnel::SerFactory* self, cSerializable* record) {
   DestroyAt(*reinterpret_cast<Type::Factory*>(self)->type, reinterpret_cast<char*>(record));
 }
 
@@ -424,7 +420,6 @@ RecordRegistry::RecordRegistry() {
       if (field.kind == FieldKind::kSchedule && field.offset == 8) type->embedsSchedule = true;
     }
     varnel::ProfileExTable& ops = type->table.ops;
-    ops.DeletingDestructor = &DeletingDestructor;
     ops.GetSerId = &GetSerId;
     ops.IsBasedOn = &TypeIsBasedOn;
     ops.Assign = &Assign;
@@ -494,8 +489,20 @@ varnel::result_t RecordRegistry::Copy(cSerializable** holder, const cSerializabl
   return AssignRecord(*holder, source);
 }
 
-void RecordRegistry::Destroy(cSerializable* record) const noexcept {
-  if (record) HeaderOf(record)->table->DeletingDestructor(record, 1);
+const RecordRegistry::Type* RecordRegistry::OwnType(const cSerializable* record) const noexcept {
+  if (!record) return nullptr;
+  for (const Type* type : m_types)
+    if (HeaderOf(record)->table == &type->table.ops) return type;
+  return nullptr;
+}
+
+varnel::result_t RecordRegistry::Destroy(cSerializable* record) const noexcept {
+  if (!record) return 0;
+  const Type* type = OwnType(record);
+  if (!type) return varnel::kInvalidArgument;
+  DestroyAt(*type, reinterpret_cast<char*>(record));
+  Heap::Process().Free(record);
+  return 0;
 }
 
 // ------------------------------------------------------------------------------------------------

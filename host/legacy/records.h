@@ -2,9 +2,9 @@
 // The reference runtime's record registry: records that the runtime creates, copies and frees by
 // serializable id. The runtime has its own implementation of each record it knows, driven by a
 // layout (fields by offset, defaults), written independently of the module's record classes so
-// that the two sides check each other's layouts. Records are handled only through their tables:
-// a record made by the module is copied through its Assign slot and destroyed through its
-// deleting destructor, whichever side built it.
+// that the two sides check each other's layouts. Records are identified, sized, copied and
+// cleared only through their tables; a record table has no destructor, so the runtime destroys
+// only records of its own making, by their type.
 //
 // The runtime's stream form of a record (StreamSerialize / StreamDeserialize), little-endian:
 //   u32 0x31535256 ("VRS1"), u32 serializable id, then the body of that id.
@@ -96,8 +96,9 @@ class RecordRegistry {
   // Makes *holder an equal copy of source, creating it (of source's id) when null or of
   // another type.
   varnel::result_t Copy(cSerializable** holder, const cSerializable* source) const noexcept;
-  // Destroys and frees a record on the legacy heap through its table.
-  void Destroy(cSerializable* record) const noexcept;
+  // Destroys and frees a record that the runtime made (null: nothing); any other record is
+  // refused with kInvalidArgument and left as it is.
+  varnel::result_t Destroy(cSerializable* record) const noexcept;
   // The stream form of record as a record of serId (see above) into buffer; outSize gets the
   // bytes written, or needed (with a null buffer: 0; buffer too small: kBufferTooSmall).
   varnel::result_t Serialize(const cSerializable* record, std::uint32_t serId, void* buffer, std::uint32_t size,
@@ -112,6 +113,8 @@ class RecordRegistry {
  private:
   RecordRegistry();
   const Type* Find(std::uint32_t serId) const noexcept;
+  // The type of a record the runtime made; null for any other.
+  const Type* OwnType(const cSerializable* record) const noexcept;
 
   std::vector<Type*> m_types;
 };

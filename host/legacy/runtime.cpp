@@ -413,8 +413,7 @@ result_t __cdecl RootCreateSerializable(VarnelObject root, std::uint32_t serId, 
 result_t __cdecl RootDestroySerializable(VarnelObject root, cSerializable* record) {
   LEGACY_ROOT(root);
   if (!record || !Heap::Process().Owns(record)) return varnel::kInvalidArgument;
-  Runtime::records().Destroy(record);
-  return 0;
+  return Runtime::records().Destroy(record);
 }
 result_t __cdecl RootCopySerializable(VarnelObject root, cSerializable** holder, const cSerializable* source) {
   LEGACY_ROOT(root);

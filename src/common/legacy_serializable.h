@@ -9,7 +9,9 @@
 //   varnel::result_t MergeFrom(const T& source);  // a merging assignment
 // Its constructor calls UseTableOf<T>(). The table's operations follow the legacy assignment
 // rule: a source based on T is copied whole, an exact-type request otherwise answers
-// kTypeMismatch, and otherwise the largest base part that the source has is copied.
+// kTypeMismatch, and otherwise the largest base part that the source has is copied; a member
+// copy that fails is reported (the copy still goes on). The table holds no destructor: a record
+// the module built is destroyed by its own destructor, one the runtime made by the runtime.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -128,11 +130,6 @@ result_t ReinitRecord(cSerializable* self) noexcept;
 
 template <class T>
 struct RecordOps {
-  static void __thiscall DeletingDestructor(cSerializable* self, std::uint32_t flags) noexcept {
-    T* record = static_cast<T*>(self);
-    record->~T();
-    if (flags & 1) HeapFree(record);
-  }
   static std::uint32_t __cdecl GetSerId(const cSerializable*) noexcept { return T::kSerId; }
   static bool __cdecl IsBasedOn(const cSerializable*, std::uint32_t serId) noexcept { return SerBasedOn<T>(serId); }
   static result_t __cdecl Assign(cSerializable* self, const cSerializable* source, std::uint8_t exactType,
@@ -165,7 +162,6 @@ struct RecordOps {
 template <class T>
 constexpr typename T::table_type MakeRecordTable() noexcept {
   typename T::table_type table{};
-  table.DeletingDestructor = &RecordOps<T>::DeletingDestructor;
   table.GetSerId = &RecordOps<T>::GetSerId;
   table.IsBasedOn = &RecordOps<T>::IsBasedOn;
   table.Assign = &RecordOps<T>::Assign;

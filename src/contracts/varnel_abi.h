@@ -15,10 +15,15 @@
 // - objects of the "AVService" object: the file object (interface 10, plugin 3) names its file by
 //   the text property kPropFilePath and opens it at ObjectCreateDone; the file value object
 //   (interface 0xe29d, plugin 0x12) answers GetFileValue 3rd;
-// - record table: the one deleting destructor sits before the first numbered slot, so that a
-//   record's slot n is entry n of its table;
-// - serializable descriptor: {id, size, name, base id, factory}; the factory's second entry is
-//   reserved;
+// - root's own table and the common table: the operations the module calls, in their order, at
+//   consecutive positions from the first;
+// - record table: twelve words, slot n at word n - 1, no destructor (a record is destroyed by its
+//   own destructor or, when the runtime made it, by the root's DestroySerializable); the appended
+//   thirteenth and fourteenth slots take the record as the implicit object argument, as the
+//   eleventh and twelfth do;
+// - serializable descriptor: {id, size, name, base id, factory}; the factory's operations are
+//   cdecl with the factory as their first argument, as every legacy operation, and its second
+//   entry is reserved;
 // - string functions of export group 38 whose callers fix only the purpose: the formatted print
 //   (0x1e98f2ee) takes a va_list, so that a caller's own variadic function can make both of its
 //   calls (the length, then the text), and writes only into the capacity the caller reserved; the
@@ -157,11 +162,12 @@ static_assert(sizeof(ImportRow) == 12);
 struct SerFactory;
 struct SerFactoryTable {
   // Writes a default record of the factory's type at place (reserved is 0).
-  result_t(__thiscall* Construct)(SerFactory* self, cSerializable* place, std::uint32_t reserved);
+  result_t(__cdecl* Construct)(SerFactory* self, cSerializable* place, std::uint32_t reserved);
   void* reserved;
   // Runs the record's destructor; the memory stays.
-  void(__thiscall* Destroy)(SerFactory* self, cSerializable* record);
+  void(__cdecl* Destroy)(SerFactory* self, cSerializable* record);
 };
+static_assert(sizeof(SerFactoryTable) == 3 * 4);
 struct SerFactory {
   const SerFactoryTable* table;
 };
@@ -281,25 +287,26 @@ struct DeviceControlServiceTable {
   result_t(__cdecl* GetAllDevices)(VarnelObject self, cSerializable* request);
 };
 
-// The operation table of every legacy record (cSerializable and its family).
+// The operation table of every legacy record (cSerializable and its family). Slots 1 to 10 take
+// the record as their first stack argument; 11 and 12 take it as the implicit object argument.
 struct SerializableTable {
-  // 0: destroys the record; flag bit 0 also frees it on the legacy heap.
-  void(__thiscall* DeletingDestructor)(cSerializable* self, std::uint32_t flags);
-  std::uint32_t(__cdecl* GetSerId)(const cSerializable* self);
+  std::uint32_t(__cdecl* GetSerId)(const cSerializable* self);  // 1
   bool(__cdecl* IsBasedOn)(const cSerializable* self, std::uint32_t serId);
   result_t(__cdecl* Assign)(cSerializable* self, const cSerializable* source, std::uint8_t exactType,
                             std::uint8_t merge);
   result_t(__cdecl* CopyTo)(const cSerializable* self, cSerializable* destination, std::uint8_t exactType);
-  std::uint32_t(__cdecl* GetSize)(const cSerializable* self);
+  std::uint32_t(__cdecl* GetSize)(const cSerializable* self);  // 5
   std::uint32_t(__cdecl* Slot6)(const cSerializable* self);
   void(__cdecl* Clear)(cSerializable* self);
   result_t(__cdecl* Reinit)(cSerializable* self);
   void(__cdecl* Slot9)(cSerializable* self);
-  void(__cdecl* Slot10)(cSerializable* self);
+  void(__cdecl* Slot10)(cSerializable* self);  // 10
   void*(__thiscall* Slot11)(cSerializable* self);
   void*(__thiscall* Slot12)(cSerializable* self);
 };
-static_assert(sizeof(SerializableTable) == 13 * 4);
+static_assert(sizeof(SerializableTable) == 12 * 4);
+static_assert(offsetof(SerializableTable, GetSerId) == 0 && offsetof(SerializableTable, GetSize) == 4 * 4 &&
+              offsetof(SerializableTable, Slot11) == 10 * 4);
 
 // Profile records append a thirteenth slot, extended profiles a fourteenth.
 struct ProfileTable : SerializableTable {
@@ -308,7 +315,7 @@ struct ProfileTable : SerializableTable {
 struct ProfileExTable : ProfileTable {
   bool(__thiscall* Slot14)(const cSerializable* self);
 };
-static_assert(sizeof(ProfileExTable) == 15 * 4);
+static_assert(sizeof(ProfileExTable) == 14 * 4);
 
 // The legacy string functions that the module resolves on first use (export group 38).
 constexpr std::uint32_t kStringExportGroup = 38;

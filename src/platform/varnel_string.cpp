@@ -116,10 +116,17 @@ result_t cWideStr::AssignText(const void* text, varnel::codepage_t cp, std::uint
   return replace(this, 0, varnel::kWholeText, text, length, cp);
 }
 
-bool cWideStr::Equals(const char* text) const noexcept {
+namespace {
+
+bool EqualsText(const cWideStr* string, const void* text, varnel::codepage_t cp) noexcept {
   const varnel::CompareTextFn compare = varnel::CompareTextExport();
-  return compare && !Failed(compare(this, 0, varnel::kWholeText, text, 0, varnel::kCodePageNarrow, 0, 0));
+  return compare && !Failed(compare(string, 0, varnel::kWholeText, text, 0, cp, 0, 0));
 }
+
+}  // namespace
+
+bool cWideStr::Equals(const char* text) const noexcept { return EqualsText(this, text, varnel::kCodePageNarrow); }
+bool cWideStr::Equals(const char16_t* text) const noexcept { return EqualsText(this, text, varnel::kCodePageUtf16); }
 
 result_t cWideStr::CopyToBuffer(void* destination, std::uint32_t destinationSize, varnel::codepage_t cp, std::uint32_t,
                                 std::uint32_t, std::uint32_t* outSize) const noexcept {

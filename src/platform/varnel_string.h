@@ -36,6 +36,8 @@ struct cWideStr {
   varnel::result_t AssignText(const void* text, varnel::codepage_t cp, std::uint32_t length) noexcept;
   // The narrow text (code page -12) equals this string.
   bool Equals(const char* text) const noexcept;
+  // The zero-terminated UTF-16 text equals this string.
+  bool Equals(const char16_t* text) const noexcept;
   // The text in destination code page cp, zero-terminated; kBufferTooSmall with the size needed in
   // outSize.
   varnel::result_t CopyToBuffer(void* destination, std::uint32_t destinationSize, varnel::codepage_t cp, std::uint32_t,

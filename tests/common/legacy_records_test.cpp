@@ -7,10 +7,12 @@
 #include "common/scan_object_records.h"
 #include "common/task_profile_records.h"
 #include "fixtures/legacy_fixture.h"
+#include "fixtures/legacy_slots.h"
 #include "host/legacy/records.h"
 
 namespace {
 
+namespace slots = fixtures::legacy_slots;
 using refhost::legacy::WordAt;
 
 std::u16string Text(const cWideStr& s) { return std::u16string(s.view()); }
@@ -39,34 +41,95 @@ struct UnknownRecord : cSerializable {
   UnknownRecord() noexcept { UseTableOf<UnknownRecord>(); }
 };
 
-TEST_F(RecordTest, TablesAnswerIdSizeAndBases) {
+// The tables are called by their word positions, not through the module's own view of them.
+TEST_F(RecordTest, TablesAnswerIdSizeAndBasesAtTheirWordPositions) {
   cTaskSettings settings;
   cTaskSchedule schedule;
   cProfileEx profile;
   cBLSettings product;
   cReportAACDetectObjectInfo aac;
   cODSSettings ods;
+  const cSerializable base;
   const struct {
     const cSerializable* record;
     std::uint32_t id, size;
-  } records[] = {{&settings, 0x200, 48},     {&schedule, 0xe2b80200, 112}, {&profile, 0x160e00, 608},
-                 {&product, 0x220100, 1152}, {&aac, 0x768a5fe2, 552},      {&ods, 0xbf7e5000, 484}};
+  } records[] = {{&settings, 0x200, 48},       {&schedule, 0xe2b80200, 112}, {&profile, 0x160e00, 608},
+                 {&product, 0x220100, 1152},   {&aac, 0x768a5fe2, 552},      {&ods, 0xbf7e5000, 484},
+                 {&base, 0xFFFFFFFF, 8}};
   for (const auto& r : records) {
-    EXPECT_EQ(r.record->GetSerId(), r.id);
-    EXPECT_EQ(r.record->GetSize(), r.size);
-    EXPECT_TRUE(r.record->IsBasedOn(0xFFFFFFFF));
+    SCOPED_TRACE(testing::Message() << std::hex << r.id);
+    auto* record = const_cast<cSerializable*>(r.record);
+    EXPECT_EQ(slots::SerId(record), r.id);
+    EXPECT_EQ(slots::Size(record), r.size);
+    EXPECT_EQ(slots::Sixth(record), 0u);
+    EXPECT_TRUE(slots::IsBasedOn(record, 0xFFFFFFFF));
+    EXPECT_EQ(slots::Pointer(record, slots::kEleventh), nullptr);
+    EXPECT_EQ(slots::Pointer(record, slots::kTwelfth), nullptr);
     EXPECT_EQ(r.record->m_nHeader, 1u);
   }
-  EXPECT_TRUE(settings.IsBasedOn(0x600));
-  EXPECT_FALSE(schedule.IsBasedOn(0x600));
-  for (std::uint32_t base : {0x160d00u, 0x160c00u}) EXPECT_TRUE(profile.IsBasedOn(base));
-  for (std::uint32_t base : {0x63d69e6au, 0xf2400u, 0xf0400u, 0x161600u}) EXPECT_TRUE(aac.IsBasedOn(base));
-  for (std::uint32_t base : {0xbf7f0300u, 0xf5100u, 0xf5200u, 0x200u, 0x600u}) EXPECT_TRUE(ods.IsBasedOn(base));
-  EXPECT_FALSE(profile.IsBasedOn(0x160a00));
-  const cSerializable base;
-  EXPECT_EQ(base.GetSerId(), 0xFFFFFFFFu);
-  EXPECT_EQ(base.GetSize(), 8u);
-  EXPECT_FALSE(base.IsBasedOn(0x600));
+  EXPECT_TRUE(slots::IsBasedOn(&settings, 0x600));
+  EXPECT_FALSE(slots::IsBasedOn(&schedule, 0x600));
+  for (std::uint32_t id : {0x160e00u, 0x160d00u, 0x160c00u}) EXPECT_TRUE(slots::IsBasedOn(&profile, id));
+  for (std::uint32_t id : {0x63d69e6au, 0xf2400u, 0xf0400u, 0x161600u}) EXPECT_TRUE(slots::IsBasedOn(&aac, id));
+  for (std::uint32_t id : {0xbf7f0300u, 0xf5100u, 0xf5200u, 0x200u, 0x600u}) EXPECT_TRUE(slots::IsBasedOn(&ods, id));
+  EXPECT_FALSE(slots::IsBasedOn(&profile, 0x160a00));
+  EXPECT_FALSE(slots::IsBasedOn(&base, 0x600));
+  EXPECT_FALSE(slots::Thirteenth(&profile));
+
+  // Assignment at the third word, copying at the fourth, clearing at the seventh.
+  cProfileEx copy;
+  ASSERT_EQ(profile.m_sName.AssignText(u"Updater", varnel::kCodePageUtf16, 0), 0u);
+  EXPECT_EQ(slots::Assign(&copy, &profile), 0u);
+  EXPECT_EQ(copy.m_sName.view(), u"Updater");
+  EXPECT_EQ(slots::Assign(&copy, &schedule, 1), varnel::kTypeMismatch);
+  EXPECT_EQ(slots::Assign(&copy, &schedule, 0), varnel::kNoCommonPart);
+  cProfileBase part;
+  EXPECT_EQ(slots::CopyTo(&profile, &part), 0u);
+  EXPECT_EQ(part.m_sName.view(), u"Updater");
+  slots::Clear(&copy);
+  EXPECT_TRUE(copy.m_sName.empty());
+  EXPECT_EQ(slots::Assign(const_cast<cSerializable*>(&base), &profile), varnel::kNoCommonPart);
+}
+
+// A record of another maker whose table is a plain array of words, laid out as a cProfileBase:
+// the module reads it through the same positions.
+struct ForeignProfileBase {
+  void* const* table;
+  std::uint32_t header = 1;
+  std::uint32_t id = 7;
+  std::uint32_t texts[9] = {};
+  std::uint32_t words[8] = {};
+};
+static_assert(sizeof(ForeignProfileBase) == 80);
+
+std::uint32_t __cdecl ForeignSerId(const void*) { return 0x160c00; }
+bool __cdecl ForeignIsBasedOn(const void*, std::uint32_t id) { return id == 0x160c00 || id == 0xFFFFFFFF; }
+std::uint32_t __cdecl ForeignSize(const void*) { return 80; }
+std::uint32_t __cdecl ForeignZero(const void*) { return 0; }
+
+TEST_F(RecordTest, AForeignRecordIsReadAtTheSameWordPositions) {
+  void* const table[12] = {reinterpret_cast<void*>(&ForeignSerId), reinterpret_cast<void*>(&ForeignIsBasedOn),
+                           nullptr,
+                           nullptr,
+                           reinterpret_cast<void*>(&ForeignSize),
+                           reinterpret_cast<void*>(&ForeignZero)};
+  ForeignProfileBase foreign;
+  foreign.table = table;
+  foreign.words[(68 - 48) / 4] = PROFILE_STATE_RUNNING;
+  const auto* record = reinterpret_cast<const cSerializable*>(&foreign);
+  EXPECT_EQ(record->GetSerId(), 0x160c00u);
+  EXPECT_EQ(record->GetSize(), 80u);
+  EXPECT_TRUE(record->IsBasedOn(0x160c00));
+  EXPECT_FALSE(record->IsBasedOn(0x160d00));
+
+  cProfile profile(0);
+  EXPECT_EQ(profile.Assign(record), 0u);
+  EXPECT_EQ(profile.m_nId, 7u);
+  EXPECT_EQ(profile.m_nState, PROFILE_STATE_RUNNING);
+  EXPECT_EQ(profile.Assign(record, true), varnel::kTypeMismatch);
+  const cSerObj<cProfileBase> kept(record);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->m_nState, PROFILE_STATE_RUNNING);
 }
 
 TEST_F(RecordTest, AssignmentCopiesTheLargestCommonPart) {
@@ -142,7 +205,7 @@ TEST_F(RecordTest, ProfileFlagsAndDefaults) {
   const cProfileEx ex;
   EXPECT_EQ(ex.m_nProfileFlags, 0x300u);
   EXPECT_EQ(ex.m_cfg.m_nFlags, 0x397u);
-  EXPECT_FALSE(static_cast<const varnel::ProfileExTable*>(ex.m_pTable)->Slot14(&ex));
+  EXPECT_FALSE(slots::At<bool(__thiscall*)(const void*)>(&ex, slots::kFourteenth)(&ex));
 }
 
 // A copied sub-profile is created with flags inherited from its new parent (the parent's
@@ -349,15 +412,17 @@ TEST_F(RecordTest, HoldersCopyThroughTheRuntime) {
 
 TEST_F(RecordTest, FrameworkScheduleIsReachedThroughSlotsElevenAndTwelve) {
   cTaskScheduleV2 record;
-  EXPECT_EQ(record.m_pTable->Slot11(&record), &record.m_record);
-  EXPECT_EQ(record.m_pTable->Slot12(&record), &record.m_record);
-  EXPECT_EQ(record.m_pTable->Slot11(nullptr), nullptr);
+  EXPECT_EQ(slots::SerId(&record), 0x6444d279u);
+  EXPECT_EQ(slots::Size(&record), 136u);
+  EXPECT_EQ(slots::Pointer(&record, slots::kEleventh), &record.m_record);
+  EXPECT_EQ(slots::Pointer(&record, slots::kTwelfth), &record.m_record);
+  EXPECT_EQ(slots::At<void*(__thiscall*)(void*)>(&record, slots::kEleventh)(nullptr), nullptr);
   record.m_record.m_s64 = u"every day";
   cTaskScheduleV2 copy;
   ASSERT_EQ(copy.Assign(&record), 0u);
   EXPECT_EQ(copy.m_record.m_s64.view(), u"every day");
   const cProfileBase other;
-  EXPECT_EQ(other.m_pTable->Slot11(const_cast<cProfileBase*>(&other)), nullptr);
+  EXPECT_EQ(slots::Pointer(const_cast<cProfileBase*>(&other), slots::kEleventh), nullptr);
 }
 
 // The module's records and the runtime's own implementation of the same ids must agree on every

@@ -20,7 +20,6 @@ struct cDcDeviceInfoRequest : cSerializable {
   varnel::result_t CopyFrom(const cDcDeviceInfoRequest& source) noexcept {
     return m_aDevices.assign(source.m_aDevices);
   }
-  void ClearFields() noexcept { m_aDevices.Destroy(); }
 };
 static_assert(sizeof(cDcDeviceInfoRequest) == 20 && offsetof(cDcDeviceInfoRequest, m_aDevices) == 8);
 

@@ -23,7 +23,7 @@ constexpr char kSysSendMessage[] = "product_connector_facade::LegacyTaskManagerI
 constexpr char kSetState[] = "product_connector_facade::LegacyTaskManagerImpl::SetState";
 constexpr char kGetState[] = "product_connector_facade::LegacyTaskManagerImpl::GetState";
 constexpr char kExit[] = "product_connector_facade::LegacyTaskManagerImpl::Exit";
-constexpr char kModifyInstallation[] = "modifyinst";
+constexpr char16_t kModifyInstallation[] = u"modifyinst";
 // The product's receivers of "the modification is going to stop".
 constexpr std::uint32_t kModifyTaskGoingToStop = 0x7f8b7894;
 

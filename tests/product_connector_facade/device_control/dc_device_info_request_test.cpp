@@ -37,6 +37,8 @@ TEST_F(DcDeviceInfoRequestTest, AssignmentTakesOnlyDeviceListsAndCopiesEachDevic
   EXPECT_TRUE(target.IsBasedOn(0x6339235a));
   EXPECT_TRUE(target.IsBasedOn(0xFFFFFFFF));
   EXPECT_FALSE(target.IsBasedOn(cDcDeviceInfo::kSerId));
+  target.Clear();  // the record has no clearing of its own
+  EXPECT_EQ(target.m_aDevices.size(), 3u);
 
   ASSERT_EQ(target.Assign(&source), 0u);
   ASSERT_EQ(target.m_aDevices.size(), 2u);
