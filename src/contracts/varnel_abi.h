@@ -226,7 +226,8 @@ struct TaskManagerTable {
   result_t(__cdecl* ExchangeTaskParams)(VarnelObject tm, std::uint32_t taskId, std::uint32_t selector,
                                         cSerializable* record);
 };
-static_assert(offsetof(TaskManagerTable, SetProfileState) == 7 * 4);
+static_assert(offsetof(TaskManagerTable, Exit) == 1 * 4 && offsetof(TaskManagerTable, GetProfileInfo) == 2 * 4 &&
+              offsetof(TaskManagerTable, EnableProfile) == 4 * 4 && offsetof(TaskManagerTable, SetProfileState) == 7 * 4);
 static_assert(offsetof(TaskManagerTable, ExchangeTaskParams) == 21 * 4);
 
 // The own table of a string object (type 100), by slot (1-based).
