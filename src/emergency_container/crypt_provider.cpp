@@ -28,14 +28,7 @@ bool CryptProvider::MakeKey(CryptKey& key, Make make) {
   if (!::CryptContextAddRef(m_context.get(), nullptr, 0)) return false;
   yzo::unique_hcryptprov reference(m_context.get());
   yzo::unique_hcryptkey handle;
-  if (!make(m_context.get(), handle.put())) {
-    const DWORD error = ::GetLastError();
-    handle.reset();
-    reference.reset();
-    // The clean-up must not hide why the key could not be made.
-    ::SetLastError(error);
-    return false;
-  }
+  if (!make(m_context.get(), handle.put())) return false;
   key.Reset(std::move(handle), std::move(reference));
   return true;
 }

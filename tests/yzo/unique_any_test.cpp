@@ -12,7 +12,11 @@ namespace {
 // Every value a fake kind closed, in order.
 std::vector<std::intptr_t> g_closed;
 
-void CloseFake(std::intptr_t value) noexcept { g_closed.push_back(value); }
+// Closing fails and sets its own last error, as a failing close function of Windows does.
+void CloseFake(std::intptr_t value) noexcept {
+  g_closed.push_back(value);
+  ::SetLastError(ERROR_INVALID_HANDLE);
+}
 
 // Each form with its "nothing held" value and the other form's, which is a real value here.
 struct NullInvalid {
@@ -50,6 +54,19 @@ TYPED_TEST(UniqueAny, TheInvalidValueIsNeverClosedAndTheOtherFormsIs) {
     EXPECT_TRUE(other);
   }
   EXPECT_EQ(g_closed, Closed{TypeParam::kOtherInvalid});
+}
+
+TYPED_TEST(UniqueAny, ClosingKeepsTheThreadsLastError) {
+  using Owner = typename TestFixture::Owner;
+  {
+    Owner owner(5);
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    owner.reset(6);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    ::SetLastError(ERROR_FILE_NOT_FOUND);
+  }
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(g_closed, (Closed{5, 6}));
 }
 
 TYPED_TEST(UniqueAny, ResetClosesEachValueExactlyOnce) {

@@ -26,7 +26,8 @@ namespace yzo {
 // Owns one value of T. Close(value) runs exactly once for each value other than Invalid that the
 // owner gives up (reset, put, assignment, destruction) and never for one it releases. Invalid is
 // the "nothing held" value as an integer: 0 (null) by default, -1 for INVALID_HANDLE_VALUE.
-// Failures of Close are ignored.
+// Failures of Close are ignored, and closing leaves the thread's last error as it was, so that
+// an owner going out of scope on a failure path does not hide why the call failed.
 template <class T, auto Close, std::intptr_t Invalid = 0>
 class unique_any {
   static_assert(std::is_pointer_v<T> || std::is_integral_v<T>, "unique_any holds a handle, a pointer or an integer");
@@ -59,7 +60,10 @@ class unique_any {
   // Closes what is held and keeps value instead.
   void reset(T value = invalid()) noexcept {
     const T old = std::exchange(m_value, value);
-    if (old != invalid()) static_cast<void>(Close(old));
+    if (old == invalid()) return;
+    const DWORD error = ::GetLastError();
+    static_cast<void>(Close(old));
+    ::SetLastError(error);
   }
   // Gives the value up without closing it.
   [[nodiscard]] T release() noexcept { return std::exchange(m_value, invalid()); }
