@@ -13,6 +13,7 @@
 #include "yzo/check.h"
 #include "yzo/factory_table.h"
 #include "yzo/object.h"
+#include "yzo/sync.h"
 #include "yzo/trace.h"
 
 namespace {
@@ -38,7 +39,7 @@ constexpr char kRootSetupName[] = "`anonymous-namespace'::VarnelGRootInitializat
 // Set once a set-up has written g_root and asked it to resolve the imports: later calls skip the
 // lock. The lock makes a racing first call wait until the set-up is complete.
 std::atomic<bool> g_rootSetUp{false};
-std::mutex g_rootSetupLock;
+yzo::Mutex g_rootSetupLock;
 
 void SetUpRoot(yzo::IServiceLocator* locator) {
   const yzo::intrusive_ptr<yzo::ITracer> tracer = yzo::GetInterface<yzo::ITracer>(locator);
@@ -59,7 +60,7 @@ void SetUpRoot(yzo::IServiceLocator* locator) {
 // tried again on the next call.
 void VarnelGRootInitialization(yzo::IServiceLocator* locator) noexcept {
   if (g_rootSetUp.load(std::memory_order_acquire)) return;
-  const std::lock_guard<std::mutex> lock(g_rootSetupLock);
+  const std::lock_guard<yzo::Mutex> lock(g_rootSetupLock);
   if (g_root) return;
   static_cast<void>(yzo::CallWithLocatorBoundary(locator, "ovalune", [&] { SetUpRoot(locator); }));
   if (g_root) g_rootSetUp.store(true, std::memory_order_release);

@@ -134,7 +134,7 @@ LegacyDeviceControlServiceImpl::~LegacyDeviceControlServiceImpl() {
 
 yzo::result_t LegacyDeviceControlServiceImpl::GetAllDevices(yzo::types::vector_t<std::uint8_t>& devices) {
   return yzo::CallWithLocatorBoundary(GetLocator(), "", [&] {
-    const std::lock_guard<std::mutex> lock(m_cacheLock);
+    const std::lock_guard<yzo::Mutex> lock(m_cacheLock);
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kGetAllDevices << " begin.";
     if (!m_handler) {
       YZO_TRACE(GetTracer(), yzo::eTraceInfo)

@@ -8,6 +8,7 @@
 
 #include "contracts/legacy_device_control.h"
 #include "platform/varnel_task_manager.h"
+#include "yzo/sync.h"
 #include "product_connector_facade/device_control/dc_device_info_request.h"
 #include "yzo/object.h"
 
@@ -70,7 +71,7 @@ class LegacyDeviceControlServiceImpl : public yzo::object::Ifaces<product::facad
   void Refresh();
 
   // Guards the cache and its refresh.
-  std::mutex m_cacheLock;
+  yzo::Mutex m_cacheLock;
   cDcDeviceInfoRequest m_cache;
   ServiceHolder m_service;
   // None while the cache is off.

@@ -150,7 +150,7 @@ void MapLocalizer::Localize(text_t& out, const text_t& key) { Localize(out, key,
 yzo::result_t MapLocalizer::TryLocalize(const text_t& key, const LocalizationParams& params, text_t& out) {
   const std::uint32_t keyHash = RequestFailureMemory::KeyHash(key);
 
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<yzo::Mutex> lock(m_mutex);
   if (m_failures.Contains(keyHash, key, params)) return yzo::eUnspecified;
 
   struct ParamsScope {
@@ -176,7 +176,7 @@ yzo::result_t MapLocalizer::TryLocalize(const text_t& key, text_t& out) {
 }
 
 std::size_t MapLocalizer::RememberedFailures() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<yzo::Mutex> lock(m_mutex);
   return m_failures.Size();
 }
 
@@ -186,7 +186,7 @@ MapLocalizerCache::MapLocalizerCache(ILocalizationFactory* factory, std::uint32_
     : m_factory(factory), m_descriptor{kind, first, second} {}
 
 void MapLocalizerCache::Get(std::shared_ptr<ILocalizer>& out, const text_t& section) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<yzo::Mutex> lock(m_mutex);
   auto found = m_localizers.find(section);
   if (found == m_localizers.end())
     found = m_localizers.emplace(section, std::make_shared<MapLocalizer>(m_factory.get(), section, m_descriptor)).first;

@@ -14,6 +14,7 @@
 
 #include "contracts/localization_manager.h"
 #include "yzo/object.h"
+#include "yzo/sync.h"
 #include "yzo/types/basic_string.h"
 
 namespace product::localization {
@@ -114,7 +115,7 @@ class MapLocalizer final : public ILocalizer, private boost::noncopyable {
 
  private:
   // Serialises every request: the resolver holds one request's parameters at a time.
-  mutable std::mutex m_mutex;
+  mutable yzo::Mutex m_mutex;
   yzo::intrusive_ptr<ILocalizationTable> m_table;
   yzo::intrusive_ptr<MapParamsResolver> m_resolver;
   RequestFailureMemory m_failures;
@@ -132,7 +133,7 @@ class MapLocalizerCache final : public ILocalizerCache, private boost::noncopyab
 
  private:
   // Held while a missing localizer is made (its constructor calls the factory).
-  std::mutex m_mutex;
+  yzo::Mutex m_mutex;
   yzo::intrusive_ptr<ILocalizationFactory> m_factory;
   LocalizationDescriptor m_descriptor;
   std::map<text_t, std::shared_ptr<MapLocalizer>> m_localizers;
