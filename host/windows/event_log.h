@@ -27,7 +27,7 @@ struct Entry {
 
 // A registration asked for, refused or not.
 struct Registration {
-  bool localComputer;   // the server name was null
+  bool localComputer;  // the server name was null
   std::u16string server;
   std::u16string source;
 };

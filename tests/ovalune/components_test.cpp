@@ -199,30 +199,23 @@ TEST_F(ComponentsRoad, AFailedConstructionLeavesNoLegacyObjectOpen) {
     std::function<void(bool)> fail;
     yzo::result_t result;
   } rows[] = {
-      {"the tracer", [&](bool on) { on ? host.locator().Absent(yzo::ITracer::iid) : host.locator().Normal(yzo::ITracer::iid); },
-       refhost::ServiceLocator::kNotRegistered},
-      {"the task manager provider",
-       [&](bool on) {
-         on ? host.locator().Absent(IVarnelTaskManagerProvider::iid) : host.locator().Normal(IVarnelTaskManagerProvider::iid);
-       },
+      {"the tracer", LocatorAbsent(yzo::ITracer::iid), refhost::ServiceLocator::kNotRegistered},
+      {"the task manager provider", LocatorAbsent(IVarnelTaskManagerProvider::iid),
        refhost::ServiceLocator::kNotRegistered},
       {"the task manager", [&](bool on) { host.taskManagerProvider().SucceedWithNull(on); }, yzo::eUnknownException},
-      {"the system information service",
-       [&](bool on) {
-         on ? host.locator().Absent(product::ISystemInformation::iid) : host.locator().Normal(product::ISystemInformation::iid);
-       },
+      {"the system information service", LocatorAbsent(product::ISystemInformation::iid),
        refhost::ServiceLocator::kNotRegistered},
       {"the system record",
        [&](bool on) { on ? services.system->failures().FailAll(0x80010102) : services.system->failures().Stop(); },
        0x80010102},
   };
   for (const auto& row : rows) {
-    const std::size_t open = host.legacy().OpenObjects();
+    const std::uint32_t open = host.legacy().taskManager().ServicesInUse();
     row.fail(true);
     EXPECT_FALSE(Create<IComponentInfoProvider>(kInfoProvider)) << row.what;
     row.fail(false);
     EXPECT_EQ(lastResult, row.result) << row.what;
-    EXPECT_EQ(host.legacy().OpenObjects(), open) << row.what;
+    EXPECT_EQ(host.legacy().taskManager().ServicesInUse(), open) << row.what;
   }
 }
 

@@ -49,6 +49,10 @@ class ModuleClassTest : public ::testing::Test {
     return {what, [this, iid](bool on) { on ? host.locator().SucceedWithNull(iid) : host.locator().Normal(iid); },
             result, trace};
   }
+  // set(true) makes the locator answer iid as if nothing were registered.
+  std::function<void(bool)> LocatorAbsent(yzo::iid_t iid) {
+    return [this, iid](bool on) { on ? host.locator().Absent(iid) : host.locator().Normal(iid); };
+  }
   // The task manager provider answers success without a task manager.
   NullService NullTaskManager(yzo::result_t result, const char* trace) {
     return {"the task manager", [this](bool on) { host.taskManagerProvider().SucceedWithNull(on); }, result, trace};

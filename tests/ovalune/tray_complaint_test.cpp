@@ -41,10 +41,9 @@ TEST_F(ComplaintRoad, AComplaintArrivesAtTheReceiver) {
 // A missing provider and a task manager answered as null fail the creation at their own checks.
 TEST_F(ComplaintRoad, ServicesAnsweredAsNullFailTheCreation) {
   ExpectCreationsFail<IComplainEventPublisher>(
-      kComplainEventPublisher,
-      {NullFromLocator("the task manager provider", IVarnelTaskManagerProvider::iid, 0x80000072,
-                       "complain_event_publisher_impl(84)"),
-       NullTaskManager(0x80000072, "complain_event_publisher_impl(85)")});
+      kComplainEventPublisher, {NullFromLocator("the task manager provider", IVarnelTaskManagerProvider::iid,
+                                                0x80000072, "complain_event_publisher_impl(84)"),
+                                NullTaskManager(0x80000072, "complain_event_publisher_impl(85)")});
 }
 
 }  // namespace

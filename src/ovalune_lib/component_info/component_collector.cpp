@@ -71,7 +71,8 @@ std::string GuidText(const Key& profile) {
   constexpr char kGuid[] = "component_guid";
   const auto value = profile.TryGetValue(kGuid, "std::string");
   if (!value) ThrowAbsent(profile, kGuid, __LINE__);
-  if (value->kind != product::settings::StorageValue::eText) ThrowNotHexadecimal(std::to_string(value->number), __LINE__);
+  if (value->kind != product::settings::StorageValue::eText)
+    ThrowNotHexadecimal(std::to_string(value->number), __LINE__);
   return std::string(value->text.view());
 }
 

@@ -86,7 +86,8 @@ ComponentInfoProviderImpl::~ComponentInfoProviderImpl() { CloseProductServices()
 data_providers::ComponentDataProviders ComponentInfoProviderImpl::MakeDataProviders(yzo::IServiceLocator* locator) {
   try {
     return data_providers::ComponentDataProviders(
-        locator, m_taskManager.GetTaskManager(), [this](const cProfile& profile) { return ProfileDisplayName(profile); });
+        locator, m_taskManager.GetTaskManager(),
+        [this](const cProfile& profile) { return ProfileDisplayName(profile); });
   } catch (...) {
     // The destructor does not run for an object that was never made.
     CloseProductServices();
