@@ -24,7 +24,7 @@ void Allocator::ReportForeign(const char* operation, void* block) {
 
 void* Allocator::Alloc(std::uint32_t size) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_failures.Check()) return nullptr;
+  if (m_failures.Check() || !memory::FitsWithGuard(size)) return nullptr;
   void* block = ::HeapAlloc(::GetProcessHeap(), 0, size + memory::kGuardSize);
   if (!block) return nullptr;
   memory::WriteGuard(block, size);
@@ -51,7 +51,7 @@ void* Allocator::Realloc(void* block, std::uint32_t size) {
     return nullptr;
   }
   memory::CheckGuard(kOwner, block, it->second);
-  if (m_failures.Check()) return nullptr;
+  if (m_failures.Check() || !memory::FitsWithGuard(size)) return nullptr;
   void* moved = ::HeapReAlloc(::GetProcessHeap(), 0, block, size + memory::kGuardSize);
   if (!moved) return nullptr;
   memory::WriteGuard(moved, size);

@@ -13,6 +13,9 @@ constexpr unsigned char kGuardByte = 0xFD;
 // What a freed block and its guard are filled with.
 constexpr unsigned char kFreedByte = 0xDD;
 
+// Whether a block of size bytes and its guard fit in a 32-bit size.
+constexpr bool FitsWithGuard(std::size_t size) noexcept { return size <= 0xFFFFFFFFu - kGuardSize; }
+
 // Writes the guard after the size bytes of block (which has room for size + kGuardSize).
 void WriteGuard(void* block, std::size_t size) noexcept;
 // Checks the guard after the size bytes of block; a damaged one is reported with owner (the

@@ -111,6 +111,10 @@ yzo::result_t RecordSerializationServices::CreateReadStorage(yzo::IIO* io, std::
                                                              IStorage** storage) {
   if (const yzo::result_t failure = m_failures[Operation::kCreateReadStorage].Check()) return failure;
   if (!io || !storage || mode != yzo::serialization::eStorageRead) return yzo::eInvalidArgument;
+  if (m_nullReadStorage) {
+    *storage = nullptr;
+    return yzo::eOk;
+  }
   const std::uint32_t format =
       options ? std::uint32_t{options->format} : std::uint32_t{yzo::serialization::eStorageHostText};
   if (format != yzo::serialization::eStorageHostText && format != yzo::serialization::eStorageJson)

@@ -34,6 +34,8 @@ class RecordSerializationServices final
 
   // A failing operation answers the code and does nothing.
   FailurePoints<Operation>& failures() noexcept { return m_failures; }
+  // A reading storage is answered with 0 and no storage while on.
+  void ReadStorageSucceedsWithNull(bool on) noexcept { m_nullReadStorage = on; }
   // Storages made and not released yet.
   std::size_t LiveStorages() const noexcept { return m_liveStorages.load(); }
 
@@ -58,6 +60,7 @@ class RecordSerializationServices final
   std::map<std::uint32_t, const yzo::SerObjDescriptor*> m_descriptors;
   FailurePoints<Operation> m_failures;
   std::atomic<std::size_t> m_liveStorages{0};
+  std::atomic<bool> m_nullReadStorage{false};
 };
 
 }  // namespace refhost

@@ -19,7 +19,7 @@ Heap& Heap::Process() {
 
 void* Heap::Alloc(std::uint32_t size) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_failures.Check()) return nullptr;
+  if (m_failures.Check() || !memory::FitsWithGuard(size)) return nullptr;
   void* block = std::malloc(size + memory::kGuardSize);
   if (!block) return nullptr;
   std::memset(block, kFreshByte, size);
@@ -37,7 +37,7 @@ void* Heap::Realloc(void* old, std::uint32_t size) {
     return nullptr;
   }
   memory::CheckGuard(kOwner, old, it->second);
-  if (m_failures.Check()) return nullptr;
+  if (m_failures.Check() || !memory::FitsWithGuard(size)) return nullptr;
   void* block = std::malloc(size + memory::kGuardSize);
   if (!block) return nullptr;
   const std::uint32_t kept = it->second < size ? it->second : size;

@@ -9,6 +9,7 @@ namespace {
 struct Recorder {
   std::mutex mutex;
   std::vector<Entry> entries;
+  std::vector<Registration> registrations;
   std::map<HANDLE, std::u16string> sources;
   std::uintptr_t nextHandle = 0x4e0000;
   FailurePoint registration;
@@ -35,6 +36,13 @@ void Clear() {
   Recorder& r = TheRecorder();
   std::lock_guard<std::mutex> lock(r.mutex);
   r.entries.clear();
+  r.registrations.clear();
+}
+
+std::vector<Registration> Registrations() {
+  Recorder& r = TheRecorder();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  return r.registrations;
 }
 
 std::size_t OpenSources() {
@@ -46,8 +54,12 @@ std::size_t OpenSources() {
 FailurePoint& registrationFailures() { return TheRecorder().registration; }
 FailurePoint& reportFailures() { return TheRecorder().reports; }
 
-HANDLE WINAPI FakeRegisterEventSourceW(LPCWSTR, LPCWSTR source) {
+HANDLE WINAPI FakeRegisterEventSourceW(LPCWSTR server, LPCWSTR source) {
   Recorder& r = TheRecorder();
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.registrations.push_back({server == nullptr, TextOf(server), TextOf(source)});
+  }
   if (const yzo::result_t error = r.registration.Check()) {
     ::SetLastError(error);
     return nullptr;

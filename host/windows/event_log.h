@@ -25,6 +25,15 @@ struct Entry {
   DWORD dataSize;
 };
 
+// A registration asked for, refused or not.
+struct Registration {
+  bool localComputer;  // the server name was null
+  std::u16string server;
+  std::u16string source;
+};
+
+// Registrations asked for so far, oldest first (Clear empties them too).
+std::vector<Registration> Registrations();
 // Entries reported so far, oldest first.
 std::vector<Entry> Entries();
 void Clear();

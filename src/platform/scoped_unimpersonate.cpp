@@ -10,7 +10,7 @@ constexpr char kSource[] = "scoped_unimpersonate";
 
 }  // namespace
 
-ScopedUnImpersonate::ScopedUnImpersonate(yzo::ITracer* tracer) {
+ScopedUnImpersonate::ScopedUnImpersonate(yzo::ITracer* tracer) : m_tracer(tracer) {
   if (!::OpenThreadToken(::GetCurrentThread(), TOKEN_IMPERSONATE, TRUE, m_savedToken.put())) {
     const DWORD error = ::GetLastError();
     if (error != ERROR_SUCCESS && error != ERROR_NO_TOKEN) {
@@ -22,6 +22,18 @@ ScopedUnImpersonate::ScopedUnImpersonate(yzo::ITracer* tracer) {
   if (!::RevertToSelf()) YZO_CHECK_RESULT_AT(kSource, 32, yzo::Win32ErrorToResult(::GetLastError()));
 }
 
-ScopedUnImpersonate::~ScopedUnImpersonate() {
-  if (m_savedToken) ::SetThreadToken(nullptr, m_savedToken.get());
+bool ScopedUnImpersonate::SetSavedToken() noexcept {
+  const yzo::unique_token token(m_savedToken.release());
+  if (!token || ::SetThreadToken(nullptr, token.get())) return true;
+  const DWORD error = ::GetLastError();
+  YZO_TRACE(m_tracer, yzo::eTraceError) << "ScopedUnImpersonate::Restore"
+                                        << "\tUnexpected windows error: " << error;
+  ::SetLastError(error);
+  return false;
 }
+
+void ScopedUnImpersonate::Restore() {
+  YZO_CHECK_WIN32_AT(kSource, 41, SetSavedToken(), "SetThreadToken(nullptr, savedToken)");
+}
+
+ScopedUnImpersonate::~ScopedUnImpersonate() { static_cast<void>(SetSavedToken()); }

@@ -15,9 +15,17 @@ class ScopedUnImpersonate {
   explicit ScopedUnImpersonate(yzo::ITracer* tracer);
   ScopedUnImpersonate(const ScopedUnImpersonate&) = delete;
   ScopedUnImpersonate& operator=(const ScopedUnImpersonate&) = delete;
-  // Sets the kept token on the thread again.
+  // Sets the kept token on the thread again, once. A failure is traced at level 300 and throws
+  // windows_helpers::WindowsErrorException: the request goes no further under the process
+  // identity.
+  void Restore();
+  // Restores when Restore was not called (a failure is traced only).
   ~ScopedUnImpersonate();
 
  private:
+  // False with the thread's last error set when the token could not be set.
+  bool SetSavedToken() noexcept;
+
+  yzo::ITracer* m_tracer;
   yzo::unique_token m_savedToken;
 };

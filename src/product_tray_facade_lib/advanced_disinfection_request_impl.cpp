@@ -32,10 +32,10 @@ constexpr std::uint32_t kHistoryKinds = 11;
 
 }  // namespace
 
-std::vector<AppHistoryEntry> GetAppHistoryInfo(yzo::IServiceLocator* locator,
+std::vector<AppHistoryEntry> GetAppHistoryInfo(yzo::ITracer* tracer, yzo::IServiceLocator* locator,
                                                const AdvancedDisinfectionRequest& request) {
   std::vector<AppHistoryEntry> entries;
-  yzo::CallWithBoundary<yzo::eTraceInfo>(yzo::GetInterface<yzo::ITracer>(locator).get(), kGetAppHistoryInfo, [&] {
+  yzo::CallWithBoundary<yzo::eTraceInfo>(tracer, kGetAppHistoryInfo, [&] {
     history::ProcessRecord process{};
     YZO_CHECK_RESULT_AT(
         kSource, 140,
@@ -87,7 +87,7 @@ yzo::result_t AdvancedDisinfectionRequester::AskAdvancedDisinfection(const Advan
                                                                      bool* applyToAll) {
   return yzo::CallWithBoundary<yzo::eTraceInfo>(m_tracer.get(), kAsk, [&]() -> yzo::result_t {
     if (request.source == text_t(kBehaviorDetection)) {
-      const std::vector<AppHistoryEntry> entries = GetAppHistoryInfo(m_locator.get(), request);
+      const std::vector<AppHistoryEntry> entries = GetAppHistoryInfo(m_tracer.get(), m_locator.get(), request);
       YZO_TRACE(m_tracer, yzo::eTraceDebug) << "Application History Begin";
       for (const AppHistoryEntry& entry : entries)
         YZO_TRACE(m_tracer, yzo::eTraceDebug) << entry.kind << " " << entry.text;

@@ -19,8 +19,8 @@ struct AppHistoryEntry {
 };
 
 // The application's history from the host's history services, for the trace only: a failing
-// service ends the list with what was gathered before (traced).
-std::vector<AppHistoryEntry> GetAppHistoryInfo(yzo::IServiceLocator* locator,
+// service ends the list with what was gathered before (traced through tracer).
+std::vector<AppHistoryEntry> GetAppHistoryInfo(yzo::ITracer* tracer, yzo::IServiceLocator* locator,
                                                const AdvancedDisinfectionRequest& request);
 
 class AdvancedDisinfectionRequester

@@ -24,6 +24,8 @@ namespace rl = report_localization;
 using text_t = yzo::types::basic_string_t<char16_t>;
 
 constexpr char kSource[] = "complain_event_publisher_impl";
+constexpr std::uint32_t kLineNoProvider = 84;
+constexpr std::uint32_t kLineTaskManager = 85;
 constexpr std::uint32_t kLineProfile = 96;
 constexpr std::uint32_t kLineNoSettings = 99;
 constexpr std::uint32_t kLineRoaming = 110;
@@ -127,8 +129,10 @@ LegacyReportEvent MakeLegacyReportEvent(const yzo::anyptr& details) {
 ComplainEventPublisher::ComplainEventPublisher(yzo::IServiceLocator* locator)
     : m_tracer(yzo::GetInterface<yzo::ITracer>(locator)) {
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kConstructor << "call";
-  const shared_utils::ScopedTmProvider provider(locator);
-  m_taskManager = provider.GetTaskManager();
+  const auto provider = yzo::GetInterfaceOrNull<IVarnelTaskManagerProvider>(locator);
+  YZO_CHECK_AT(kSource, kLineNoProvider, provider);
+  YZO_CHECK_RESULT_AT(kSource, kLineTaskManager, provider->GetTaskManager(&m_taskManager));
+  YZO_CHECK_AT(kSource, kLineTaskManager, m_taskManager != nullptr);
 }
 
 yzo::result_t ComplainEventPublisher::SendToQz(const yzo::anyptr& details, const text_t& complainText) {

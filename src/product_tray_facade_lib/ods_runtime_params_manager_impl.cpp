@@ -40,9 +40,8 @@ OdsRuntimeParamsManager::OdsRuntimeParamsManager(yzo::IServiceLocator* locator) 
   m_tracer = yzo::GetInterface<yzo::ITracer>(locator);
   const yzo::TraceScope<yzo::eTraceInfo> scope(m_tracer.get(), kConstructor);
   YZO_CHECK_AT(kSource, 24, provider);
+  // A provider that answers success without a task manager leaves an object whose calls fail.
   YZO_CHECK_RESULT_AT(kSource, 25, provider->GetTaskManager(&m_taskManager));
-  // A provider that answers success without a task manager has not handed one out.
-  YZO_CHECK_AT(kSource, 25, m_taskManager != nullptr);
 }
 
 yzo::result_t OdsRuntimeParamsManager::SetRuntimeParams(std::uint32_t taskId, std::uint32_t mode) {

@@ -128,8 +128,9 @@ yzo::result_t PasswordChecker::CheckPermissionByNewCreatedToken(std::uint32_t re
     const auto checker = yzo::GetInterface<IAuthorizationChecker>(m_locator.get());
     yzo::result_t r = yzo::eOk;
     {
-      const ScopedUnImpersonate unimpersonated(m_tracer.get());
+      ScopedUnImpersonate unimpersonated(m_tracer.get());
       r = checker->CheckPermission(token, permission);
+      unimpersonated.Restore();
     }
     if (yzo::Failed(r)) {
       YZO_TRACE(m_tracer, yzo::eTraceWarning) << kCheckPermission << "Authorization Request Failed";
@@ -179,8 +180,9 @@ yzo::result_t PasswordChecker::ValidatePasswordByToken(std::uint32_t callerConte
     const auto checker = yzo::GetInterface<IAuthorizationChecker>(m_locator.get());
     yzo::result_t r = yzo::eOk;
     {
-      const ScopedUnImpersonate unimpersonated(m_tracer.get());
+      ScopedUnImpersonate unimpersonated(m_tracer.get());
       r = checker->ValidateToken(token, permission);
+      unimpersonated.Restore();
     }
     if (yzo::Failed(r)) {
       YZO_TRACE(m_tracer, yzo::eTraceInfo) << kByToken << "Curren Token Expired or not valid";

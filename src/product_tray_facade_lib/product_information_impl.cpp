@@ -161,9 +161,8 @@ yzo::result_t ProductInformationManager::FillBasesDate(ProductInfo& info) {
 yzo::result_t ProductInformationManager::FillProductVersion(ProductInfo& info) {
   return yzo::CallWithBoundary<yzo::eTraceInfo>(m_tracer.get(), kFillProductVersion, [&] {
     yzo::types::basic_string_t<char16_t> version;
-    yzo::result_t r = m_environment->Expand(u"%ProductDisplayVersion%", &version);
-    // A placeholder left in the text is a variable the host does not define.
-    if (yzo::Succeeded(r) && version.find_first_of(u'%') != version.npos) r = yzo::eNotFound;
+    // The expansion's own result: a text it left with a placeholder is its answer.
+    const yzo::result_t r = m_environment->Expand(u"%ProductDisplayVersion%", &version);
     if (yzo::Failed(r)) version = kFallbackVersion;
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kFillProductVersion << " product version : " << version;
     info.productVersion.assign(version.data(), version.size());

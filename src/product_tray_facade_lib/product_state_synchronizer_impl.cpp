@@ -18,6 +18,7 @@ using Scope = yzo::TraceScope<yzo::eTraceInfo>;
 constexpr char kSource[] = "product_state_sync_impl";
 // Lines of the checks under the fixed source name.
 constexpr std::uint32_t kLineNullWarnings = 94;
+constexpr std::uint32_t kLineNoProvider = 61;
 constexpr std::uint32_t kLineTaskManager = 62;
 constexpr std::uint32_t kLineNoTaskManager = 63;
 constexpr std::uint32_t kLineInitialState = 66;
@@ -78,7 +79,7 @@ bool CanHideVeryOldBasesWarning(const cProfile& product, const cProfile* updater
 
 struct ProductStateSynchronizerImpl::Services {
   explicit Services(yzo::IServiceLocator* locator)
-      : taskManagerProvider(yzo::GetInterface<IVarnelTaskManagerProvider>(locator)),
+      : taskManagerProvider(yzo::GetInterfaceOrNull<IVarnelTaskManagerProvider>(locator)),
         basesInfo(yzo::GetInterface<antimalware::IAVBasesInfoProvider>(locator)),
         tracer(yzo::GetInterface<yzo::ITracer>(locator)) {}
 
@@ -93,6 +94,7 @@ ProductStateSynchronizerImpl::ProductStateSynchronizerImpl(yzo::IServiceLocator*
 ProductStateSynchronizerImpl::ProductStateSynchronizerImpl(Services&& services)
     : m_tracer(std::move(services.tracer)), m_basesInfo(std::move(services.basesInfo)) {
   const Scope scope(m_tracer, kConstructor);
+  YZO_CHECK_AT(kSource, kLineNoProvider, services.taskManagerProvider);
   YZO_CHECK_RESULT_AT(kSource, kLineTaskManager, services.taskManagerProvider->GetTaskManager(&m_taskManager));
   // A provider that answers success without a task manager gives nothing to read profiles from.
   YZO_CHECK_AT(kSource, kLineNoTaskManager, m_taskManager != nullptr);

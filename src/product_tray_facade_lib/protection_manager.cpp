@@ -1,5 +1,6 @@
 #include "product_tray_facade_lib/protection_manager.h"
 
+#include <optional>
 #include <string>
 
 #include "common/task_profile_records.h"
@@ -58,7 +59,7 @@ void RequestState(VarnelObject taskManager, const char* name, std::uint32_t requ
 }  // namespace
 
 ProtectionManager::ProtectionManager(yzo::IServiceLocator* locator) {
-  const auto provider = yzo::GetInterface<IVarnelTaskManagerProvider>(locator);
+  const auto provider = yzo::GetInterfaceOrNull<IVarnelTaskManagerProvider>(locator);
   auto passwordProtection = yzo::GetInterface<IPasswordProtectionStateProvider>(locator);
   const auto permission = yzo::GetInterface<product_platform::IProtectionPausePermission>(locator);
   m_locator = locator;
@@ -68,6 +69,8 @@ ProtectionManager::ProtectionManager(yzo::IServiceLocator* locator) {
   const yzo::TraceScope<yzo::eTraceInfo> scope(m_tracer.get(), kConstructor);
   YZO_CHECK_AT(kSource, 113, provider);
   YZO_CHECK_RESULT_AT(kSource, 114, provider->GetTaskManager(&m_taskManager));
+  // A provider that answers success without a task manager has not handed one out.
+  YZO_CHECK_AT(kSource, 114, m_taskManager);
 }
 
 ProtectionManager::ProfileWalk ProtectionManager::ForEachEnabledProfile(const ProfileCall& call) const {
@@ -147,8 +150,8 @@ yzo::result_t ProtectionManager::PauseFor(std::uint32_t seconds) {
   });
 }
 
-std::uint32_t ProtectionManager::ProfileState(const char* name, std::uint32_t checkLine, std::uint32_t failedLine,
-                                              const char* tracePrefix) const {
+std::optional<std::uint32_t> ProtectionManager::ProfileState(const char* name, std::uint32_t checkLine,
+                                                             std::uint32_t failedLine, const char* tracePrefix) const {
   cProfile profile(kProfileReadFlags);
   const yzo::result_t r = vn_yzo::VarnelErrorToYzoResult(
       varnel::TaskManagerOps(m_taskManager).GetProfileInfo(m_taskManager, name, &profile));
@@ -156,7 +159,7 @@ std::uint32_t ProtectionManager::ProfileState(const char* name, std::uint32_t ch
     yzo::TraceFailedCheck(
         m_tracer.get(),
         yzo::CheckSite{kSource, static_cast<std::int32_t>(checkLine), kProfileInfoExpression, kSucceeded}, r);
-    return PROFILE_STATE_UNK;
+    return std::nullopt;
   }
   std::uint32_t state = profile.m_nState == PROFILE_STATE_DISABLED ? PROFILE_STATE_COMPLETED : profile.m_nState;
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << tracePrefix << (name ? name : "(null)") << "' - 0x" << yzo::trace::hex(state);
@@ -165,13 +168,14 @@ std::uint32_t ProtectionManager::ProfileState(const char* name, std::uint32_t ch
 }
 
 bool ProtectionManager::IsProfileRunning(const char* name) const {
-  const std::uint32_t state = ProfileState(name, 312, 317, kIsProfileRunning);
+  const std::optional<std::uint32_t> state = ProfileState(name, 312, 317, kIsProfileRunning);
   // A profile that cannot be read counts as running.
-  return state == PROFILE_STATE_UNK || (state & 0x100000) != 0;
+  return !state || (*state & 0x100000) != 0;
 }
 
 bool ProtectionManager::CanBeUsedProfile(const char* name) const {
-  switch (ProfileState(name, 324, 329, kCanBeUsedProfile)) {
+  // A profile that cannot be read counts as usable.
+  switch (ProfileState(name, 324, 329, kCanBeUsedProfile).value_or(PROFILE_STATE_UNK)) {
     case PROFILE_STATE_STARTING:
     case PROFILE_STATE_PAUSING:
     case PROFILE_STATE_RESUMING:

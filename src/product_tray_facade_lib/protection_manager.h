@@ -5,6 +5,7 @@
 // identity, whose success is told to the paused-events subscribers.
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "contracts/password_protection.h"
 #include "contracts/protection_pause.h"
@@ -57,8 +58,9 @@ class ProtectionManager
                               std::uint32_t requestLine) const;
   bool IsProfileRunning(const char* name) const;
   bool CanBeUsedProfile(const char* name) const;
-  std::uint32_t ProfileState(const char* name, std::uint32_t checkLine, std::uint32_t failedLine,
-                             const char* tracePrefix) const;
+  // The profile's state; none (traced) when it cannot be read.
+  std::optional<std::uint32_t> ProfileState(const char* name, std::uint32_t checkLine, std::uint32_t failedLine,
+                                            const char* tracePrefix) const;
   bool Confirmed() const;
 
   yzo::intrusive_ptr<yzo::IServiceLocator> m_locator;

@@ -46,6 +46,8 @@ constexpr std::uint32_t kLineGetStates = 103;
 constexpr std::uint32_t kLineRefreshStates = 104;
 constexpr std::uint32_t kLineGetTasksList = 119;
 constexpr std::uint32_t kLineRefreshTasksList = 120;
+constexpr std::uint32_t kLineDeleteGetList = 246;
+constexpr std::uint32_t kLineDeleteSetList = 253;
 constexpr std::uint32_t kLineProduct = 306;
 constexpr std::uint32_t kLineSetStates = 319;
 constexpr std::uint32_t kLineSetTasksList = 320;
@@ -226,7 +228,16 @@ yzo::result_t TasksStatisticsImpl::SetTasksList(const TasksList& tasks) {
 yzo::result_t TasksStatisticsImpl::DeleteTaskInfo(const Name& name) {
   return yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), kDeleteTaskInfo, [&] {
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDeleteTaskInfo << "profile name = " << name;
-    return UpdateData(&name);
+    TasksList tasks;
+    YZO_CHECK_RESULT_AT(kSource, kLineDeleteGetList, GetTasksList(tasks));
+    TasksList kept(tasks.get_allocator());
+    for (const TaskInfo& task : tasks)
+      if (task.name.view() != name.view()) kept.push_back(task);
+    // A name the list does not hold changes nothing.
+    if (kept.size() == tasks.size()) return;
+    YZO_CHECK_RESULT_AT(kSource, kLineDeleteSetList, SetTasksList(kept));
+    // The counts without the task; a recount that fails (traced by UpdateData) keeps the removal.
+    static_cast<void>(UpdateData(&name));
   });
 }
 

@@ -73,6 +73,8 @@ TeamProvider::TeamProvider(yzo::IServiceLocator* locator, Services&& services)
       kSource, kLineStorage,
       services.storages->CreateReadStorage(stream.get(), serialization::eStorageRead, &kCreditsFile, &made));
   const auto storage = yzo::intrusive_ptr<serialization::IStorage>::attach(made);
+  // A service that answers success without a storage gives nothing to read from.
+  YZO_CHECK_AT(kSource, kLineStorage, storage != nullptr);
   const yzo::SerObjDescriptor* descriptor = nullptr;
   YZO_CHECK_RESULT_AT(kSource, kLineDescriptor, services.descriptors->GetDescriptor(kTeamGroupsTypeId, &descriptor));
   // A provider that answers success without a descriptor gives nothing to read with.

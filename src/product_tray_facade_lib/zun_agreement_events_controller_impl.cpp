@@ -155,9 +155,21 @@ yzo::result_t ZunAgreementEventsController::MakeAndAsk(const char* context, IZun
       return yzo::eInvalidArgument;
     }
     const yzo::TraceScope<yzo::eTraceInfo> scope(m_services.GetTracer(), scopeName.c_str());
+    RequestPtr orphan;  // destroyed once the lock is left
     const std::lock_guard<NonRecursiveMutex> guard(m_lock);
+    const std::size_t pending = m_requests.size();
     Request& request = get();
-    ask(request);
+    try {
+      ask(request);
+    } catch (...) {
+      // A request stored by this call that could not be asked has no caller to answer it.
+      if (m_requests.size() != pending) {
+        const narrow_text_t id = request.Id();
+        if (id == m_patchRequestId) m_patchRequestId.clear();
+        orphan = ExtractRequest(id);
+      }
+      throw;
+    }
     *requestId = request.Id();
     return yzo::eOk;
   });

@@ -1,17 +1,3 @@
-#include "yzo/allocator.h"
-
-#include <windows.h>
-
-namespace yzo::detail {
-
-void* ProcessHeapAlloc(std::size_t bytes) noexcept { return ::HeapAlloc(::GetProcessHeap(), 0, bytes ? bytes : 1); }
-
-void ProcessHeapFree(void* block) noexcept {
-  if (block) ::HeapFree(::GetProcessHeap(), 0, block);
-}
-
-}  // namespace yzo::detail
-
 #include "yzo/types/basic_string.h"
 
 namespace yzo::detail {

@@ -75,6 +75,33 @@ TEST_F(GuardedMemory, BlocksUsedWithinTheirSizeAreNotReported) {
   EXPECT_EQ(capture.Reports(), 0) << capture.LastReport();
 }
 
+// A size that does not fit in 32 bits with its guard is refused, never wrapped to a tiny block.
+TEST_F(GuardedMemory, ASizeThatDoesNotFitWithItsGuardIsRefused) {
+  const fixtures::DamageCapture capture;
+  refhost::legacy::Heap& heap = refhost::legacy::Heap::Process();
+  const struct {
+    const char* owner;
+    std::function<void*(void*, std::uint32_t)> realloc;
+  } reallocators[] = {
+      {"refhost::Allocator", [this](void* p, std::uint32_t n) { return m_allocator->Realloc(p, n); }},
+      {"refhost::legacy::Heap", [&](void* p, std::uint32_t n) { return heap.Realloc(p, n); }},
+  };
+  for (std::size_t i = 0; i < std::size(reallocators); ++i) {
+    const Kind& kind = m_kinds[i];
+    for (const std::uint32_t size : {0xFFFFFFF8u, 0xFFFFFFF0u + 1, 0xFFFFFFFFu})
+      EXPECT_EQ(kind.allocate(size), nullptr) << kind.owner << " " << size;
+    void* block = kind.allocate(8);
+    ASSERT_NE(block, nullptr) << kind.owner;
+    std::memset(block, 0x5a, 8);
+    EXPECT_EQ(reallocators[i].realloc(block, 0xFFFFFFF8u), nullptr) << kind.owner;
+    EXPECT_EQ(static_cast<unsigned char*>(block)[7], 0x5a) << kind.owner << ": the block stays as it was";
+    kind.free(block);
+  }
+  static_assert(refhost::memory::FitsWithGuard(0xFFFFFFEFu) && !refhost::memory::FitsWithGuard(0xFFFFFFF0u));
+  EXPECT_EQ(m_allocator->LiveBlocks(), 0u);
+  EXPECT_EQ(capture.Reports(), 0) << capture.LastReport();
+}
+
 TEST_F(GuardedMemory, AReallocationChecksTheBlockItMoves) {
   const fixtures::DamageCapture capture;
   void* block = m_allocator->Alloc(8);

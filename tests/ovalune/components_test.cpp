@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
 
 #include "contracts/varnel_localizer.h"
 #include "fixtures/components.h"
@@ -130,6 +133,90 @@ TEST_F(ComponentsRoad, StatusChangesArePublishedOncePerChange) {
   events.reset();
   EXPECT_TRUE(host.legacy().Registrations().empty()) << "every message class unregistered";
   EXPECT_EQ(proxy->OnStateChanged(0), 1u) << "a late event finds no component";
+}
+
+// Each call of the settings storage failing in turn fails the whole collection with an error, and
+// the list stays the one read before.
+TEST_F(ComponentsRoad, EachFailingStorageCallFailsTheCollection) {
+  using Operation = refhost::SettingsStorage::Operation;
+  constexpr yzo::result_t kCode = 0x80010102;
+  ComponentIds before;
+  ASSERT_EQ(info->GetComponentList(before), 0u);
+  const struct {
+    Operation operation;
+    const char* what;
+    yzo::result_t result;  // a node that cannot be opened is a failed check
+  } rows[] = {
+      {Operation::kOpen, "open", kCode},
+      {Operation::kGetNode, "node", yzo::eUnknownException},
+      {Operation::kGetChildName, "child name", kCode},
+      {Operation::kGetName, "name", kCode},
+  };
+  for (const auto& row : rows) {
+    refhost::FailurePoint& point = services.storage->failures()[row.operation];
+    const std::uint32_t start = point.Calls();
+    ComponentIds ids;
+    ASSERT_EQ(info->GetComponentList(ids), 0u);
+    const std::uint32_t calls = point.Calls() - start;
+    ASSERT_GT(calls, 0u) << row.what;
+    for (std::uint32_t n = 1; n <= calls; ++n) {
+      point.FailNth(n, kCode);
+      ComponentIds failed;
+      EXPECT_EQ(info->GetComponentList(failed), row.result) << row.what << " call " << n;
+      point.Stop();
+      EXPECT_TRUE(failed.empty()) << row.what << " call " << n;
+    }
+  }
+  // A storage service answered as null is the collector's own failed check.
+  host.locator().SucceedWithNull(product::settings::ISettingsStorageService::iid);
+  ComponentIds none;
+  EXPECT_EQ(info->GetComponentList(none), yzo::eUnknownException);
+  host.locator().Normal(product::settings::ISettingsStorageService::iid);
+  ComponentIds after;
+  ASSERT_EQ(info->GetComponentList(after), 0u);
+  EXPECT_EQ(Strings(after), Strings(before));
+}
+
+// A GUID stored as a number is no hexadecimal text; an empty text is the all-zero GUID.
+TEST_F(ComponentsRoad, AGuidStoredAsANumberFailsTheCollection) {
+  const std::string profiles = std::string(refhost::kComponentsRoot) + "\\profiles";
+  refhost::AddComponentProfile(*services.storage, "", "Numbered", "", "fm");
+  ComponentIds ids;
+  ASSERT_EQ(info->GetComponentList(ids), 0u);
+  ComponentInfo record;
+  ASSERT_EQ(info->GetComponentInfo(narrow_t("Numbered"), record), 0u);
+  const GUID zero{};
+  EXPECT_EQ(std::memcmp(&record.id, &zero, sizeof(GUID)), 0);
+
+  services.storage->At(profiles).Child("Numbered").Number("component_guid", 5);
+  EXPECT_EQ(info->GetComponentList(ids), yzo::eUnknownException) << "as a text that is not hexadecimal";
+}
+
+// A construction that fails after "ProductServices" was opened closes it again.
+TEST_F(ComponentsRoad, AFailedConstructionLeavesNoLegacyObjectOpen) {
+  const struct {
+    const char* what;
+    std::function<void(bool)> fail;
+    yzo::result_t result;
+  } rows[] = {
+      {"the tracer", LocatorAbsent(yzo::ITracer::iid), refhost::ServiceLocator::kNotRegistered},
+      {"the task manager provider", LocatorAbsent(IVarnelTaskManagerProvider::iid),
+       refhost::ServiceLocator::kNotRegistered},
+      {"the task manager", [&](bool on) { host.taskManagerProvider().SucceedWithNull(on); }, yzo::eUnknownException},
+      {"the system information service", LocatorAbsent(product::ISystemInformation::iid),
+       refhost::ServiceLocator::kNotRegistered},
+      {"the system record",
+       [&](bool on) { on ? services.system->failures().FailAll(0x80010102) : services.system->failures().Stop(); },
+       0x80010102},
+  };
+  for (const auto& row : rows) {
+    const std::uint32_t open = host.legacy().taskManager().ServicesInUse();
+    row.fail(true);
+    EXPECT_FALSE(Create<IComponentInfoProvider>(kInfoProvider)) << row.what;
+    row.fail(false);
+    EXPECT_EQ(lastResult, row.result) << row.what;
+    EXPECT_EQ(host.legacy().taskManager().ServicesInUse(), open) << row.what;
+  }
 }
 
 TEST_F(ComponentsRoad, CreationsFailWithTheirServicesCodes) {

@@ -97,10 +97,15 @@ TEST_F(EventLogNotifierRoad, ARefusedEntryIsTracedAndTheCallersStillGetZero) {
 using EventLogNotifierCreation = ModuleClassTest;
 
 TEST_F(EventLogNotifierCreation, ARefusedEventSourceFailsTheCreation) {
+  eventlog::Clear();
   eventlog::registrationFailures().FailAll(ERROR_ACCESS_DENIED);
   EXPECT_FALSE(Create<product::IEventLogNotifier>(kNotifier));
   eventlog::registrationFailures().Stop();
-  EXPECT_TRUE(yzo::Failed(lastResult));
+  EXPECT_EQ(lastResult, yzo::Win32ErrorToResult(ERROR_ACCESS_DENIED));
+  const std::vector<eventlog::Registration> registrations = eventlog::Registrations();
+  ASSERT_EQ(registrations.size(), 1u);
+  EXPECT_TRUE(registrations[0].localComputer) << "no server name";
+  EXPECT_EQ(registrations[0].source, u"ogd");
   EXPECT_TRUE(Traced(300, "Expression: '!!handle' can't register product event source"));
   EXPECT_EQ(eventlog::OpenSources(), 0u);
 }

@@ -3,7 +3,9 @@
 // DLL's factory entry, and at the end of every test the module must answer that it can go.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "host/module.h"
@@ -32,6 +34,41 @@ class ModuleClassTest : public ::testing::Test {
   template <class I>
   static refhost::Ref<I> As(yzo::IObject* object) {
     return yzo::QueryAs<I>(object);
+  }
+
+  // One way to answer a service as null: set(true) makes its source answer success without an
+  // object, set(false) puts it back.
+  struct NullService {
+    const char* what;
+    std::function<void(bool)> set;
+    yzo::result_t result;  // the creation's result
+    const char* trace;     // a part of its level-300 line
+  };
+  // The locator answers iid with success and no object.
+  NullService NullFromLocator(const char* what, yzo::iid_t iid, yzo::result_t result, const char* trace) {
+    return {what, [this, iid](bool on) { on ? host.locator().SucceedWithNull(iid) : host.locator().Normal(iid); },
+            result, trace};
+  }
+  // set(true) makes the locator answer iid as if nothing were registered.
+  std::function<void(bool)> LocatorAbsent(yzo::iid_t iid) {
+    return [this, iid](bool on) { on ? host.locator().Absent(iid) : host.locator().Normal(iid); };
+  }
+  // The task manager provider answers success without a task manager.
+  NullService NullTaskManager(yzo::result_t result, const char* trace) {
+    return {"the task manager", [this](bool on) { host.taskManagerProvider().SucceedWithNull(on); }, result, trace};
+  }
+  // Each row's service answered as null fails the creation of clsid with the row's result and
+  // trace line.
+  template <class I>
+  void ExpectCreationsFail(yzo::clsid_t clsid, const std::vector<NullService>& rows) {
+    for (const NullService& row : rows) {
+      host.tracer().Clear();
+      row.set(true);
+      EXPECT_FALSE(Create<I>(clsid)) << row.what;
+      row.set(false);
+      EXPECT_EQ(lastResult, row.result) << row.what;
+      EXPECT_TRUE(Traced(300, row.trace)) << row.what;
+    }
   }
 
   bool Traced(std::uint32_t level, const std::string& part) const {

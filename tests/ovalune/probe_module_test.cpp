@@ -1,5 +1,6 @@
 // The runtime as a loaded module carries it, through probe_module.dll: a small module built from
 // the same libraries as ovalune.dll, with probes of its own beside the two module exports.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,6 +11,7 @@
 #include "fixtures/poll.h"
 #include "fixtures/registry_key.h"
 #include "host/framework/allocator.h"
+#include "host/framework/guarded_memory.h"
 #include "host/framework/service_locator.h"
 #include "host/framework/tracer.h"
 #include "host/module.h"
@@ -123,6 +125,24 @@ TEST(ProbeModule, AMonitorReleasedInItsCallbackKeepsTheModuleMappedUntilItsWorke
   EXPECT_TRUE(tracer->Contains("The monitoring thread stopped successfully"));
   locator->Clear();
   EXPECT_EQ(allocator->LiveBlocks(), 0u);
+}
+
+// The probe is also the test build of a module's own allocations: one byte written past a module
+// object is reported when the object goes, and the report fails the test that runs.
+void FailTheRunningTest(const char* report) { ADD_FAILURE() << "memory check: " << report; }
+
+TEST(ProbeModule, WritingPastAModuleObjectFailsTheRun) {
+  refhost::Module probe(ProbePath());
+  using Reporter = refhost::memory::DamageReporter;
+  const auto setReporter = Export<Reporter (*)(Reporter)>(probe.handle(), "ProbeSetDamageReporter");
+  const auto writePast = Export<void (*)(bool)>(probe.handle(), "ProbeWritePastAnObject");
+  ASSERT_NE(setReporter, nullptr);
+  ASSERT_NE(writePast, nullptr);
+  const Reporter previous = setReporter(&FailTheRunningTest);
+  EXPECT_NONFATAL_FAILURE(writePast(true), "memory check: module process heap: block ");
+  EXPECT_NONFATAL_FAILURE(writePast(false), "memory check: operator new: block ");
+  setReporter(previous);
+  EXPECT_EQ(probe.CanUnload(), 0u);
 }
 
 }  // namespace

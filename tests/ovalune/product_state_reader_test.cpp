@@ -2,6 +2,8 @@
 // controller, and a controller that has gone is reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "contracts/product_state_reader.h"
 #include "host/product/product_state_controller.h"
 #include "module_fixture.h"
@@ -44,6 +46,14 @@ TEST_F(ProductStateReaderRoad, CallsGoToAFreshLockedReaderEachTime) {
   EXPECT_EQ(controller->ReadersMade(), 4u);
   EXPECT_EQ(controller->ReadersAlive(), 0u);
   EXPECT_EQ(controller->RefCount(), 1u);
+  // The construction's own line.
+  const auto lines = host.tracer().Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const auto& line) {
+                            return line.level == 700 &&
+                                   line.text == "[product::facade::ProductStateReaderImpl::ProductStateReaderImpl] ";
+                          }),
+            1);
 }
 
 TEST_F(ProductStateReaderRoad, AControllerThatHasGoneIsReported) {

@@ -2,6 +2,7 @@
 // reaching the trays, and its failure paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,48 @@ TEST_F(ProductStateCreation, WithoutTheBasesInfoProviderNothingIsMade) {
   EXPECT_FALSE(Create<IProductStateDispatcher>(kSynchronizer));
   EXPECT_EQ(lastResult, 0x8000004cu);
   EXPECT_TRUE(Traced(300, "Object2FactoryGetInterfaceException - 0x8000004c (Not found): iid:b44e3135"));
+}
+
+// A service answered as null: the task manager provider reaches the construction's own check,
+// inside its scope, after all three services were asked; the others are refused as not handed out.
+TEST_F(ProductStateCreation, ServicesAnsweredAsNull) {
+  constexpr char kScope[] = "[product::facade::ProductStateSynchronizerImpl::ProductStateSynchronizerImpl]: ";
+  const struct {
+    yzo::iid_t iid;
+    yzo::result_t result;
+    const char* line;
+    bool scope;
+  } rows[] = {
+      {IVarnelTaskManagerProvider::iid, 0x80000072, "Object2FactoryCheckFailedException - ", true},
+      {antimalware::IAVBasesInfoProvider::iid, 0x80000001, "Object2FactoryGetInterfaceException - ", false},
+  };
+  for (const auto& row : rows) {
+    host.tracer().Clear();
+    host.locator().ClearCalls();
+    host.locator().SucceedWithNull(row.iid);
+    EXPECT_FALSE(Create<IProductStateDispatcher>(kSynchronizer)) << std::hex << row.iid;
+    host.locator().Normal(row.iid);
+    EXPECT_EQ(lastResult, row.result) << std::hex << row.iid;
+    std::vector<std::string> errors;
+    for (const auto& line : host.tracer().Lines())
+      if (line.level == 300) errors.push_back(line.text);
+    ASSERT_EQ(errors.size(), 1u) << std::hex << row.iid;
+    EXPECT_EQ(errors[0].rfind(row.line, 0), 0u) << errors[0];
+    EXPECT_EQ(Traced(700, std::string(kScope) + " begin"), row.scope) << std::hex << row.iid;
+    EXPECT_EQ(Traced(700, std::string(kScope) + " end"), row.scope) << std::hex << row.iid;
+  }
+  // The null provider was asked first, and the two services after it still were.
+  host.tracer().Clear();
+  host.locator().ClearCalls();
+  host.locator().SucceedWithNull(IVarnelTaskManagerProvider::iid);
+  EXPECT_FALSE(Create<IProductStateDispatcher>(kSynchronizer));
+  host.locator().Normal(IVarnelTaskManagerProvider::iid);
+  const std::vector<yzo::iid_t> calls = host.locator().Calls();
+  const auto provider = std::find(calls.begin(), calls.end(), IVarnelTaskManagerProvider::iid);
+  ASSERT_GE(std::distance(provider, calls.end()), 3);
+  EXPECT_EQ(std::vector<yzo::iid_t>(provider, provider + 3),
+            (std::vector<yzo::iid_t>{IVarnelTaskManagerProvider::iid, antimalware::IAVBasesInfoProvider::iid,
+                                     yzo::ITracer::iid}));
 }
 
 }  // namespace

@@ -188,6 +188,36 @@ TEST_F(ProtectionPause, ProfileStatesDecideRunningAndUsable) {
   EXPECT_EQ(NewRequests(), std::vector<std::string>{"Protection 4 0"});
 }
 
+// A profile that cannot be read counts as running and as usable; a readable state counts as
+// running only with the bit 0x100000, so the state UNK (0) does not.
+TEST_F(ProtectionPause, AnUnreadableProfileIsRunningButTheStateUnknownIsNot) {
+  tm().SetWord("Protection", refhost::legacy::profile_offset::kState, 0xa0);
+  tm().SetWord("Controls", refhost::legacy::profile_offset::kState, 0);
+  EXPECT_EQ(facade->IsRunning(), 1u);
+  EXPECT_EQ(facade->CanBeUsed(), 0u);
+  EXPECT_EQ(facade->Pause(true, {}), 0x80000067u);
+  EXPECT_TRUE(Traced(500, "Protection already paused"));
+  EXPECT_TRUE(host.pauseServices().secureDesktop->Reasons().empty()) << "refused before any confirmation";
+  EXPECT_TRUE(NewRequests().empty());
+
+  for (const char* name : {"Protection", "Controls"}) tm().profileInfoFailures()[name].FailAll(0x800000c2);
+  EXPECT_EQ(facade->IsRunning(), 0u);
+  EXPECT_EQ(facade->CanBeUsed(), 0u);
+  tm().profileInfoFailures().Stop();
+  EXPECT_TRUE(Traced(300, "protection_manager_impl:312("));
+  EXPECT_TRUE(Traced(300, "protection_manager_impl:324("));
+}
+
+// A provider answered as null fails the creation at the check of its own line; so does a task
+// manager answered as null, before any call could read through it.
+TEST_F(ProtectionPause, ServicesAnsweredAsNullFailTheCreation) {
+  ExpectCreationsFail<IProtectionPauseFacade>(
+      kProtectionManager,
+      {NullFromLocator("the task manager provider", 0x4b789bee, 0x80000072, "protection_manager_impl(113)"),
+       NullTaskManager(0x80000072, "protection_manager_impl(114)"),
+       NullFromLocator("the password protection", 0x68a91aaf, 0x80000001, "Object2FactoryGetInterfaceException")});
+}
+
 TEST_F(ProtectionPause, SubscriptionsAndMissingServices) {
   const auto other = refhost::Make<Subscriber>();
   EXPECT_EQ(subscription->Unsubscribe(other.get()), 0x8000004cu);

@@ -38,4 +38,14 @@ TEST_F(TeamRoad, ALanguageWithoutCreditsGivesNoProvider) {
   EXPECT_TRUE(Traced(300, "Object2FactoryCheckResultFailedException"));
 }
 
+// A storage service that answers success without a storage fails the creation at its check.
+TEST_F(TeamRoad, AStorageAnsweredAsNullGivesNoProvider) {
+  host.records().ReadStorageSucceedsWithNull(true);
+  EXPECT_FALSE(Create<ITeam>(kTeamProvider));
+  host.records().ReadStorageSucceedsWithNull(false);
+  EXPECT_EQ(lastResult, yzo::eUnknownException);
+  EXPECT_TRUE(Traced(300, "team_impl(76)"));
+  EXPECT_EQ(host.records().LiveStorages(), 0u);
+}
+
 }  // namespace

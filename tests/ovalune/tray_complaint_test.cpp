@@ -38,4 +38,12 @@ TEST_F(ComplaintRoad, AComplaintArrivesAtTheReceiver) {
   EXPECT_EQ(server.Complaints().size(), 1u);
 }
 
+// A missing provider and a task manager answered as null fail the creation at their own checks.
+TEST_F(ComplaintRoad, ServicesAnsweredAsNullFailTheCreation) {
+  ExpectCreationsFail<IComplainEventPublisher>(
+      kComplainEventPublisher, {NullFromLocator("the task manager provider", IVarnelTaskManagerProvider::iid,
+                                                0x80000072, "complain_event_publisher_impl(84)"),
+                                NullTaskManager(0x80000072, "complain_event_publisher_impl(85)")});
+}
+
 }  // namespace

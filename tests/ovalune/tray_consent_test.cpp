@@ -12,6 +12,7 @@
 #include "contracts/zun_agreement.h"
 #include "fixtures/wait_probe.h"
 #include "fixtures/zun_consent_sinks.h"
+#include "host/framework/allocator.h"
 #include "host/product/zun_agreement.h"
 #include "host/product/zun_reputation_services.h"
 #include "host/windows/rpc_simulation.h"
@@ -224,6 +225,28 @@ TEST_F(ConsentRoad, ATrayAnsweringInsideTheRequestOnItsThreadGetsACodeNotADeadlo
   ASSERT_TRUE(AnswerFromTray(id->c_str(), Verdict::Accepted, &result));
   EXPECT_EQ(result, 0u);
   EXPECT_EQ(initiator->Results().size(), 1u);
+}
+
+// A request that this call stored and could not ask is not left pending without an id: the next
+// patch call makes a request of its own.
+TEST_F(ConsentRoad, ARequestThatCannotBeAskedIsNotLeftPending) {
+  const auto allocator = refhost::Make<refhost::Allocator>();
+  {
+    // The request's copy of the text is the allocator's first block, the copy shown to the trays its second.
+    const wide_text_t text(u"the terms of a patch that needs blocks", yzo::abi_v1_allocator(allocator.get()));
+    allocator->failures().FailNth(2);
+    narrow_text_t id;
+    EXPECT_EQ(controller->OnPatchInstall(initiator.get(), 1, text, &id), 0x80000041u);
+    allocator->failures().Stop();
+  }
+  EXPECT_TRUE(tray2->ShownRequests().empty());
+  EXPECT_EQ(allocator->LiveBlocks(), 0u) << "the request went with its text";
+  narrow_text_t second;
+  ASSERT_EQ(controller->OnPatchInstall(initiator.get(), 0, wide_text_t(u"other terms"), &second), 0u);
+  const auto shown = tray2->ShownRequests();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, u"other terms");
+  EXPECT_EQ(shown[0].id, std::string(second.view()));
 }
 
 TEST_F(ConsentRoad, TheAgreementIsViewedInOneSession) {

@@ -68,4 +68,19 @@ TEST_F(DisinfectionRoad, AnAskWaitsForTheTraysAnswer) {
   EXPECT_EQ(tray->RefCount(), 1u);
 }
 
+// The history query traces through the requester's own tracer: a locator that no longer hands out
+// a tracer shortens only the trace, and the ask still ends as it would without the history.
+TEST_F(DisinfectionRoad, AHistoryThatCannotBeTracedOnlyShortensTheTrace) {
+  const auto requester = Create<IAskAdvancedDisinfection>(kAdvancedDisinfectionRequester);
+  ASSERT_TRUE(requester) << std::hex << lastResult;
+  host.locator().failures()[yzo::ITracer::iid].FailAll(0x8000004c);
+  AdvancedDisinfectionRequest request;
+  request.source = u"behavior_detection";
+  bool applyToAll = true;
+  EXPECT_EQ(requester->AskAdvancedDisinfection(request, &applyToAll), 0x80000051u) << "no tray was subscribed";
+  host.locator().failures()[yzo::ITracer::iid].Stop();
+  EXPECT_FALSE(applyToAll);
+  EXPECT_TRUE(Traced(800, "App History End"));
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "contracts/debug_information.h"
@@ -19,6 +20,7 @@
 #include "host/legacy/runtime.h"
 #include "host/legacy/task_manager.h"
 #include "host/product/trays.h"
+#include "host/windows/import_patch.h"
 #include "host/windows/rpc_simulation.h"
 #include "module_fixture.h"
 
@@ -170,6 +172,58 @@ TEST_F(TraySettingsRoad, PasswordChecksReachTheAskingSession) {
   for (const char* secret : {"Tr0ub4dor", "correct horse", "guess"}) EXPECT_FALSE(host.tracer().Contains(secret));
 }
 
+TEST_F(TraySettingsRoad, AnUndefinedProductVersionIsTheExpansionsText) {
+  host.basesInfo().SetBases(0x01da3c5e7f000001, antimalware::kBasesLoaded);
+  host.environment().Remove(u"ProductDisplayVersion");
+  const auto information = Create<IProductInformation>(kProductInformation);
+  ASSERT_TRUE(information) << std::hex << lastResult;
+  ProductInfo info;
+  EXPECT_EQ(information->Get(info), 0u);
+  EXPECT_EQ(info.productVersion.view(), u"%ProductDisplayVersion%");
+}
+
+// SetThreadToken refusing, as the import seam makes it.
+BOOL WINAPI RefusedSetThreadToken(PHANDLE, HANDLE) {
+  ::SetLastError(ERROR_ACCESS_DENIED);
+  return FALSE;
+}
+
+// The caller's identity that cannot be set again after the authorization checker's call fails the
+// request with that error: nothing more is done for it, no success is told.
+TEST_F(TraySettingsRoad, AnIdentityThatCannotBeRestoredFailsTheCheck) {
+  host.authorization().AddAccount(u"operator", u"Tr0ub4dor&3", {0x20});
+  const auto tray = refhost::Make<refhost::PasswordTray>();
+  const auto checker = Create<IPasswordChecker>(kPasswordChecker);
+  ASSERT_TRUE(checker) << std::hex << lastResult;
+  {
+    SimulatedCall call(kPid12);
+    ASSERT_EQ(As<IPasswordCheckerAuthorizationEventsSubscription>(checker.get())->Subscribe(tray.get()), 0u);
+    ASSERT_EQ(As<IPasswordCheckerResultEventsSubscription>(checker.get())->Subscribe(tray.get()), 0u);
+  }
+  const std::uint32_t permission = 0x20;
+  const yzo::result_t refused = yzo::Win32ErrorToResult(ERROR_ACCESS_DENIED);
+  {
+    auto patch = refhost::ImportPatch::Apply(module.handle(), "kernel32.dll", "SetThreadToken",
+                                             reinterpret_cast<void*>(&RefusedSetThreadToken));
+    ASSERT_TRUE(patch);
+    std::thread([&] {
+      ASSERT_TRUE(::ImpersonateSelf(SecurityImpersonation));
+      SimulatedCall call(kPid12);
+      EXPECT_EQ(checker->ValidatePasswordByLoginPassword(1, yzo::types::wstring_t(u"operator"),
+                                                         yzo::types::wstring_t(u"Tr0ub4dor&3"), permission, true),
+                refused);
+      ::RevertToSelf();
+    }).join();
+  }
+  EXPECT_TRUE(Traced(300, "ScopedUnImpersonate::Restore\tUnexpected windows error: 5"));
+  // No token stored, no success: only the request's failure.
+  EXPECT_EQ(tray->Events(), Events{"OnAuthorizationFailed 1"});
+  EXPECT_TRUE(tray->Tokens().empty());
+  SimulatedCall call(kPid12);
+  EXPECT_EQ(As<IPasswordCheckerAuthorizationEventsSubscription>(checker.get())->Unsubscribe(tray.get()), 0u);
+  EXPECT_EQ(As<IPasswordCheckerResultEventsSubscription>(checker.get())->Unsubscribe(tray.get()), 0u);
+}
+
 TEST_F(TraySettingsRoad, RuntimeParamsGoThroughTheLegacyRecord) {
   const std::uint32_t task = taskManager().Word("Scan_My_Computer", refhost::legacy::profile_offset::kId);
   const auto manager = Create<IOdsRuntimeParamsManager>(kOdsRuntimeParams);
@@ -185,6 +239,24 @@ TEST_F(TraySettingsRoad, RuntimeParamsGoThroughTheLegacyRecord) {
   taskManager().failures()[refhost::legacy::TaskManager::Operation::kExchangeTaskParams].FailAll(0x8000d002);
   EXPECT_EQ(manager->GetRuntimeParams(task, &enabled, &mode), 0x8000004cu);
   taskManager().failures()[refhost::legacy::TaskManager::Operation::kExchangeTaskParams].Stop();
+}
+
+// The provider answered as null is the construction's own check; a task manager answered as null
+// gives an object whose calls fail.
+TEST_F(TraySettingsRoad, RuntimeParamsWithServicesAnsweredAsNull) {
+  ExpectCreationsFail<IOdsRuntimeParamsManager>(
+      kOdsRuntimeParams, {NullFromLocator("the task manager provider", IVarnelTaskManagerProvider::iid, 0x80000072,
+                                          "ods_runtime_params_manager_impl(24)")});
+  host.taskManagerProvider().SucceedWithNull(true);
+  const auto manager = Create<IOdsRuntimeParamsManager>(kOdsRuntimeParams);
+  host.taskManagerProvider().SucceedWithNull(false);
+  ASSERT_TRUE(manager) << std::hex << lastResult;
+  const std::uint32_t task = taskManager().Word("Scan_My_Computer", refhost::legacy::profile_offset::kId);
+  EXPECT_EQ(manager->SetRuntimeParams(task, 4), yzo::eUnknownException);
+  bool enabled = false;
+  std::uint32_t mode = 9;
+  EXPECT_EQ(manager->GetRuntimeParams(task, &enabled, &mode), yzo::eUnknownException);
+  EXPECT_EQ(mode, 9u);
 }
 
 TEST_F(TraySettingsRoad, SkipperMessageBoxesAndWarmerReachTheirServices) {

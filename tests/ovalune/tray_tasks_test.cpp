@@ -155,6 +155,24 @@ TEST_F(TasksRoad, TheTaskListAndCountsFollowTheRuntimeIncludingADeletion) {
   EXPECT_NE(std::find(decisions.begin(), decisions.end(), "allowed Scan_Objects yes"), decisions.end());
 }
 
+// A deletion needs no read of "Product": while it cannot be read, the task still leaves the list
+// with one list event, and the failed recount is traced without failing the message.
+TEST_F(TasksRoad, ADeletionWhileProductCannotBeReadStillRemovesTheTask) {
+  Request("Scan_Custom_1", TASK_REQUEST_RUN);
+  own->TakeLists();
+  host.tracer().Clear();
+  taskManager().profileInfoFailures()["Product"].FailAll(0x800000c2);
+  ASSERT_TRUE(taskManager().RemoveProfile("Scan_Custom_1"));
+  taskManager().WaitIdle();
+  taskManager().profileInfoFailures().Stop();
+  EXPECT_EQ(own->TakeLists(), std::vector<Names>{kDefaultVisible});
+  EXPECT_TRUE(Traced(300, "product::facade::tray::TasksStatisticsImpl::UpdateData: "));
+  EXPECT_FALSE(Traced(300, "product::facade::tray::TasksStatisticsImpl::ProfileMsgReceive: "));
+  TasksList tasks;
+  ASSERT_EQ(As<ITasksStatisticsProvider>(statistics.get())->GetTasksList(tasks), 0u);
+  EXPECT_EQ(tasks.size(), kDefaultVisible.size());
+}
+
 TEST_F(TasksRoad, TaskChangesAndProgressWindowsReachTheRightSessions) {
   ASSERT_EQ(monitor->SetTaskState(yzo::types::basic_string_t<char>("IntegrityCheck"), TASK_REQUEST_RUN), 0u);
   taskManager().WaitIdle();

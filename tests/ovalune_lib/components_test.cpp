@@ -187,6 +187,11 @@ TEST_F(ComponentsTest, AComponentWithoutItsGuidOrTypeOrWithABadGuidFailsTheWhole
             std::string::npos);
   Profiles("Protection").Child("File_Monitoring").Text("component_guid", "0x12");
   EXPECT_NE(MessageOf([&] { Collect(); }).find("must hold hexadecimal digits only (0x12)"), std::string::npos);
+  // A number in the GUID's place is no hexadecimal text either; an empty text is the all-zero GUID.
+  Profiles("Protection").Child("File_Monitoring").Number("component_guid", 18);
+  EXPECT_NE(MessageOf([&] { Collect(); }).find("must hold hexadecimal digits only (18)"), std::string::npos);
+  Profiles("Protection").Child("File_Monitoring").Text("component_guid", "");
+  EXPECT_EQ(Bytes(Collect().at("File_Monitoring").id), std::vector<std::uint8_t>(16, 0));
   Profiles("Protection").Child("File_Monitoring").Text("component_guid", "12").RemoveValue("type");
   EXPECT_NE(MessageOf([&] { Collect(); }).find("but \"type\" property is absent"), std::string::npos);
 
@@ -197,6 +202,8 @@ TEST_F(ComponentsTest, AComponentWithoutItsGuidOrTypeOrWithABadGuidFailsTheWhole
               Collect();
             }).find(" on product::facade::component_info::registry::Key::GetSubkeysCollection for node #0"),
             std::string::npos);
+  host.locator().SucceedWithNull(product::settings::ISettingsStorageService::iid);
+  EXPECT_THROW(Collect(), yzo::CheckFailedException) << "a service answered as null";
   host.locator().Absent(product::settings::ISettingsStorageService::iid);
   EXPECT_THROW(Collect(), yzo::GetInterfaceException);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "contracts/module_exports.h"
+#include "host/framework/guarded_memory.h"
 #include "product_tray_facade_lib/session_info_utils.h"
 #include "tovzel_common/registry_monitor/registry_monitor_impl.h"
 #include "yzo/boundary.h"
@@ -33,7 +34,42 @@ class HeldWork final : public yzo::SimpleObjectBase<yzo::IRunnable> {
   HANDLE m_proceed;
 };
 
+// A small object of the module, on the process heap as every object of the runtime.
+class Probe final : public yzo::SimpleObjectBase<yzo::IRunnable> {
+ public:
+  yzo::result_t Run() override { return yzo::eOk; }
+
+ private:
+  std::uint32_t m_data[3] = {};
+};
+
+// The byte is written through a pointer that the compiler cannot follow, as a store it may not
+// drop before the block is freed.
+void WriteAt(void* block, std::size_t offset) noexcept {
+  volatile unsigned char* volatile bytes = static_cast<unsigned char*>(block);
+  bytes[offset] = 0x5a;
+}
+
 }  // namespace
+
+// Installs reporter for the damaged blocks of this module (null: the default, which ends the
+// process) and answers the one installed before.
+PROBE_EXPORT refhost::memory::DamageReporter ProbeSetDamageReporter(refhost::memory::DamageReporter reporter) {
+  return refhost::memory::SetDamageReporter(reporter);
+}
+
+// Writes one byte past a module object and releases it: a process-heap object, or (objectOnHeap
+// false) a block of the module's operator new.
+PROBE_EXPORT void ProbeWritePastAnObject(bool objectOnHeap) {
+  if (objectOnHeap) {
+    const yzo::intrusive_ptr<Probe> probe = yzo::MakeSimpleObject<Probe>();
+    WriteAt(probe.get(), sizeof(Probe));
+  } else {
+    auto* words = new std::uint32_t[3];
+    WriteAt(words, 3 * sizeof(std::uint32_t));
+    delete[] words;
+  }
+}
 
 PROBE_EXPORT yzo::result_t yzoGetObjectFactory(yzo::IServiceLocator*, yzo::clsid_t, yzo::IObjectFactory** out) {
   if (!out) return yzo::eInvalidArgument;

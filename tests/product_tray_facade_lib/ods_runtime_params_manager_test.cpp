@@ -88,4 +88,22 @@ TEST_F(OdsRuntimeParams, CreationNeedsTheTaskManager) {
   host.taskManagerProvider().failures().Stop();
 }
 
+// A provider that answers success without a task manager gives an object whose calls fail.
+TEST_F(OdsRuntimeParams, WithoutATaskManagerEveryCallFails) {
+  host.taskManagerProvider().SucceedWithNull(true);
+  const auto empty = Create<OdsRuntimeParamsManager, IOdsRuntimeParamsManager>();
+  host.taskManagerProvider().SucceedWithNull(false);
+  ASSERT_TRUE(empty) << std::hex << lastResult;
+  EXPECT_EQ(empty->SetRuntimeParams(task, 3), yzo::eUnknownException);
+  EXPECT_TRUE(host.tracer().Contains("ods_runtime_params_manager_impl(34)"));
+  bool enabled = true;
+  std::uint32_t mode = 7;
+  EXPECT_EQ(empty->GetRuntimeParams(task, &enabled, &mode), yzo::eUnknownException);
+  EXPECT_TRUE(host.tracer().Contains("ods_runtime_params_manager_impl(44)"));
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(mode, 7u);
+  EXPECT_EQ(taskManager().failures()[refhost::legacy::TaskManager::Operation::kExchangeTaskParams].Calls(), 0u)
+      << "nothing reached the task manager";
+}
+
 }  // namespace

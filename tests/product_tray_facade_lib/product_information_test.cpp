@@ -106,8 +106,6 @@ const StepFailure kStepFailures[] = {
     {"bases info failing", [](refhost::Host& h) { h.basesInfo().failures().FailAll(0x8000004c); }, 0x8000004c, false},
     {"version not expandable", [](refhost::Host& h) { h.environment().failures().FailAll(0x80000043); }, 0x80000043,
      true},
-    {"version not defined", [](refhost::Host& h) { h.environment().Remove(u"ProductDisplayVersion"); }, yzo::eNotFound,
-     true},
 };
 
 // The first failing step ends Get with its code, traced under the step and under Get; the
@@ -128,6 +126,17 @@ TEST_F(ProductInformation, AFailingStepEndsGetWithItsCode) {
     host.environment().failures().Stop();
     host.environment().Set(u"ProductDisplayVersion", u"1.0.0.0");
   }
+}
+
+// An expansion that succeeds is taken as it came, a placeholder left in it included: Get goes on.
+TEST_F(ProductInformation, AnUndefinedVersionIsTheExpansionsOwnText) {
+  host.administrationStatistics().Connect();
+  host.environment().Remove(u"ProductDisplayVersion");
+  ProductInfo info = Untouched();
+  EXPECT_EQ(information->Get(info), 0u);
+  EXPECT_EQ(info.productVersion.view(), u"%ProductDisplayVersion%");
+  EXPECT_NE(info.serverName.view(), u"caller") << "the statistics were read";
+  host.environment().Set(u"ProductDisplayVersion", u"1.0.0.0");
 }
 
 TEST_F(ProductInformation, MissingStatisticsProviderFailsTheCreation) {

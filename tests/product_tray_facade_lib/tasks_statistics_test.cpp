@@ -123,6 +123,30 @@ TEST_F(TasksStatistics, ADeletedTaskLeavesTheListAndTheCounts) {
   EXPECT_TRUE(listener->TakeLists().empty());
 }
 
+// The removal needs no read of "Product": with every read failing the task still leaves the list
+// (one list event) and the message answers 0; the failed recount is traced. An unknown name
+// raises nothing.
+TEST_F(TasksStatistics, ADeletionWhileProductCannotBeReadStillRemovesTheTask) {
+  Request("Scan_Custom_1", TASK_REQUEST_RUN);
+  listener->TakeLists();
+  listener->TakeStates();
+  refhost::FailurePoint& reads = taskManager().profileInfoFailures()["Product"];
+  reads.FailAll(0x800000c2);
+  ASSERT_EQ(SendProfileMessage(0x1003, u"Scan_Custom_1", varnel::kSerializableSize), 0u);
+  reads.Stop();
+  EXPECT_EQ(listener->TakeLists(), std::vector<Names>{kDefaultVisible});
+  EXPECT_TRUE(listener->TakeStates().empty()) << "the failed recount keeps the counts";
+  EXPECT_TRUE(TracedPart(300, "product::facade::tray::TasksStatisticsImpl::UpdateData: "));
+  EXPECT_FALSE(TracedPart(300, "product::facade::tray::TasksStatisticsImpl::ProfileMsgReceive: "));
+  EXPECT_EQ(NamesOf(List()), kDefaultVisible);
+
+  const std::uint32_t readsBefore = reads.Calls();
+  ASSERT_EQ(SendProfileMessage(0x1003, u"Nothing", varnel::kSerializableSize), 0u);
+  EXPECT_TRUE(listener->TakeLists().empty());
+  EXPECT_TRUE(listener->TakeStates().empty());
+  EXPECT_EQ(reads.Calls(), readsBefore) << "nothing was recounted";
+}
+
 TEST_F(TasksStatistics, VisibilityFollowsThePolicyAndTheSettingsOfProduct) {
   const struct {
     bool policy;

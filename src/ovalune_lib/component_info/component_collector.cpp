@@ -49,13 +49,31 @@ int HexDigit(char c) noexcept {
   return -1;
 }
 
+[[noreturn]] void ThrowAbsent(const Key& profile, const char* value, std::uint32_t line) {
+  throw yzo::CheckFailedException(kSource, line)
+      << kFromStorage << ": Profile \"" << profile.Name() << "\" is detected as component, but \"" << value
+      << "\" property is absent";
+}
+
+[[noreturn]] void ThrowNotHexadecimal(std::string_view text, std::uint32_t line) {
+  throw yzo::CheckFailedException(kSource, line)
+      << kHexStrToGuid << ": Input GUID-string must hold hexadecimal digits only (" << text << ")";
+}
+
 std::string RequiredText(const Key& profile, const char* value) {
   const auto text = profile.TryGetText(value);
-  if (!text)
-    throw yzo::CheckFailedException(kSource, __LINE__)
-        << kFromStorage << ": Profile \"" << profile.Name() << "\" is detected as component, but \"" << value
-        << "\" property is absent";
+  if (!text) ThrowAbsent(profile, value, __LINE__);
   return *text;
+}
+
+// The GUID's text; a number stored in its place is no hexadecimal text.
+std::string GuidText(const Key& profile) {
+  constexpr char kGuid[] = "component_guid";
+  const auto value = profile.TryGetValue(kGuid, "std::string");
+  if (!value) ThrowAbsent(profile, kGuid, __LINE__);
+  if (value->kind != product::settings::StorageValue::eText)
+    ThrowNotHexadecimal(std::to_string(value->number), __LINE__);
+  return std::string(value->text.view());
 }
 
 // Step A: the components among the children of node\"profiles".
@@ -70,7 +88,7 @@ void CollectFromStorage(const Key& node, const std::array<Filter, 3>& filters, C
     bool keep = true;
     for (const Filter& filter : filters) keep = keep && filter(profile);
     if (!keep) continue;
-    const std::string guid = RequiredText(profile, "component_guid");
+    const std::string guid = GuidText(profile);
     std::string type = RequiredText(profile, "type");
     out.emplace(name, ComponentRecord{HexStrToGuid(guid), std::move(type)});
   }
@@ -92,9 +110,7 @@ GUID HexStrToGuid(std::string_view text) {
   for (std::size_t i = 0; i < sizeof(GUID); ++i) {
     const int high = HexDigit(padded[2 * i]), low = HexDigit(padded[2 * i + 1]);
     // Strictly two hexadecimal digits: a sign, a blank or a "0x" is not read as some other byte.
-    if (high < 0 || low < 0)
-      throw yzo::CheckFailedException(kSource, __LINE__)
-          << kHexStrToGuid << ": Input GUID-string must hold hexadecimal digits only (" << text << ")";
+    if (high < 0 || low < 0) ThrowNotHexadecimal(text, __LINE__);
     bytes[i] = static_cast<unsigned char>(high << 4 | low);
   }
   return guid;
@@ -104,7 +120,7 @@ ComponentMap ComponentCollector::GetComponentsCollection(yzo::IServiceLocator* l
   const auto tracer = yzo::GetInterface<yzo::ITracer>(locator);
   const std::array<Filter, 3> filters = {&IsNotGroup, &IsPersistentAndNoService, &IsNotHidden};
 
-  const auto service = yzo::GetInterface<product::settings::ISettingsStorageService>(locator);
+  const auto service = yzo::GetInterfaceOrNull<product::settings::ISettingsStorageService>(locator);
   YZO_CHECK_AT(kSource, __LINE__, service);
   yzo::intrusive_ptr<product::settings::IStorage> storage;
   const std::uint32_t mode = product::settings::kStorageOpenMode;
@@ -117,6 +133,7 @@ ComponentMap ComponentCollector::GetComponentsCollection(yzo::IServiceLocator* l
   ComponentMap components;
   CollectFromStorage(rootKey, filters, components);
   const Key profiles = rootKey.OpenSubKey("profiles");
+  YZO_CHECK_AT(kSource, __LINE__, profiles);
   for (const char* group : kGroups) {
     const Key groupKey = profiles.OpenSubKey(group);
     YZO_CHECK_AT(kSource, __LINE__, groupKey);

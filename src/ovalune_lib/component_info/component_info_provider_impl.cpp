@@ -1,6 +1,7 @@
 #include "ovalune_lib/component_info/component_info_provider_impl.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "common/task_profile_records.h"
 #include "platform/varnel_root.h"
@@ -78,13 +79,26 @@ ComponentInfoProviderImpl::ComponentInfoProviderImpl(yzo::IServiceLocator* locat
       m_productServicesResult(
           varnel::TaskManagerOps(m_taskManager.GetTaskManager())
               .GetService(m_taskManager.GetTaskManager(), 0, 0, kProductServices, &m_productServices, 0)),
-      m_dataProviders(locator, m_taskManager.GetTaskManager(),
-                      [this](const cProfile& profile) { return ProfileDisplayName(profile); }) {}
+      m_dataProviders(MakeDataProviders(locator)) {}
 
-ComponentInfoProviderImpl::~ComponentInfoProviderImpl() {
+ComponentInfoProviderImpl::~ComponentInfoProviderImpl() { CloseProductServices(); }
+
+data_providers::ComponentDataProviders ComponentInfoProviderImpl::MakeDataProviders(yzo::IServiceLocator* locator) {
+  try {
+    return data_providers::ComponentDataProviders(
+        locator, m_taskManager.GetTaskManager(),
+        [this](const cProfile& profile) { return ProfileDisplayName(profile); });
+  } catch (...) {
+    // The destructor does not run for an object that was never made.
+    CloseProductServices();
+    throw;
+  }
+}
+
+void ComponentInfoProviderImpl::CloseProductServices() noexcept {
   if (m_productServices)
     varnel::TaskManagerOps(m_taskManager.GetTaskManager())
-        .ReleaseService(m_taskManager.GetTaskManager(), 0, m_productServices);
+        .ReleaseService(m_taskManager.GetTaskManager(), 0, std::exchange(m_productServices, nullptr));
 }
 
 data_providers::text_t ComponentInfoProviderImpl::ProfileDisplayName(const cProfile& profile) const {

@@ -32,6 +32,9 @@ class ComponentInfoProviderImpl : public yzo::object::Ifaces<IComponentInfoProvi
  private:
   // The profile's display name through "ProductServices".
   data_providers::text_t ProfileDisplayName(const cProfile& profile) const;
+  // The data providers; a failure to make them closes "ProductServices" before it leaves.
+  data_providers::ComponentDataProviders MakeDataProviders(yzo::IServiceLocator* locator);
+  void CloseProductServices() noexcept;
 
   yzo::intrusive_ptr<yzo::ITracer> m_tracer;
   yzo::intrusive_ptr<yzo::IServiceLocator> m_locator;

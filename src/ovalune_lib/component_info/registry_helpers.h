@@ -28,6 +28,8 @@ class Key {
   // The value of that name as a number or a text; none (with a level-700 line) when absent.
   std::optional<std::uint32_t> TryGetNumber(const std::string& name) const;
   std::optional<std::string> TryGetText(const std::string& name) const;
+  // The value of that name as the storage holds it (typeName for the trace line); none when absent.
+  std::optional<product::settings::StorageValue> TryGetValue(const std::string& name, const char* typeName) const;
   // The children's names; a failing enumeration throws yzo::CheckResultFailedException.
   std::set<std::string> GetSubkeysCollection() const;
   // The node's own name as the storage gives it; a failure throws
@@ -35,8 +37,6 @@ class Key {
   std::string GetNameImpl() const;
 
  private:
-  std::optional<product::settings::StorageValue> TryGetValue(const std::string& name, const char* typeName) const;
-
   yzo::intrusive_ptr<product::settings::IStorage> m_rootKey;
   yzo::intrusive_ptr<yzo::ITracer> m_tracer;
   std::string m_name;

@@ -112,6 +112,16 @@ intrusive_ptr<I> GetInterface(IServiceLocator* locator) {
   return service;
 }
 
+// As GetInterface, but a locator that answers success without an object gives an empty pointer:
+// for a caller whose own check gives that case its own result.
+template <class I>
+intrusive_ptr<I> GetInterfaceOrNull(IServiceLocator* locator) {
+  void* out = nullptr;
+  const result_t r = locator ? locator->GetInterface(I::iid, 0, &out) : eInvalidArgument;
+  if (Failed(r)) throw GetInterfaceException(I::iid, r);
+  return intrusive_ptr<I>::attach(static_cast<I*>(out));
+}
+
 namespace object {
 
 template <class... Ts>
