@@ -10,10 +10,13 @@ add_library(zlib_static INTERFACE)
 target_include_directories(zlib_static SYSTEM INTERFACE ${ZLIB_INCLUDE_DIRS})
 target_link_libraries(zlib_static INTERFACE ${OVALUNE_ZLIB_STATIC})
 
-# SQLite in serialized threading mode, compiled into whatever links it.
-add_library(sqlite3 STATIC ${OVALUNE_DEPS}/sqlite/sqlite3.c)
+# SQLite in serialized threading mode, compiled into whatever links it, with its recovery
+# extension (sqlite3_recover_*), which reads a damaged file's pages through sqlite_dbpage.
+add_library(sqlite3 STATIC ${OVALUNE_DEPS}/sqlite/sqlite3.c ${OVALUNE_DEPS}/sqlite/sqlite3recover.c
+                           ${OVALUNE_DEPS}/sqlite/dbdata.c)
 target_include_directories(sqlite3 SYSTEM PUBLIC ${OVALUNE_DEPS}/sqlite)
-target_compile_definitions(sqlite3 PRIVATE SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION SQLITE_DQS=0)
+target_compile_definitions(sqlite3 PRIVATE SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION SQLITE_DQS=0
+                                           SQLITE_ENABLE_DBPAGE_VTAB SQLITE_CORE)
 target_compile_options(sqlite3 PRIVATE -w -O2)
 
 # minizip's writer over caller-supplied file functions, and its reader for the tests.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <sqlite3.h>
+#include <sqlite3recover.h>
 
 #include <algorithm>
 #include <string_view>
@@ -25,6 +26,7 @@ using sqlite_helpers::SqliteErrorException;
 using sqlite_helpers::SqliteResult;
 
 using unique_sqlite = yzo::unique_any<sqlite3*, &::sqlite3_close>;
+using unique_sqlite_recover = yzo::unique_any<sqlite3_recover*, &::sqlite3_recover_finish>;
 
 constexpr char kCreateConnection[] =
     "product_connector_facade::connector_reportdb::`anonymous-namespace'::CreateConnection: ";
@@ -47,14 +49,26 @@ constexpr char kIsReachedLimitSize[] =
 // Before anything else: a new file gets UTF-8 rows, half the size of the UTF-16 ones that
 // sqlite3_open16 would choose for the texts the host writes; a file made before keeps its encoding.
 constexpr char kEncodingQuery[] = "PRAGMA encoding = 'UTF-8';";
+// Before the table is made: freed pages can be given back while a statement runs, which VACUUM
+// refuses.
+constexpr char kAutoVacuumQuery[] = "PRAGMA auto_vacuum = INCREMENTAL;";
+constexpr char kAutoVacuumModeQuery[] = "PRAGMA auto_vacuum;";
+constexpr int kAutoVacuumIncremental = 2;
 constexpr char kJournalModeQuery[] = "PRAGMA journal_mode = WAL;";
 constexpr char kSynchronousQuery[] = "PRAGMA synchronous = OFF;";
 constexpr char kSecureDeleteQuery[] = "PRAGMA secure_delete = FALSE;";
+// The write-ahead log is copied into the file every 256 pages (1 MiB), and cut back to a quarter of
+// the store's bound whenever it starts over: the log stays near that size at every moment.
+constexpr char kAutoCheckpointQuery[] = "PRAGMA wal_autocheckpoint = 256;";
+constexpr char kJournalSizeLimitQuery[] = "PRAGMA journal_size_limit = 1310720;";
+constexpr char kQuickCheckQuery[] = "PRAGMA quick_check;";
+constexpr char kIntegrityOk[] = "ok";
 constexpr char kCreateTableQuery[] =
     "CREATE TABLE IF NOT EXISTS report(id INTEGER PRIMARY KEY AUTOINCREMENT, event TEXT);";
 constexpr char kCountQuery[] = "SELECT count(*) FROM report;";
 constexpr char kSizeQuery[] = "SELECT page_count * page_size as size FROM pragma_page_count(), pragma_page_size();";
 constexpr char kVacuumQuery[] = "VACUUM;";
+constexpr char kIncrementalVacuumQuery[] = "PRAGMA incremental_vacuum;";
 // The text is bound, never pasted into the statement.
 constexpr char kInsertQuery[] = "INSERT INTO report(event) VALUES (?);";
 constexpr char kSelectQuery[] = "SELECT * FROM report;";
@@ -174,8 +188,12 @@ SqliteConnection CreateConnection(yzo::ITracer* tracer, const text_t& path) {
   if (result != SQLITE_OK)
     throw SqliteErrorException(__FILE__, __LINE__, result, "sqlite3_open16(nameDb.c_str(), &object)")
         << " name = " << path.view();
-  for (const char* pragma : {kEncodingQuery, kJournalModeQuery, kSynchronousQuery, kSecureDeleteQuery})
+  for (const char* pragma : {kEncodingQuery, kAutoVacuumQuery, kJournalModeQuery, kSynchronousQuery, kSecureDeleteQuery,
+                             kAutoCheckpointQuery, kJournalSizeLimitQuery})
     ExecuteQuery(tracer, connection.get(), pragma, NextRow);
+  // A store made before keeps its mode until it is rebuilt once.
+  if (ReadFirstColumn(tracer, connection.get(), kAutoVacuumModeQuery) != kAutoVacuumIncremental)
+    ExecuteQuery(tracer, connection.get(), kVacuumQuery, NextRow);
   return ShareConnection(tracer, std::move(connection));
 }
 
@@ -205,15 +223,81 @@ yzo::result_t DeleteStoreFile(const text_t& path) {
   return error == ERROR_FILE_NOT_FOUND ? yzo::eOk : windows_helpers::Win32FailureToResult(error);
 }
 
-// The store file and the journal files that SQLite keeps beside it in WAL mode: a journal left
-// behind would be replayed into the new file.
+text_t WithSuffix(const text_t& path, const char16_t* suffix) {
+  text_t out(path);
+  out.append(suffix);
+  return out;
+}
+
+// The store file and the journal files that SQLite keeps beside it: a journal left behind would be
+// replayed into the new file.
 void DeleteStoreFiles(const text_t& path) {
   YZO_CHECK_RESULT(DeleteStoreFile(path));
-  for (const char16_t* suffix : {u"-wal", u"-shm"}) {
-    text_t journal(path);
-    journal.append(suffix);
-    YZO_CHECK_RESULT(DeleteStoreFile(journal));
+  for (const char16_t* suffix : {u"-wal", u"-shm", u"-journal"})
+    YZO_CHECK_RESULT(DeleteStoreFile(WithSuffix(path, suffix)));
+}
+
+// The rows of the damaged store's table as far as it still answers; none when it cannot count them.
+std::optional<std::uint64_t> CountDamagedRows(yzo::ITracer* tracer, sqlite3* damaged) {
+  try {
+    return ReadFirstColumn(tracer, damaged, kCountQuery);
+  } catch (const SqliteErrorException&) {
+    return std::nullopt;
   }
+}
+
+// Copies what SQLite's recovery can still read of the store at path into a new file at
+// salvagePath. The number of rows salvaged; none, and no salvage file, when no row could be read.
+// lostRows is what the damaged store still counts, for the line that reports the loss.
+std::optional<std::uint64_t> SalvageStore(yzo::ITracer* tracer, const text_t& path, const text_t& salvagePath,
+                                          std::optional<std::uint64_t>& lostRows) {
+  DeleteStoreFiles(salvagePath);
+  yzo::types::basic_string_t<char> target;
+  if (yzo::Failed(yzo::text::Utf16ToUtf8(salvagePath.view(), target))) return std::nullopt;
+  {
+    unique_sqlite damaged;
+    if (sqlite3_open16(path.c_str(), damaged.put()) != SQLITE_OK) return std::nullopt;
+    lostRows = CountDamagedRows(tracer, damaged.get());
+    unique_sqlite_recover recover(sqlite3_recover_init(damaged.get(), "main", target.c_str()));
+    if (!recover) return std::nullopt;
+    const int result = sqlite3_recover_run(recover.get());
+    YZO_TRACE(tracer, yzo::eTraceInfo) << kCreateSqlRepositoryConnection << "salvage result = " << result;
+  }
+  std::uint64_t salvaged = 0;
+  {
+    unique_sqlite copy;
+    if (sqlite3_open16(salvagePath.c_str(), copy.put()) == SQLITE_OK) {
+      try {
+        salvaged = ReadFirstColumn(tracer, copy.get(), kCountQuery);
+      } catch (const SqliteErrorException&) {
+        salvaged = 0;  // no table of reports among what was read
+      }
+    }
+  }
+  if (salvaged == 0) {
+    DeleteStoreFiles(salvagePath);
+    return std::nullopt;
+  }
+  return salvaged;
+}
+
+// Replaces the damaged store at path with the rows salvaged from it, or with nothing when none
+// could be read; either is said in one level-300 line.
+void ReplaceDamagedStore(yzo::ITracer* tracer, const text_t& path) {
+  const text_t salvagePath = WithSuffix(path, u"-salvage");
+  std::optional<std::uint64_t> lostRows;
+  const std::optional<std::uint64_t> salvaged = SalvageStore(tracer, path, salvagePath, lostRows);
+  DeleteStoreFiles(path);
+  if (!salvaged) {
+    YZO_TRACE(tracer, yzo::eTraceError) << kCreateSqlRepositoryConnection << "database cannot be salvaged, rows lost = "
+                                        << (lostRows ? std::to_string(*lostRows) : std::string("unknown"));
+    return;
+  }
+  if (!::MoveFileW(reinterpret_cast<const wchar_t*>(salvagePath.c_str()),
+                   reinterpret_cast<const wchar_t*>(path.c_str())))
+    YZO_CHECK_RESULT(windows_helpers::Win32FailureToResult(::GetLastError()));
+  YZO_TRACE(tracer, yzo::eTraceError) << kCreateSqlRepositoryConnection
+                                      << "database salvaged, rows kept = " << *salvaged;
 }
 
 std::shared_ptr<OfflineRepository> OpenRepository(yzo::ITracer* tracer, yzo::ITracerCategoryFilter* filter,
@@ -238,6 +322,8 @@ SqliteRepository::SqliteRepository(yzo::intrusive_ptr<yzo::ITracer> tracer,
       m_maxSize(maxSize),
       m_name(DatabaseName(m_connection.get())) {
   CreateTable();
+  // Damaged pages show here whatever the trace level, not first in every later statement.
+  CheckIntegrity();
   // The count is asked only when the line is written.
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kConstructor << "db = " << m_name << "; count items = " << GetCount()
                                        << "; max size = " << MaxSizeText(m_maxSize) << " bytes";
@@ -246,6 +332,18 @@ SqliteRepository::SqliteRepository(yzo::intrusive_ptr<yzo::ITracer> tracer,
 void SqliteRepository::CreateTable() {
   const yzo::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kCreateTable);
   ExecuteQuery(m_tracer.get(), m_connection.get(), kCreateTableQuery, NextRow);
+}
+
+void SqliteRepository::CheckIntegrity() {
+  std::string verdict;
+  ExecuteQuery(m_tracer.get(), m_connection.get(), kQuickCheckQuery, [&](sqlite3_stmt* statement) {
+    const unsigned char* text = sqlite3_column_text(statement, 0);
+    verdict = text ? reinterpret_cast<const char*>(text) : "";
+    return false;
+  });
+  if (verdict != kIntegrityOk)
+    throw SqliteErrorException(__FILE__, __LINE__, SQLITE_CORRUPT, "quick_check")
+        << " errormsg = [" << verdict << "] query = [" << kQuickCheckQuery << "]";
 }
 
 std::uint64_t SqliteRepository::GetCount() {
@@ -280,21 +378,33 @@ bool SqliteRepository::IsReachedLimitSize() {
   const yzo::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kIsReachedLimitSize);
   if (!m_maxSize) return false;
   if (GetSizeInBytes() < *m_maxSize) return false;
-  ExecuteQuery(m_tracer.get(), m_connection.get(), kVacuumQuery, NextRow);
+  Compact();
   return GetSizeInBytes() >= *m_maxSize;
 }
 
+void SqliteRepository::Compact() { ExecuteQuery(m_tracer.get(), m_connection.get(), kIncrementalVacuumQuery, NextRow); }
+
 void SqliteRepository::DropOldestUntilUnderLimit() {
-  do {
+  for (std::uint64_t size = GetSizeInBytes(); size >= *m_maxSize;) {
     const std::uint64_t count = GetCount();
-    if (count == 0) return;
+    if (count == 0) break;
     // A quarter at a time: one pass usually suffices and leaves room for many inserts.
     const std::uint64_t drop = std::max<std::uint64_t>(1, count / 4);
     const std::string query = kDropOldestQuery + std::to_string(drop) + ");";
     ExecuteQuery(m_tracer.get(), m_connection.get(), query.c_str(), NextRow);
-    ExecuteQuery(m_tracer.get(), m_connection.get(), kVacuumQuery, NextRow);
+    Compact();
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kInsert << "db = " << m_name << "; dropped oldest items = " << drop;
-  } while (GetSizeInBytes() >= *m_maxSize);
+    // Nothing given back: dropping more would only lose rows; a later size check tries again.
+    const std::uint64_t after = GetSizeInBytes();
+    if (after >= size) break;
+    size = after;
+  }
+  Checkpoint();
+}
+
+void SqliteRepository::Checkpoint() noexcept {
+  // A running reader leaves the log to the automatic checkpoint: not an error.
+  sqlite3_wal_checkpoint_v2(m_connection.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 void SqliteRepository::Insert(OfflineItem& item) {
@@ -355,7 +465,7 @@ std::shared_ptr<OfflineRepository> CreateSqlRepositoryConnection(yzo::ITracer* t
     if (!IsCorruptionResult(yzo::CurrentExceptionToResult())) throw;
   }
   YZO_TRACE(tracer, yzo::eTraceError) << kCreateSqlRepositoryConnection << "database corrupt, try recreate database";
-  DeleteStoreFiles(path);
+  ReplaceDamagedStore(tracer, path);
   return OpenRepository(tracer, filter, path);
 }
 

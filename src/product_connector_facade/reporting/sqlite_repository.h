@@ -69,11 +69,18 @@ class SqliteRepository final : public OfflineRepository, public yzo::TracerProvi
 
  private:
   void CreateTable();
+  // Throws SqliteErrorException with SQLITE_CORRUPT when the file's pages do not hold together.
+  void CheckIntegrity();
   std::uint64_t GetCount();
   std::uint64_t GetSizeInBytes();
   bool IsReachedLimitSize();
-  // Drops the oldest rows and compacts until the file is under the bound.
+  // Gives the file's free pages back (incremental vacuum, which a running select does not stop).
+  void Compact();
+  // Drops the oldest rows and compacts until the file is under the bound (or compaction gives
+  // nothing back).
   void DropOldestUntilUnderLimit();
+  // Copies the write-ahead log into the file and cuts it to nothing when no reader holds it.
+  void Checkpoint() noexcept;
   // Runs one of the statements of every insertion and deletion: prepared on first use, reset after
   // each, one caller at a time.
   void RunKept(unique_sqlite_stmt& statement, const char* query, const std::function<int(sqlite3_stmt*)>& bind,
@@ -96,8 +103,9 @@ class SqliteRepository final : public OfflineRepository, public yzo::TracerProvi
 constexpr std::uint32_t kOfflineStoreMaxSize = 0x500000;
 
 // Opens (or creates) the store at path with the bound kOfflineStoreMaxSize. A file that is
-// corrupt or no database is deleted, with the journal files beside it, and made anew. filter may
-// be null: stored texts then never appear in trace lines.
+// corrupt or no database is replaced, with the journal files beside it, by a new store holding
+// every row that SQLite's recovery could still read from it (a level-300 line says how many rows,
+// or that none could be read). filter may be null: stored texts then never appear in trace lines.
 std::shared_ptr<OfflineRepository> CreateSqlRepositoryConnection(yzo::ITracer* tracer,
                                                                  yzo::ITracerCategoryFilter* filter,
                                                                  const yzo::types::basic_string_t<char16_t>& path);

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -196,25 +199,81 @@ TEST_F(SqliteRepositoryTest, GarbageFileAndStaleJournalsAreReplacedByAnEmptyStor
   EXPECT_TRUE(tracer->Contains(
       "product_connector_facade::connector_reportdb::CreateSqlRepositoryConnection: database corrupt, try recreate "
       "database"));
+  // Nothing of it reads as a store: one line says so.
+  std::size_t lost = 0;
+  for (const auto& line : tracer->Lines())
+    if (line.level == 300 &&
+        line.text.find("CreateSqlRepositoryConnection: database cannot be salvaged, rows lost = unknown") !=
+            std::string::npos)
+      ++lost;
+  EXPECT_EQ(lost, 1u);
+  EXPECT_FALSE(tracer->Contains("database salvaged"));
   EXPECT_TRUE(Rows(*store).empty());
   Insert(*store, "after recovery");
   store.reset();
   EXPECT_EQ(Texts(*Open()), std::vector<std::string>{"after recovery"});
 }
 
-TEST_F(SqliteRepositoryTest, DamagedPagesAreRecoveredToo) {
-  {
+// 300 rows of 200 bytes, about 20 to a page of 4096 bytes, and the store closed.
+std::vector<std::string> FillAndClose(const std::function<std::shared_ptr<OfflineRepository>()>& open) {
+  std::vector<std::string> texts;
+  auto store = open();
+  for (int i = 0; i < 300; ++i) {
+    texts.push_back(std::to_string(i) + ":" + std::string(196, static_cast<char>('a' + i % 26)));
+    OfflineItem item{texts.back()};
+    store->Insert(item);
+  }
+  return texts;
+}
+
+// Damage shows at opening whatever the trace level; what is left of the file is salvaged: the
+// rows of the intact pages, in order and unchanged, and a store that goes on from there.
+TEST_F(SqliteRepositoryTest, DamagedStoreIsSalvagedAtOpeningWithTracingOff) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+    std::size_t atLeast;  // rows of the intact pages
+  };
+  const Case cases[] = {
+      {"later pages overwritten",
+       [](const std::filesystem::path& file) {
+         const auto size = std::filesystem::file_size(file);
+         std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+         out.seekp(static_cast<std::streamoff>(size - 3 * 4096));
+         out << std::string(3 * 4096, '\xff');
+       },
+       300 - 3 * 21},
+      {"cut in half",
+       [](const std::filesystem::path& file) {
+         std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2 / 4096 * 4096);
+       },
+       300 / 2 - 2 * 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tracer->Clear();
+    tracer->EnableLevel(yzo::eTraceInfo, true);
+    const std::vector<std::string> texts = FillAndClose([&] { return Open(); });
+    c.damage(folder / L"report.db");
+    tracer->EnableLevel(yzo::eTraceInfo, false);
+    tracer->EnableLevel(yzo::eTraceDebug, false);
     auto store = Open();
-    for (int i = 0; i < 200; ++i) Insert(*store, std::string(200, static_cast<char>('a' + i % 26)));
+    EXPECT_TRUE(tracer->Contains("database corrupt, try recreate database"));
+    EXPECT_TRUE(tracer->Contains("CreateSqlRepositoryConnection: database salvaged, rows kept = "));
+    const std::vector<Row> rows = Rows(*store);
+    EXPECT_GE(rows.size(), c.atLeast);
+    ASSERT_LT(rows.size(), texts.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i].text, texts[i]) << i;
+    EXPECT_TRUE(tracer->Contains("rows kept = " + std::to_string(rows.size())));
+    Insert(*store, "after salvage");
+    const std::vector<Row> after = Rows(*store);
+    EXPECT_EQ(after.back().text, "after salvage");
+    EXPECT_GT(after.back().id, rows.back().id);
+    store.reset();
+    EXPECT_FALSE(std::filesystem::exists(folder / L"report.db-salvage"));
+    EXPECT_EQ(Texts(*Open()).size(), rows.size() + 1);
+    std::filesystem::remove(folder / L"report.db");
   }
-  {
-    std::fstream file(folder / L"report.db", std::ios::binary | std::ios::in | std::ios::out);
-    file.seekp(4096);  // the table's pages after the header page
-    file << std::string(8192, '\xff');
-  }
-  auto store = Open();
-  EXPECT_TRUE(Rows(*store).empty());
-  EXPECT_TRUE(tracer->Contains("database corrupt, try recreate database"));
 }
 
 TEST_F(SqliteRepositoryTest, AFileThatCannotBeDeletedFailsWithTheDeletionsResult) {
@@ -272,6 +331,52 @@ TEST_F(SqliteRepositoryTest, FullStoreDropsItsOldestRows) {
   EXPECT_TRUE(tracer->Contains("database size reached limit: db = report.db; max size = 5242880 bytes"));
   EXPECT_TRUE(tracer->Contains("; dropped oldest items = "));
   for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_GT(rows[i].id, rows[i - 1].id);
+}
+
+// The bound reached while a replay's select runs: compaction cannot wait for the select, and no
+// insertion fails for it; the file is under the bound again once the select has ended.
+TEST_F(SqliteRepositoryTest, InsertsAtTheBoundDuringARunningSelectAreAllStored) {
+  auto store = Open();
+  tracer->EnableLevel(yzo::eTraceDebug, false);
+  const std::string chunk(64 * 1024, 's');
+  for (int i = 0; i < 60; ++i) Insert(*store, "old " + std::to_string(i) + chunk);
+  std::vector<std::string> during;
+  std::atomic<bool> stop{false};
+  store->Select(
+      [&](std::uint64_t&, OfflineItem&) {
+        if (!during.empty()) return;
+        // Up to the insertion that compacts: the file then is under the bound again.
+        while (!tracer->Contains("dropped oldest items")) {
+          ASSERT_LT(during.size(), 100u);
+          during.push_back("new " + std::to_string(during.size()) + chunk);
+          Insert(*store, during.back());
+        }
+      },
+      stop);
+  EXPECT_TRUE(tracer->Contains("database size reached limit"));
+  std::vector<std::string> texts = Texts(*store);
+  ASSERT_GE(texts.size(), during.size());
+  texts.erase(texts.begin(), texts.end() - static_cast<std::ptrdiff_t>(during.size()));
+  EXPECT_EQ(texts, during);
+  store.reset();
+  EXPECT_LT(std::filesystem::file_size(folder / L"report.db"),
+            product_connector_facade::connector_reportdb::kOfflineStoreMaxSize);
+}
+
+// The write-ahead log stays within a quarter of the store's bound at every moment, not only after
+// a checkpoint.
+TEST_F(SqliteRepositoryTest, WriteAheadLogStaysWithinAQuarterOfTheBound) {
+  auto store = Open();
+  tracer->EnableLevel(yzo::eTraceInfo, false);
+  tracer->EnableLevel(yzo::eTraceDebug, false);
+  const std::string text(260, 'w');
+  std::uintmax_t largest = 0;
+  for (int i = 0; i < 10000; ++i) {
+    Insert(*store, text);
+    if (i % 250 == 0) largest = std::max(largest, std::filesystem::file_size(folder / L"report.db-wal"));
+  }
+  EXPECT_GT(largest, 0u);
+  EXPECT_LE(largest, product_connector_facade::connector_reportdb::kOfflineStoreMaxSize / 4);
 }
 
 }  // namespace
