@@ -43,6 +43,7 @@ constexpr char kSelect[] = "product_connector_facade::connector_reportdb::Sqlite
 constexpr char kCreateTable[] = "product_connector_facade::connector_reportdb::SqliteRepository::CreateTable: ";
 constexpr char kGetCount[] = "product_connector_facade::connector_reportdb::SqliteRepository::GetCount: ";
 constexpr char kGetSizeInBytes[] = "product_connector_facade::connector_reportdb::SqliteRepository::GetSizeInBytes: ";
+constexpr char kSalvage[] = "product_connector_facade::connector_reportdb::SqliteRepository::Salvage: ";
 constexpr char kIsReachedLimitSize[] =
     "product_connector_facade::connector_reportdb::SqliteRepository::IsReachedLimitSize: ";
 
@@ -62,6 +63,7 @@ constexpr char kSecureDeleteQuery[] = "PRAGMA secure_delete = FALSE;";
 constexpr char kAutoCheckpointQuery[] = "PRAGMA wal_autocheckpoint = 256;";
 constexpr char kJournalSizeLimitQuery[] = "PRAGMA journal_size_limit = 1310720;";
 constexpr char kQuickCheckQuery[] = "PRAGMA quick_check;";
+constexpr char kPageSizeQuery[] = "PRAGMA page_size;";
 constexpr char kIntegrityOk[] = "ok";
 constexpr char kCreateTableQuery[] =
     "CREATE TABLE IF NOT EXISTS report(id INTEGER PRIMARY KEY AUTOINCREMENT, event TEXT);";
@@ -223,18 +225,15 @@ yzo::result_t DeleteStoreFile(const text_t& path) {
   return error == ERROR_FILE_NOT_FOUND ? yzo::eOk : windows_helpers::Win32FailureToResult(error);
 }
 
-text_t WithSuffix(const text_t& path, const char16_t* suffix) {
-  text_t out(path);
-  out.append(suffix);
-  return out;
-}
-
 // The store file and the journal files that SQLite keeps beside it: a journal left behind would be
 // replayed into the new file.
 void DeleteStoreFiles(const text_t& path) {
   YZO_CHECK_RESULT(DeleteStoreFile(path));
-  for (const char16_t* suffix : {u"-wal", u"-shm", u"-journal"})
-    YZO_CHECK_RESULT(DeleteStoreFile(WithSuffix(path, suffix)));
+  for (const char16_t* suffix : {u"-wal", u"-shm", u"-journal"}) {
+    text_t journal(path);
+    journal.append(suffix);
+    YZO_CHECK_RESULT(DeleteStoreFile(journal));
+  }
 }
 
 // The rows of the damaged store's table as far as it still answers; none when it cannot count them.
@@ -246,58 +245,99 @@ std::optional<std::uint64_t> CountDamagedRows(yzo::ITracer* tracer, sqlite3* dam
   }
 }
 
-// Copies what SQLite's recovery can still read of the store at path into a new file at
-// salvagePath. The number of rows salvaged; none, and no salvage file, when no row could be read.
-// lostRows is what the damaged store still counts, for the line that reports the loss.
-std::optional<std::uint64_t> SalvageStore(yzo::ITracer* tracer, const text_t& path, const text_t& salvagePath,
-                                          std::optional<std::uint64_t>& lostRows) {
-  DeleteStoreFiles(salvagePath);
-  yzo::types::basic_string_t<char> target;
-  if (yzo::Failed(yzo::text::Utf16ToUtf8(salvagePath.view(), target))) return std::nullopt;
+// What SQLite's recovery can still read of the damaged store, in a database in memory (with the
+// damaged file's page size and vacuum mode); rows is the number of its rows. Null when no row of
+// the table could be read. lostRows is what the damaged store still counts, for the line that
+// reports a loss.
+unique_sqlite SalvageRows(yzo::ITracer* tracer, sqlite3* damaged, std::uint64_t& rows,
+                          std::optional<std::uint64_t>& lostRows) {
+  rows = 0;
+  lostRows = CountDamagedRows(tracer, damaged);
+  // Shared, so that the database outlives the recovery's own handle on it.
+  static std::atomic<std::uint32_t> s_salvages{0};
+  const std::string uri = "file:offline-store-salvage-" + std::to_string(++s_salvages) + "?mode=memory&cache=shared";
+  unique_sqlite salvaged;
+  if (sqlite3_open_v2(uri.c_str(), salvaged.put(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                      nullptr) != SQLITE_OK)
+    return {};
   {
-    unique_sqlite damaged;
-    if (sqlite3_open16(path.c_str(), damaged.put()) != SQLITE_OK) return std::nullopt;
-    lostRows = CountDamagedRows(tracer, damaged.get());
-    unique_sqlite_recover recover(sqlite3_recover_init(damaged.get(), "main", target.c_str()));
-    if (!recover) return std::nullopt;
+    unique_sqlite_recover recover(sqlite3_recover_init(damaged, "main", uri.c_str()));
+    if (!recover) return {};
     const int result = sqlite3_recover_run(recover.get());
-    YZO_TRACE(tracer, yzo::eTraceInfo) << kCreateSqlRepositoryConnection << "salvage result = " << result;
+    YZO_TRACE(tracer, yzo::eTraceInfo) << kSalvage << "recovery result = " << result;
   }
-  std::uint64_t salvaged = 0;
-  {
-    unique_sqlite copy;
-    if (sqlite3_open16(salvagePath.c_str(), copy.put()) == SQLITE_OK) {
-      try {
-        salvaged = ReadFirstColumn(tracer, copy.get(), kCountQuery);
-      } catch (const SqliteErrorException&) {
-        salvaged = 0;  // no table of reports among what was read
-      }
-    }
+  try {
+    rows = ReadFirstColumn(tracer, salvaged.get(), kCountQuery);
+  } catch (const SqliteErrorException&) {
+    rows = 0;  // no table of reports among what was read
   }
-  if (salvaged == 0) {
-    DeleteStoreFiles(salvagePath);
-    return std::nullopt;
-  }
+  if (rows == 0) return {};
   return salvaged;
 }
 
-// Replaces the damaged store at path with the rows salvaged from it, or with nothing when none
-// could be read; either is said in one level-300 line.
-void ReplaceDamagedStore(yzo::ITracer* tracer, const text_t& path) {
-  const text_t salvagePath = WithSuffix(path, u"-salvage");
-  std::optional<std::uint64_t> lostRows;
-  const std::optional<std::uint64_t> salvaged = SalvageStore(tracer, path, salvagePath, lostRows);
-  DeleteStoreFiles(path);
-  if (!salvaged) {
-    YZO_TRACE(tracer, yzo::eTraceError) << kCreateSqlRepositoryConnection << "database cannot be salvaged, rows lost = "
-                                        << (lostRows ? std::to_string(*lostRows) : std::string("unknown"));
+// Writes the whole of source over target's main database (SQLite's online backup); throws
+// SqliteErrorException when target is in use by a running statement or the copy fails.
+void CopyDatabase(sqlite3* target, sqlite3* source) {
+  sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+  if (!backup)
+    throw SqliteErrorException(__FILE__, __LINE__, sqlite3_errcode(target), "sqlite3_backup_init")
+        << " errormsg = [" << sqlite3_errmsg(target) << "]";
+  const int stepped = sqlite3_backup_step(backup, -1);
+  const int finished = sqlite3_backup_finish(backup);
+  if (stepped != SQLITE_DONE) throw SqliteErrorException(__FILE__, __LINE__, stepped, "sqlite3_backup_step");
+  if (finished != SQLITE_OK) throw SqliteErrorException(__FILE__, __LINE__, finished, "sqlite3_backup_finish");
+}
+
+// A store with no row, in memory, with the page size of like (a copy into like needs it) and the
+// stores' vacuum mode.
+unique_sqlite EmptyStore(yzo::ITracer* tracer, sqlite3* like) {
+  unique_sqlite empty;
+  const int result = sqlite3_open(":memory:", empty.put());
+  if (result != SQLITE_OK) throw SqliteErrorException(__FILE__, __LINE__, result, "sqlite3_open(\":memory:\")");
+  const std::string pageSize =
+      "PRAGMA page_size = " + std::to_string(ReadFirstColumn(tracer, like, kPageSizeQuery)) + ";";
+  for (const char* query : {pageSize.c_str(), kAutoVacuumQuery, kCreateTableQuery})
+    ExecuteQuery(tracer, empty.get(), query, NextRow);
+  return empty;
+}
+
+bool StatementRunning(sqlite3* connection) noexcept {
+  for (sqlite3_stmt* statement = sqlite3_next_stmt(connection, nullptr); statement;
+       statement = sqlite3_next_stmt(connection, statement))
+    if (sqlite3_stmt_busy(statement)) return true;
+  return false;
+}
+
+void TraceSalvage(yzo::ITracer* tracer, const char* prefix, std::uint64_t kept,
+                  const std::optional<std::uint64_t>& lostRows) {
+  if (kept != 0) {
+    YZO_TRACE(tracer, yzo::eTraceError) << prefix << "database salvaged, rows kept = " << kept;
     return;
   }
-  if (!::MoveFileW(reinterpret_cast<const wchar_t*>(salvagePath.c_str()),
-                   reinterpret_cast<const wchar_t*>(path.c_str())))
-    YZO_CHECK_RESULT(windows_helpers::Win32FailureToResult(::GetLastError()));
-  YZO_TRACE(tracer, yzo::eTraceError) << kCreateSqlRepositoryConnection
-                                      << "database salvaged, rows kept = " << *salvaged;
+  YZO_TRACE(tracer, yzo::eTraceError) << prefix << "database cannot be salvaged, rows lost = "
+                                      << (lostRows ? std::to_string(*lostRows) : std::string("unknown"));
+}
+
+// Replaces the damaged store at path by a new file holding the rows salvaged from it, or by
+// nothing when none could be read; either is said in one level-300 line.
+void ReplaceDamagedStore(yzo::ITracer* tracer, const text_t& path) {
+  std::uint64_t kept = 0;
+  std::optional<std::uint64_t> lostRows;
+  unique_sqlite salvaged;
+  {
+    unique_sqlite damaged;
+    if (sqlite3_open16(path.c_str(), damaged.put()) == SQLITE_OK)
+      salvaged = SalvageRows(tracer, damaged.get(), kept, lostRows);
+  }
+  DeleteStoreFiles(path);
+  TraceSalvage(tracer, kCreateSqlRepositoryConnection, kept, lostRows);
+  if (!salvaged) return;
+  unique_sqlite fresh;
+  const int result = sqlite3_open16(path.c_str(), fresh.put());
+  if (result != SQLITE_OK)
+    throw SqliteErrorException(__FILE__, __LINE__, result, "sqlite3_open16(nameDb.c_str(), &object)")
+        << " name = " << path.view();
+  CopyDatabase(fresh.get(), salvaged.get());
 }
 
 std::shared_ptr<OfflineRepository> OpenRepository(yzo::ITracer* tracer, yzo::ITracerCategoryFilter* filter,
@@ -332,6 +372,32 @@ SqliteRepository::SqliteRepository(yzo::intrusive_ptr<yzo::ITracer> tracer,
 void SqliteRepository::CreateTable() {
   const yzo::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kCreateTable);
   ExecuteQuery(m_tracer.get(), m_connection.get(), kCreateTableQuery, NextRow);
+}
+
+template <class Operation>
+void SqliteRepository::Salvaging(Operation&& operation) {
+  try {
+    operation();
+    return;
+  } catch (const SqliteErrorException& e) {
+    if (!IsCorruptionResult(e.GetResult()) || !SalvageInPlace()) throw;
+  }
+  operation();
+}
+
+bool SqliteRepository::SalvageInPlace() noexcept {
+  // The running statement reads the damaged pages: its own call salvages once it has ended.
+  if (StatementRunning(m_connection.get())) return false;
+  const yzo::result_t result = yzo::CallWithBoundary(m_tracer.get(), kSalvage, [&] {
+    YZO_TRACE(m_tracer, yzo::eTraceError) << kSalvage << "database corrupt, try recreate database: db = " << m_name;
+    std::uint64_t kept = 0;
+    std::optional<std::uint64_t> lostRows;
+    unique_sqlite salvaged = SalvageRows(m_tracer.get(), m_connection.get(), kept, lostRows);
+    if (!salvaged) salvaged = EmptyStore(m_tracer.get(), m_connection.get());
+    CopyDatabase(m_connection.get(), salvaged.get());
+    TraceSalvage(m_tracer.get(), kSalvage, kept, lostRows);
+  });
+  return yzo::Succeeded(result);
 }
 
 void SqliteRepository::CheckIntegrity() {
@@ -412,17 +478,19 @@ void SqliteRepository::Insert(OfflineItem& item) {
   // Stored texts are read back up to their first zero byte.
   if (item.event.find('\0') != std::string::npos)
     throw yzo::InvalidArgumentException(__FILE__, __LINE__, "offline item holds a zero byte");
-  // The size is asked again once a 64th of the bound has been stored since it was last asked: the
-  // file passes the bound by that much at most, and most insertions cost no size query.
-  if (m_maxSize && m_unmeasured.load() >= *m_maxSize / kSizeChecksPerBound) {
-    m_unmeasured = 0;
-    if (IsReachedLimitSize()) {
-      YZO_TRACE(m_tracer, yzo::eTraceInfo)
-          << kInsert << "database size reached limit: db = " << m_name << "; max size = " << *m_maxSize << " bytes";
-      DropOldestUntilUnderLimit();
+  Salvaging([&] {
+    // The size is asked again once a 64th of the bound has been stored since it was last asked: the
+    // file passes the bound by that much at most, and most insertions cost no size query.
+    if (m_maxSize && m_unmeasured.load() >= *m_maxSize / kSizeChecksPerBound) {
+      m_unmeasured = 0;
+      if (IsReachedLimitSize()) {
+        YZO_TRACE(m_tracer, yzo::eTraceInfo)
+            << kInsert << "database size reached limit: db = " << m_name << "; max size = " << *m_maxSize << " bytes";
+        DropOldestUntilUnderLimit();
+      }
     }
-  }
-  RunKept(m_insertStatement, kInsertQuery, BindText(item.event), NextRow);
+    RunKept(m_insertStatement, kInsertQuery, BindText(item.event), NextRow);
+  });
   m_unmeasured += item.event.size();
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kInsert << "db = " << m_name << "; stored id = "
                                        << static_cast<std::int64_t>(sqlite3_last_insert_rowid(m_connection.get()))
@@ -434,25 +502,29 @@ void SqliteRepository::Insert(OfflineItem& item) {
 void SqliteRepository::Delete(std::uint64_t id) {
   const yzo::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kDelete);
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDelete << "db = " << m_name << "; delete id = " << id;
-  RunKept(m_deleteStatement, kDeleteQuery, BindId(id), NextRow);
+  Salvaging([&] { RunKept(m_deleteStatement, kDeleteQuery, BindId(id), NextRow); });
 }
 
 void SqliteRepository::Clear() {
   const yzo::TraceScope<yzo::eTraceInfo> scope(m_tracer.get(), kClear);
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kClear << "db = " << m_name;
-  ExecuteQuery(m_tracer.get(), m_connection.get(), kClearQuery, NextRow);
+  Salvaging([&] { ExecuteQuery(m_tracer.get(), m_connection.get(), kClearQuery, NextRow); });
 }
 
 void SqliteRepository::Select(const SelectCallback& callback, std::atomic<bool>& stop) {
   const yzo::TraceScope<yzo::eTraceInfo> scope(m_tracer.get(), kSelect);
-  ExecuteQuery(m_tracer.get(), m_connection.get(), kSelectQuery, [&](sqlite3_stmt* statement) {
-    if (stop.load()) return false;
-    std::uint64_t id = static_cast<std::uint64_t>(sqlite3_column_int64(statement, 0));
-    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kSelect << "load id = " << id;
-    const unsigned char* text = sqlite3_column_text(statement, 1);
-    OfflineItem item{text ? std::string(reinterpret_cast<const char*>(text)) : std::string()};
-    callback(id, item);
-    return true;
+  // After a salvage the scan starts again: the rows handed over before it were handed over from the
+  // damaged file, and the callback deletes what it took.
+  Salvaging([&] {
+    ExecuteQuery(m_tracer.get(), m_connection.get(), kSelectQuery, [&](sqlite3_stmt* statement) {
+      if (stop.load()) return false;
+      std::uint64_t id = static_cast<std::uint64_t>(sqlite3_column_int64(statement, 0));
+      YZO_TRACE(m_tracer, yzo::eTraceInfo) << kSelect << "load id = " << id;
+      const unsigned char* text = sqlite3_column_text(statement, 1);
+      OfflineItem item{text ? std::string(reinterpret_cast<const char*>(text)) : std::string()};
+      callback(id, item);
+      return true;
+    });
   });
 }
 

@@ -68,6 +68,12 @@ class SqliteRepository final : public OfflineRepository, public yzo::TracerProvi
   void Select(const SelectCallback& callback, std::atomic<bool>& stop) override;
 
  private:
+  // Runs operation; corruption that it meets is handled as at opening: the rows still readable are
+  // salvaged into the store in place, and operation runs once more (its second failure passes on).
+  template <class Operation>
+  void Salvaging(Operation&& operation);
+  // False when the store could not be rebuilt now (a statement still runs on it).
+  bool SalvageInPlace() noexcept;
   void CreateTable();
   // Throws SqliteErrorException with SQLITE_CORRUPT when the file's pages do not hold together.
   void CheckIntegrity();

@@ -276,6 +276,59 @@ TEST_F(SqliteRepositoryTest, DamagedStoreIsSalvagedAtOpeningWithTracingOff) {
   }
 }
 
+// Damage met after opening, by a select or an insertion, is handled as at opening: the store is
+// rebuilt in place from what is left, and the operation goes on over it.
+TEST_F(SqliteRepositoryTest, DamageMetAfterOpeningIsSalvagedInPlace) {
+  for (const bool bySelect : {true, false}) {
+    SCOPED_TRACE(bySelect ? "select" : "insert");
+    tracer->Clear();
+    tracer->EnableLevel(yzo::eTraceInfo, false);
+    tracer->EnableLevel(yzo::eTraceDebug, false);
+    auto store = Open();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i) {
+      texts.push_back(std::to_string(i) + ":" + std::string(196, static_cast<char>('a' + i % 26)));
+      Insert(*store, texts.back());
+    }
+    // Another connection copies the log into the file, whose last pages are then overwritten.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open16(Path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    {
+      const auto size = std::filesystem::file_size(folder / L"report.db");
+      std::fstream out(folder / L"report.db", std::ios::binary | std::ios::in | std::ios::out);
+      out.seekp(static_cast<std::streamoff>(size - 3 * 4096));
+      out << std::string(3 * 4096, '\xff');
+    }
+    if (!bySelect) Insert(*store, "after damage");
+    // A select hands over the rows up to the damage, then, after the salvage, starts again over the
+    // salvaged store.
+    const std::vector<std::string> handed = Texts(*store);
+    EXPECT_TRUE(tracer->Contains("SqliteRepository::Salvage: database corrupt, try recreate database: db = report.db"));
+    EXPECT_TRUE(tracer->Contains("SqliteRepository::Salvage: database salvaged, rows kept = "));
+    std::vector<std::string> salvaged = Texts(*store);
+    if (!bySelect) {
+      ASSERT_FALSE(salvaged.empty());
+      EXPECT_EQ(salvaged.back(), "after damage");
+      EXPECT_EQ(handed, salvaged);
+      salvaged.pop_back();
+    }
+    EXPECT_GE(salvaged.size(), 300u - 3 * 21);
+    ASSERT_LT(salvaged.size(), texts.size());
+    EXPECT_EQ(salvaged, std::vector<std::string>(texts.begin(), texts.begin() + salvaged.size()));
+    if (bySelect) {
+      ASSERT_GT(handed.size(), salvaged.size());
+      const std::size_t before = handed.size() - salvaged.size();
+      EXPECT_EQ(std::vector<std::string>(handed.begin(), handed.begin() + before),
+                std::vector<std::string>(texts.begin(), texts.begin() + before));
+      EXPECT_EQ(std::vector<std::string>(handed.begin() + before, handed.end()), salvaged);
+    }
+    store.reset();
+    std::filesystem::remove(folder / L"report.db");
+  }
+}
+
 TEST_F(SqliteRepositoryTest, AFileThatCannotBeDeletedFailsWithTheDeletionsResult) {
   const std::filesystem::path path = folder / L"report.db";
   { std::ofstream(path, std::ios::binary) << std::string(4096, 'x'); }
