@@ -6,6 +6,7 @@
 #include <sqlite3recover.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -253,15 +254,17 @@ unique_sqlite SalvageRows(yzo::ITracer* tracer, sqlite3* damaged, std::uint64_t&
                           std::optional<std::uint64_t>& lostRows) {
   rows = 0;
   lostRows = CountDamagedRows(tracer, damaged);
-  // Shared, so that the database outlives the recovery's own handle on it.
-  static std::atomic<std::uint32_t> s_salvages{0};
-  const std::string uri = "file:offline-store-salvage-" + std::to_string(++s_salvages) + "?mode=memory&cache=shared";
+  // Shared, so that the database outlives the recovery's own handle on it; named after the thread,
+  // which runs one salvage at a time.
+  char uri[64];
+  std::snprintf(uri, sizeof(uri), "file:offline-store-salvage-%lu?mode=memory&cache=shared",
+                static_cast<unsigned long>(::GetCurrentThreadId()));
   unique_sqlite salvaged;
-  if (sqlite3_open_v2(uri.c_str(), salvaged.put(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
-                      nullptr) != SQLITE_OK)
+  if (sqlite3_open_v2(uri, salvaged.put(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) !=
+      SQLITE_OK)
     return {};
   {
-    unique_sqlite_recover recover(sqlite3_recover_init(damaged, "main", uri.c_str()));
+    unique_sqlite_recover recover(sqlite3_recover_init(damaged, "main", uri));
     if (!recover) return {};
     const int result = sqlite3_recover_run(recover.get());
     YZO_TRACE(tracer, yzo::eTraceInfo) << kSalvage << "recovery result = " << result;
@@ -388,6 +391,7 @@ void SqliteRepository::Salvaging(Operation&& operation) {
 bool SqliteRepository::SalvageInPlace() noexcept {
   // The running statement reads the damaged pages: its own call salvages once it has ended.
   if (StatementRunning(m_connection.get())) return false;
+  const std::lock_guard<std::mutex> lock(m_salvageLock);
   const yzo::result_t result = yzo::CallWithBoundary(m_tracer.get(), kSalvage, [&] {
     YZO_TRACE(m_tracer, yzo::eTraceError) << kSalvage << "database corrupt, try recreate database: db = " << m_name;
     std::uint64_t kept = 0;
