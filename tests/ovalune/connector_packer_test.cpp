@@ -255,9 +255,14 @@ TEST_F(ConnectorPacker, ModulePackageIsNamedByTheModulesFileOrItsFileValue) {
 TEST_F(ConnectorPacker, ModuleEntryNamesStayUnderThePackagesFolder) {
   // "C:" names resolve in the current folder of drive C, where the test's files are.
   ASSERT_EQ(folder.path().root_name(), L"C:");
-  wchar_t saved[MAX_PATH] = {};
-  ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH, saved), 0u);
-  ASSERT_TRUE(::SetCurrentDirectoryW(folder.path().c_str()));
+  // Given back however the test ends, so that the folder can go.
+  struct CurrentFolder {
+    explicit CurrentFolder(const std::filesystem::path& folder) : saved(std::filesystem::current_path()) {
+      std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder() { std::filesystem::current_path(saved); }
+    std::filesystem::path saved;
+  } current(folder.path());
   std::ofstream(folder / L"x") << "x";
   std::ofstream(folder / L"x.dll") << "MZ";
   struct Case {
@@ -294,7 +299,6 @@ TEST_F(ConnectorPacker, ModuleEntryNamesStayUnderThePackagesFolder) {
     }
   }
   packer.reset();
-  ::SetCurrentDirectoryW(saved);
   EXPECT_EQ(module.CanUnload(), 0u);
 }
 

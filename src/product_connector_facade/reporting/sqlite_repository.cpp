@@ -517,8 +517,8 @@ void SqliteRepository::Clear() {
 
 void SqliteRepository::Select(const SelectCallback& callback, std::atomic<bool>& stop) {
   const yzo::TraceScope<yzo::eTraceInfo> scope(m_tracer.get(), kSelect);
-  // After a salvage the scan starts again: the rows handed over before it were handed over from the
-  // damaged file, and the callback deletes what it took.
+  // After a salvage the scan starts again over the salvaged rows: a row that the callback took and
+  // deleted before is not among them.
   Salvaging([&] {
     ExecuteQuery(m_tracer.get(), m_connection.get(), kSelectQuery, [&](sqlite3_stmt* statement) {
       if (stop.load()) return false;
