@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -327,6 +328,30 @@ TEST_F(SqliteRepositoryTest, DamageMetAfterOpeningIsSalvagedInPlace) {
     store.reset();
     std::filesystem::remove(folder / L"report.db");
   }
+}
+
+// A store made without incremental vacuum is rebuilt once at opening, keeping its rows, so that
+// its compaction too can run beside a select.
+TEST_F(SqliteRepositoryTest, AStoreMadeBeforeGetsIncrementalVacuumAndKeepsItsRows) {
+  sqlite3* made = nullptr;
+  ASSERT_EQ(sqlite3_open16(Path().c_str(), &made), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(made,
+                         "PRAGMA journal_mode = WAL; CREATE TABLE report(id INTEGER PRIMARY KEY AUTOINCREMENT, event "
+                         "TEXT); INSERT INTO report(event) VALUES ('kept 1'), ('kept 2');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(made);
+  Open().reset();
+  ASSERT_EQ(sqlite3_open16(Path().c_str(), &made), SQLITE_OK);
+  int mode = -1;
+  const auto readMode = [](void* out, int, char** values, char**) {
+    *static_cast<int*>(out) = std::atoi(values[0]);
+    return 0;
+  };
+  ASSERT_EQ(sqlite3_exec(made, "PRAGMA auto_vacuum;", readMode, &mode, nullptr), SQLITE_OK);
+  sqlite3_close(made);
+  EXPECT_EQ(mode, 2);
+  EXPECT_EQ(Texts(*Open()), (std::vector<std::string>{"kept 1", "kept 2"}));
 }
 
 TEST_F(SqliteRepositoryTest, AFileThatCannotBeDeletedFailsWithTheDeletionsResult) {
