@@ -127,26 +127,30 @@ int main() {
     }
     double packerBest = 1e9, chunkedBest = 1e9, rawBest = 1e9;
     std::uint64_t packageSize = 0, rawSize = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    const std::filesystem::path raw = folder / L"raw.zip";
+    const auto timeRaw = [&](std::size_t chunk, double& best) {
+      const double start = Seconds();
+      if (!RawZip(raw, data, names, chunk)) ++failures;
+      best = std::min(best, Seconds() - start);
+      rawSize = std::filesystem::file_size(raw, ignored);
+      std::filesystem::remove(raw, ignored);
+    };
+    const auto timePacker = [&] {
       if (!av.PrepareDescription(AvService::kMsgThreatDescription, kDescriptionKey)) ++failures;
       refhost::Ref<IRemoteIo> package;
-      double start = Seconds();
+      const double start = Seconds();
       const yzo::result_t r = packer->PackThreatObject(kThreat, reinterpret_cast<IRemoteIo**>(package.put()));
       packerBest = std::min(packerBest, Seconds() - start);
       if (r != yzo::eOk || !package || package->GetSize(&packageSize) != yzo::eOk) ++failures;
       package.reset();
       host.tracer().Clear();
-
-      const std::filesystem::path raw = folder / L"raw.zip";
-      start = Seconds();
-      if (!RawZip(raw, data, names, kPackerChunk)) ++failures;
-      chunkedBest = std::min(chunkedBest, Seconds() - start);
-      std::filesystem::remove(raw, ignored);
-      start = Seconds();
-      if (!RawZip(raw, data, names, 0)) ++failures;
-      rawBest = std::min(rawBest, Seconds() - start);
-      rawSize = std::filesystem::file_size(raw, ignored);
-      std::filesystem::remove(raw, ignored);
+    };
+    // The packer goes first in even rounds and last in odd ones: neither side always follows the other.
+    for (int round = 0; round < kRounds; ++round) {
+      if (round % 2 == 0) timePacker();
+      timeRaw(kPackerChunk, chunkedBest);
+      timeRaw(0, rawBest);
+      if (round % 2 == 1) timePacker();
     }
     const double packerRate = megabytes / packerBest, chunkedRate = megabytes / chunkedBest,
                  rawRate = megabytes / rawBest;
