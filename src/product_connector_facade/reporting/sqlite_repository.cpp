@@ -391,7 +391,7 @@ void SqliteRepository::Salvaging(Operation&& operation) {
 bool SqliteRepository::SalvageInPlace() noexcept {
   // The running statement reads the damaged pages: its own call salvages once it has ended.
   if (StatementRunning(m_connection.get())) return false;
-  const std::lock_guard<std::mutex> lock(m_salvageLock);
+  const std::lock_guard<std::mutex> lock(m_keptLock);
   const yzo::result_t result = yzo::CallWithBoundary(m_tracer.get(), kSalvage, [&] {
     YZO_TRACE(m_tracer, yzo::eTraceError) << kSalvage << "database corrupt, try recreate database: db = " << m_name;
     std::uint64_t kept = 0;

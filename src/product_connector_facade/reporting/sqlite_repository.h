@@ -98,9 +98,9 @@ class SqliteRepository final : public OfflineRepository, public yzo::TracerProvi
   // Bytes stored since the size was last asked; the first insertion asks.
   std::atomic<std::uint64_t> m_unmeasured{~std::uint64_t(0) >> 1};
   yzo::types::basic_string_t<char16_t> m_name;  // the file's name, for trace lines
-  // One salvage at a time: concurrent statements that meet the damage wait for the first one's.
-  std::mutex m_salvageLock;
-  // After the connection, so that they are finalized before it closes.
+  // After the connection, so that they are finalized before it closes. A salvage holds the lock
+  // throughout: no insertion or deletion goes between its reading of the store and its copy back,
+  // and a second salvage waits for the first.
   std::mutex m_keptLock;
   unique_sqlite_stmt m_insertStatement;
   unique_sqlite_stmt m_deleteStatement;
