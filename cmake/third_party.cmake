@@ -10,11 +10,18 @@ add_library(zlib_static INTERFACE)
 target_include_directories(zlib_static SYSTEM INTERFACE ${ZLIB_INCLUDE_DIRS})
 target_link_libraries(zlib_static INTERFACE ${OVALUNE_ZLIB_STATIC})
 
-# SQLite in serialized threading mode, compiled into whatever links it.
-add_library(sqlite3 STATIC ${OVALUNE_DEPS}/sqlite/sqlite3.c)
+# SQLite in serialized threading mode, compiled into whatever links it, with its recovery
+# extension (sqlite3_recover_*), which reads a damaged file's pages through sqlite_dbpage.
+add_library(sqlite3 STATIC ${OVALUNE_DEPS}/sqlite/sqlite3.c ${OVALUNE_DEPS}/sqlite/sqlite3recover.c
+                           ${OVALUNE_DEPS}/sqlite/dbdata.c)
 target_include_directories(sqlite3 SYSTEM PUBLIC ${OVALUNE_DEPS}/sqlite)
-target_compile_definitions(sqlite3 PRIVATE SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION SQLITE_DQS=0)
+target_compile_definitions(sqlite3 PRIVATE SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION SQLITE_DQS=0
+                                           SQLITE_ENABLE_DBPAGE_VTAB SQLITE_CORE)
 target_compile_options(sqlite3 PRIVATE -w -O2)
+# The recovery extension marks its virtual-table entry for export from a DLL; nothing of SQLite is
+# exported.
+set_source_files_properties(${OVALUNE_DEPS}/sqlite/sqlite3recover.c ${OVALUNE_DEPS}/sqlite/dbdata.c
+                            PROPERTIES COMPILE_OPTIONS "-D__declspec(x)=")
 
 # minizip's writer over caller-supplied file functions, and its reader for the tests.
 add_library(minizip STATIC ${OVALUNE_DEPS}/minizip/zip.c ${OVALUNE_DEPS}/minizip/ioapi.c)

@@ -56,7 +56,17 @@ fetch_sources() {
   apt-get source -qq --download-only "$@" >/dev/null 2>&1 || apt-get source -qq --download-only "$@"
 }
 
-if [ ! -f "$deps/minizip/zip.c" ] || [ ! -f "$deps/sqlite/sqlite3.c" ]; then
+# SQLite's recovery extension, built beside the amalgamation: the offline stores salvage their
+# readable rows from a damaged file with it.
+sqlite_recover_missing() {
+  local f
+  for f in sqlite3recover.c sqlite3recover.h dbdata.c sqlite3ext.h; do
+    [ -f "$deps/sqlite/$f" ] || return 0
+  done
+  return 1
+}
+
+if [ ! -f "$deps/minizip/zip.c" ] || [ ! -f "$deps/sqlite/sqlite3.c" ] || sqlite_recover_missing; then
   fetch_sources zlib/bookworm sqlite3/bookworm
   step "unpacking zlib and SQLite"
   cd "$deps/src"
@@ -65,12 +75,17 @@ if [ ! -f "$deps/minizip/zip.c" ] || [ ! -f "$deps/sqlite/sqlite3.c" ]; then
   step "copying minizip"
   mkdir -p "$deps/minizip"
   cp "$deps/src/zlib"/contrib/minizip/{zip.c,zip.h,unzip.c,unzip.h,ioapi.c,ioapi.h,crypt.h} "$deps/minizip/"
-  step "making the SQLite amalgamation"
   mkdir -p "$deps/sqlite-build" "$deps/sqlite"
-  cd "$deps/sqlite-build"
-  "$deps/src/sqlite3/configure" --quiet >/dev/null
-  make -s sqlite3.c >/dev/null
-  cp "$deps/sqlite-build"/sqlite3.{c,h} "$deps/sqlite/"
+  if [ ! -f "$deps/sqlite/sqlite3.c" ]; then
+    step "making the SQLite amalgamation"
+    cd "$deps/sqlite-build"
+    "$deps/src/sqlite3/configure" --quiet >/dev/null
+    make -s sqlite3.c >/dev/null
+    cp "$deps/sqlite-build"/sqlite3.{c,h} "$deps/sqlite/"
+  fi
+  step "copying SQLite's recovery extension"
+  cp "$deps/src/sqlite3"/ext/recover/{sqlite3recover.c,sqlite3recover.h,dbdata.c} "$deps/src/sqlite3/src/sqlite3ext.h" \
+    "$deps/sqlite/"
 fi
 
 # pugixml for the reference host's XML serializer (compiled in wide-character mode by CMake).

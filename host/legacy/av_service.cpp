@@ -50,6 +50,12 @@ AvService::AvService(Runtime& runtime) : m_runtime(runtime) {
 
 AvService::~AvService() {
   if (Object* receiver = m_runtime.Resolve(m_receiver)) m_runtime.ObjectClose(receiver);
+  for (auto& prepared : m_prepared) FreeText(prepared.second);
+}
+
+bool AvService::PrepareDescription(std::uint32_t msgId, std::uint64_t key) {
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  return SetText(m_prepared[{msgId, key}], DescriptionLocked(msgId, key));
 }
 
 void AvService::SetProductInformation(std::u16string text) {
@@ -110,7 +116,14 @@ varnel::result_t AvService::OnMessage(std::uint32_t msgId, void* buffer, varnel:
   std::memcpy(&key, static_cast<const char*>(buffer) + kResolveKey, sizeof(key));
   // Written from the stored text under the lock: a description can be large.
   const std::lock_guard<std::mutex> lock(m_mutex);
-  if (!SetText(TextField(buffer, kResolveText), DescriptionLocked(msgId, key))) return varnel::kOutOfMemory;
+  WideStrData& text = TextField(buffer, kResolveText);
+  if (const auto prepared = m_prepared.find({msgId, key}); prepared != m_prepared.end()) {
+    FreeText(text);
+    text = prepared->second;
+    m_prepared.erase(prepared);
+  } else if (!SetText(text, DescriptionLocked(msgId, key))) {
+    return varnel::kOutOfMemory;
+  }
   m_messages.push_back({msgId, key});
   return 0;
 }

@@ -249,6 +249,83 @@ TEST_F(ConnectorPacker, ModulePackageIsNamedByTheModulesFileOrItsFileValue) {
   EXPECT_TRUE(host.tracer().Contains("SendToQoPackerImpl::PackModule end. id = 10"));
 }
 
+// Module names are outside text: a name that a zip reader would place outside the package's folder
+// (on a drive, or above the folder) is made relative; one that names no file at all gives way to
+// the file value, as an empty name does.
+TEST_F(ConnectorPacker, ModuleEntryNamesStayUnderThePackagesFolder) {
+  // "C:" names resolve in the current folder of drive C, where the test's files are.
+  ASSERT_EQ(folder.path().root_name(), L"C:");
+  // Given back however the test ends, so that the folder can go.
+  struct CurrentFolder {
+    explicit CurrentFolder(const std::filesystem::path& folder) : saved(std::filesystem::current_path()) {
+      std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder() { std::filesystem::current_path(saved); }
+    std::filesystem::path saved;
+  } current(folder.path());
+  std::ofstream(folder / L"x") << "x";
+  std::ofstream(folder / L"x.dll") << "MZ";
+  struct Case {
+    const char16_t* path;
+    const char* entry;  // null: the file value
+  };
+  const Case cases[] = {{u"C:x", "x"},   {u"C:x.dll", "x.dll"}, {u"C:..", nullptr},
+                        {u".", nullptr}, {u"..", nullptr},      {u"C:", nullptr}};
+  refhost::Module module;
+  Ref<ISendToQoPacker> packer = Open(module);
+  ASSERT_TRUE(packer);
+  std::uint64_t id = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(std::filesystem::path(c.path)));
+    host.sendToVendor().modules->Add(++id, c.path);
+    Ref<IRemoteIo> package;
+    ASSERT_EQ(packer->PackModule(id, Put(package)), 0u);
+    std::string expected = c.entry ? c.entry : "";
+    if (!c.entry) {
+      char value[17];
+      std::snprintf(value, sizeof(value), "%016llx", static_cast<unsigned long long>(Runtime::FileValue(c.path)));
+      expected = value;
+    }
+    const auto archive = Unpack(package.get());
+    ASSERT_EQ(archive.entries.size(), 3u);
+    EXPECT_EQ(archive.entries[0].name, expected);
+    EXPECT_EQ(archive.entries[1].name, expected + ".txt");
+    EXPECT_EQ(archive.entries[0].data, fixtures::Utf16Bytes(c.path));
+    const std::filesystem::path base = L"C:\\received\\package";
+    for (const auto& entry : archive.entries) {
+      const std::filesystem::path placed =
+          (base / std::filesystem::path(std::u8string(entry.name.begin(), entry.name.end()))).lexically_normal();
+      EXPECT_EQ(placed.parent_path(), base) << entry.name;
+    }
+  }
+  packer.reset();
+  EXPECT_EQ(module.CanUnload(), 0u);
+}
+
+// A name longer than a zip header's 16-bit length field is refused: the package fails with
+// 0x80000046 and leaves no file, where it used to be reported written with its entries lost. The
+// module record's path ends for the file system at a zero, after which its last component runs on.
+TEST_F(ConnectorPacker, AModuleNameLongerThanAZipHeaderHoldsFailsAndLeavesNoFile) {
+  std::u16string path = modulePath.u16string();
+  path += u'\0';
+  path += u'\\';
+  path += std::u16string(70000, u'n');
+  host.sendToVendor().modules->Add(kModule + 1, path);
+  refhost::Module module;
+  Ref<ISendToQoPacker> packer = Open(module);
+  ASSERT_TRUE(packer);
+  IRemoteIo* package = reinterpret_cast<IRemoteIo*>(1);
+  EXPECT_EQ(packer->PackModule(kModule + 1, &package), yzo::eInvalidArgument);
+  EXPECT_EQ(package, nullptr);
+  EXPECT_TRUE(TemporaryFiles().empty());
+  bool traced = false;
+  for (const auto& line : host.tracer().Lines())
+    traced = traced || (line.level == 300 && line.text.find("an entry name of 70000 bytes") != std::string::npos);
+  EXPECT_TRUE(traced);
+  packer.reset();
+  EXPECT_EQ(module.CanUnload(), 0u);
+}
+
 TEST_F(ConnectorPacker, PackageIsReadByOffset) {
   refhost::Module module;
   Ref<ISendToQoPacker> packer = Open(module);

@@ -2,6 +2,7 @@
 // skipped, stored and replayed, a store that outlives the module, a corrupt store, failures.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -121,6 +122,62 @@ TEST_F(ConnectorReports, CorruptStoreIsReplacedByAnEmptyOne) {
     ASSERT_TRUE(connector->WaitForCount(1, kWait));
   }
   EXPECT_EQ(Delivered(*connector), std::vector<std::int32_t>{1});
+  EXPECT_EQ(module.CanUnload(), 0u);
+}
+
+// A store whose later pages were overwritten while the module was away: with tracing off, the
+// next module sees the damage, salvages the rows of the intact pages and replays them in order.
+TEST_F(ConnectorReports, ADamagedStoreReplaysTheRowsOfItsIntactPages) {
+  {
+    refhost::Module module;
+    Mediator m = Open(module);
+    for (std::int32_t id = 1; id <= 300; ++id) ASSERT_EQ(m.handler->Handle(Event(id)), 0u);
+    m = {};
+    EXPECT_EQ(module.CanUnload(), 0u);
+  }
+  const std::filesystem::path file = folder / L"report_offline.db";
+  {
+    const auto size = std::filesystem::file_size(file);
+    std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(size - 3 * 4096));
+    out << std::string(3 * 4096, '\xff');
+  }
+  host.tracer().EnableLevel(yzo::eTraceInfo, false);
+  host.tracer().EnableLevel(yzo::eTraceDebug, false);
+  refhost::Module module;
+  std::size_t kept = 0;
+  {
+    Mediator m = Open(module);
+    constexpr std::string_view kKept = "database salvaged, rows kept = ";
+    for (const auto& line : host.tracer().Lines())
+      if (const std::size_t at = line.text.find(kKept); line.level == 300 && at != std::string::npos)
+        kept = std::stoul(line.text.substr(at + kKept.size()));
+    ASSERT_GE(kept, 200u);
+    ASSERT_LT(kept, 300u);
+    ASSERT_EQ(m.setter->Set(connector.get()), 0u);
+    ASSERT_TRUE(connector->WaitForCount(kept, kWait));
+  }
+  std::vector<std::int32_t> expected;
+  for (std::int32_t id = 1; id <= static_cast<std::int32_t>(kept); ++id) expected.push_back(id);
+  EXPECT_EQ(Delivered(*connector), expected);
+  EXPECT_EQ(module.CanUnload(), 0u);
+}
+
+// A passing failure of the host's record reader keeps the rows: the next connection gets them all.
+TEST_F(ConnectorReports, AReadFailureDuringTheReplayLosesNoEvent) {
+  refhost::Module module;
+  {
+    Mediator m = Open(module);
+    for (std::int32_t id : {1, 2}) ASSERT_EQ(m.handler->Handle(Event(id)), 0u);
+    host.records().failures()[refhost::RecordSerializationServices::Operation::kRead].FailNth(1, 0x80000045);
+    ASSERT_EQ(m.setter->Set(connector.get()), 0u);
+    ASSERT_TRUE(host.tracer().WaitFor("Replay: CheckResultFailedException - 0x80000045", kWait));
+    EXPECT_EQ(connector->Count(), 0u);
+    connection->OnStateChanged(product::facade::eConnectionConnected, product::facade::eConnectionAbnormalClosed);
+    ASSERT_EQ(m.setter->Set(connector.get()), 0u);
+    ASSERT_TRUE(connector->WaitForCount(2, kWait));
+  }
+  EXPECT_EQ(Delivered(*connector), (std::vector<std::int32_t>{1, 2}));
   EXPECT_EQ(module.CanUnload(), 0u);
 }
 

@@ -252,17 +252,27 @@ TEST_F(ConnectorVarnelEvents, AnImpersonatingSenderStillImpersonatesAfterItsMess
   EXPECT_EQ(subscription->Unsubscribe(receiver.get()), 0u);
 }
 
-TEST_F(ConnectorVarnelEvents, TheStoreIsEmptiedWhenTheDispatcherGoes) {
+// Messages kept for the connector outlive the dispatcher that kept them: the next dispatcher's
+// subscriber gets them, in order.
+TEST_F(ConnectorVarnelEvents, StoredMessagesOutliveTheDispatcher) {
   ASSERT_TRUE(dispatcher);
-  EXPECT_EQ(Raw(kConnectionMessages, 0x1002, {1}), 0u);
+  for (std::uint8_t i = 1; i <= 3; ++i) EXPECT_EQ(Raw(kConnectionMessages, 0x1002, {i}), 0u);
   Release();
   Open();
   ASSERT_TRUE(dispatcher);
   const auto receiver = refhost::Make<VarnelEventsReceiver>();
   ASSERT_EQ(subscription->Subscribe(receiver.get()), 0u);
-  EXPECT_TRUE(receiver->Messages().empty());
+  const auto messages = receiver->Messages();
+  ASSERT_EQ(messages.size(), 3u);
+  for (std::uint8_t i = 0; i < 3; ++i) EXPECT_EQ(messages[i].data, std::vector<std::uint8_t>{std::uint8_t(i + 1)});
   EXPECT_EQ(subscription->Unsubscribe(receiver.get()), 0u);
-  EXPECT_TRUE(std::filesystem::exists(folder.path() / L"varnel_events_offline.db"));
+  // Delivered once: a later subscriber gets none of them again.
+  Release();
+  Open();
+  const auto next = refhost::Make<VarnelEventsReceiver>();
+  ASSERT_EQ(subscription->Subscribe(next.get()), 0u);
+  EXPECT_TRUE(next->Messages().empty());
+  EXPECT_EQ(subscription->Unsubscribe(next.get()), 0u);
 }
 
 TEST_F(ConnectorVarnelEvents, WithoutTheStoreTheClassCannotBeMade) {
@@ -272,6 +282,43 @@ TEST_F(ConnectorVarnelEvents, WithoutTheStoreTheClassCannotBeMade) {
   EXPECT_FALSE(dispatcher);
   EXPECT_TRUE(yzo::Failed(lastResult));
   EXPECT_TRUE(Traced(300, "Exception during object construction: "));
+}
+
+// The same across an unload of the module: the messages are in the store, not in the module.
+TEST(ConnectorVarnelEventsReload, StoredMessagesAreReplayedAfterTheModuleWasLoadedAgain) {
+  TempFolder folder{L"connector_varnel_reload"};
+  refhost::Host host;
+  host.environment().Set(u"ConnectorReportOfflineDb", (folder.path() / L"report_offline.db").u16string());
+  const auto open = [&](refhost::Module& module, refhost::Ref<IVarnelEventsConnectorDispatcher>& dispatcher) {
+    const auto answer = module.GetFactory(&host.locator(), kDispatcher);
+    ASSERT_TRUE(answer.factory);
+    ASSERT_EQ(answer.factory->CreateInstance(&host.locator(), IVarnelEventsConnectorDispatcher::iid, dispatcher.put()),
+              0u);
+  };
+  {
+    refhost::Module module;
+    refhost::Ref<IVarnelEventsConnectorDispatcher> dispatcher;
+    open(module, dispatcher);
+    for (std::uint8_t i = 1; i <= 2; ++i) {
+      std::vector<std::uint8_t> bytes{i};
+      std::uint32_t size = 1;
+      EXPECT_EQ(dispatcher->VarnelMessageHandler(0, kProductMessages, 0x45aa72e6, bytes.data(), &size), 0u);
+    }
+    dispatcher.reset();
+    ASSERT_EQ(module.CanUnload(), 0u);
+  }
+  ASSERT_EQ(::GetModuleHandleW(refhost::Module::DefaultPath().filename().c_str()), nullptr);
+  refhost::Module module;
+  refhost::Ref<IVarnelEventsConnectorDispatcher> dispatcher;
+  open(module, dispatcher);
+  const auto receiver = refhost::Make<VarnelEventsReceiver>();
+  const auto subscription = yzo::QueryAs<IVarnelEventsSubscription>(dispatcher.get());
+  ASSERT_EQ(subscription->Subscribe(receiver.get()), 0u);
+  const auto messages = receiver->Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].data, std::vector<std::uint8_t>{1});
+  EXPECT_EQ(messages[1].data, std::vector<std::uint8_t>{2});
+  EXPECT_EQ(subscription->Unsubscribe(receiver.get()), 0u);
 }
 
 }  // namespace

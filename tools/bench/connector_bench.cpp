@@ -93,8 +93,10 @@ bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, 
 bool RawSqlite(const std::filesystem::path& path, const std::string& text, Round& round) {
   sqlite3* db = nullptr;
   if (sqlite3_open16(path.c_str(), &db) != SQLITE_OK) return false;
-  bool ok = Exec(db, "PRAGMA encoding = 'UTF-8';") && Exec(db, "PRAGMA journal_mode = WAL;") &&
-            Exec(db, "PRAGMA synchronous = OFF;") && Exec(db, "PRAGMA secure_delete = FALSE;") &&
+  bool ok = Exec(db, "PRAGMA encoding = 'UTF-8';") && Exec(db, "PRAGMA auto_vacuum = INCREMENTAL;") &&
+            Exec(db, "PRAGMA journal_mode = WAL;") && Exec(db, "PRAGMA synchronous = OFF;") &&
+            Exec(db, "PRAGMA secure_delete = FALSE;") && Exec(db, "PRAGMA wal_autocheckpoint = 256;") &&
+            Exec(db, "PRAGMA journal_size_limit = 1310720;") &&
             Exec(db, "CREATE TABLE IF NOT EXISTS report(id INTEGER PRIMARY KEY AUTOINCREMENT, event TEXT);");
   sqlite3_stmt* insert = nullptr;
   sqlite3_stmt* select = nullptr;

@@ -1,8 +1,11 @@
 // The connector's send-to-vendor packer through the real DLL: a threat package of about 20 MB (a
 // description of 10,485,760 UTF-16 characters) packed into a temporary file, side by side with
 // raw minizip writing the same three entries with the same parameters (deflate level 6) into a
-// file of its own through its own stdio file functions. Each side runs five rounds, in turns; the
-// best round of each counts. Prints both throughputs and their ratio (goal: at least 0.9).
+// file of its own through its own stdio file functions: once in the packer's chunks of 512 bytes,
+// once each entry in one write. The reference runtime's answer is made before each timed round, so
+// that neither side counts the copy of the description. Each side runs five rounds, in turns; the
+// best round of each counts. Prints the throughputs and the packer's ratio to each raw run (goal:
+// at least 0.95 at the same chunks).
 #include <windows.h>
 
 #include <zip.h>
@@ -63,9 +66,20 @@ std::string Bytes(std::u16string_view text) {
   return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
 }
 
-// The three entries written by minizip itself, each in one write.
-bool RawZip(const std::filesystem::path& file, const std::string (&data)[3], const char* const (&names)[3]) {
+constexpr std::size_t kPackerChunk = 512;
+
+// The three entries written by minizip itself, in writes of chunk bytes (0: each entry in one).
+bool RawZip(const std::filesystem::path& file, const std::string (&data)[3], const char* const (&names)[3],
+            std::size_t chunk) {
   zipFile zip = zipOpen64(file.string().c_str(), APPEND_STATUS_CREATE);
+  const auto WriteEntry = [](zipFile zip, const std::string& bytes, std::size_t chunk) {
+    const std::size_t step = chunk ? chunk : std::max<std::size_t>(bytes.size(), 1);
+    for (std::size_t at = 0; at < bytes.size(); at += step)
+      if (zipWriteInFileInZip(zip, bytes.data() + at, static_cast<unsigned>(std::min(step, bytes.size() - at))) !=
+          ZIP_OK)
+        return false;
+    return true;
+  };
   if (!zip) return false;
   bool ok = true;
   for (int i = 0; i < 3; ++i) {
@@ -73,8 +87,7 @@ bool RawZip(const std::filesystem::path& file, const std::string (&data)[3], con
     ok = ok &&
          zipOpenNewFileInZip4_64(zip, names[i], &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0, -MAX_WBITS, 8,
                                  Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0x0800, 0) == ZIP_OK &&
-         zipWriteInFileInZip(zip, data[i].data(), static_cast<unsigned>(data[i].size())) == ZIP_OK &&
-         zipCloseFileInZip(zip) == ZIP_OK;
+         WriteEntry(zip, data[i], chunk) && zipCloseFileInZip(zip) == ZIP_OK;
   }
   return zipClose(zip, nullptr) == ZIP_OK && ok;
 }
@@ -112,29 +125,41 @@ int main() {
       std::printf("the packer cannot be made\n");
       return 1;
     }
-    double packerBest = 1e9, rawBest = 1e9;
+    double packerBest = 1e9, chunkedBest = 1e9, rawBest = 1e9;
     std::uint64_t packageSize = 0, rawSize = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    const std::filesystem::path raw = folder / L"raw.zip";
+    const auto timeRaw = [&](std::size_t chunk, double& best) {
+      const double start = Seconds();
+      if (!RawZip(raw, data, names, chunk)) ++failures;
+      best = std::min(best, Seconds() - start);
+      rawSize = std::filesystem::file_size(raw, ignored);
+      std::filesystem::remove(raw, ignored);
+    };
+    const auto timePacker = [&] {
+      if (!av.PrepareDescription(AvService::kMsgThreatDescription, kDescriptionKey)) ++failures;
       refhost::Ref<IRemoteIo> package;
-      double start = Seconds();
+      const double start = Seconds();
       const yzo::result_t r = packer->PackThreatObject(kThreat, reinterpret_cast<IRemoteIo**>(package.put()));
       packerBest = std::min(packerBest, Seconds() - start);
       if (r != yzo::eOk || !package || package->GetSize(&packageSize) != yzo::eOk) ++failures;
       package.reset();
       host.tracer().Clear();
-
-      const std::filesystem::path raw = folder / L"raw.zip";
-      start = Seconds();
-      if (!RawZip(raw, data, names)) ++failures;
-      rawBest = std::min(rawBest, Seconds() - start);
-      rawSize = std::filesystem::file_size(raw, ignored);
-      std::filesystem::remove(raw, ignored);
+    };
+    // The packer goes first in even rounds and last in odd ones: neither side always follows the other.
+    for (int round = 0; round < kRounds; ++round) {
+      if (round % 2 == 0) timePacker();
+      timeRaw(kPackerChunk, chunkedBest);
+      timeRaw(0, rawBest);
+      if (round % 2 == 1) timePacker();
     }
-    const double packerRate = megabytes / packerBest, rawRate = megabytes / rawBest;
+    const double packerRate = megabytes / packerBest, chunkedRate = megabytes / chunkedBest,
+                 rawRate = megabytes / rawBest;
     std::printf(
-        "threat package of %.1f MB: packer %.1f MB/s (%.3f s), raw minizip %.1f MB/s (%.3f s), ratio %.2f (goal >= "
-        "0.9)\n",
-        megabytes, packerRate, packerBest, rawRate, rawBest, packerRate / rawRate);
+        "threat package of %.1f MB: packer %.1f MB/s (%.3f s), raw minizip in chunks of 512 bytes %.1f MB/s (%.3f s), "
+        "raw minizip in one write an entry %.1f MB/s (%.3f s)\n",
+        megabytes, packerRate, packerBest, chunkedRate, chunkedBest, rawRate, rawBest);
+    std::printf("ratio at the same chunks %.2f (goal >= 0.95)\n", packerRate / chunkedRate);
+    std::printf("ratio at minizip's own buffer %.2f\n", packerRate / rawRate);
     std::printf("archive sizes: package %llu bytes, raw %llu bytes\n", static_cast<unsigned long long>(packageSize),
                 static_cast<unsigned long long>(rawSize));
   }

@@ -134,7 +134,9 @@ void OfflineConnectorReportEventHandler::ReplayRow(const RecordTextSerializer& r
   try {
     records.Deserialize(row.event, &record);
   } catch (...) {
-    if (yzo::CurrentExceptionToResult() == yzo::eOutOfMemory) throw;
+    // Any other failure (access, memory, a busy or missing service) passes: the pass ends and the
+    // row waits for the next one.
+    if (!IsMalformedRecordText(yzo::CurrentExceptionToResult())) throw;
     // A row that never reads back would stop every later replay at itself.
     const std::string context =
         std::string(kReplay) + "stored event cannot be read back, removed: id = " + std::to_string(id) + ": ";

@@ -28,6 +28,12 @@ class RecordTextSerializer {
   const yzo::SerObjDescriptor* m_descriptor = nullptr;
 };
 
+// Whether a failure of Deserialize is the host's reader refusing the text itself (0x80000046, or
+// 0x8000005d for a text that does not hold a record of the type), as opposed to a passing failure.
+constexpr bool IsMalformedRecordText(yzo::result_t result) noexcept {
+  return result == yzo::eInvalidArgument || result == yzo::eTypeMismatch;
+}
+
 // One record to text and back, the services taken for it alone; they throw as
 // RecordTextSerializer does.
 std::string SerializeRecord(yzo::IServiceLocator* locator, std::uint32_t typeId, const void* record);

@@ -68,12 +68,25 @@ class SqliteRepository final : public OfflineRepository, public yzo::TracerProvi
   void Select(const SelectCallback& callback, std::atomic<bool>& stop) override;
 
  private:
+  // Runs operation; corruption that it meets is handled as at opening: the rows still readable are
+  // salvaged into the store in place, and operation runs once more (its second failure passes on).
+  template <class Operation>
+  void Salvaging(Operation&& operation);
+  // False when the store could not be rebuilt now (a statement still runs on it).
+  bool SalvageInPlace() noexcept;
   void CreateTable();
+  // Throws SqliteErrorException with SQLITE_CORRUPT when the file's pages do not hold together.
+  void CheckIntegrity();
   std::uint64_t GetCount();
   std::uint64_t GetSizeInBytes();
   bool IsReachedLimitSize();
-  // Drops the oldest rows and compacts until the file is under the bound.
+  // Gives the file's free pages back (incremental vacuum, which a running select does not stop).
+  void Compact();
+  // Drops the oldest rows and compacts until the file is under the bound (or compaction gives
+  // nothing back).
   void DropOldestUntilUnderLimit();
+  // Copies the write-ahead log into the file and cuts it to nothing when no reader holds it.
+  void Checkpoint() noexcept;
   // Runs one of the statements of every insertion and deletion: prepared on first use, reset after
   // each, one caller at a time.
   void RunKept(unique_sqlite_stmt& statement, const char* query, const std::function<int(sqlite3_stmt*)>& bind,
@@ -85,7 +98,9 @@ class SqliteRepository final : public OfflineRepository, public yzo::TracerProvi
   // Bytes stored since the size was last asked; the first insertion asks.
   std::atomic<std::uint64_t> m_unmeasured{~std::uint64_t(0) >> 1};
   yzo::types::basic_string_t<char16_t> m_name;  // the file's name, for trace lines
-  // After the connection, so that they are finalized before it closes.
+  // After the connection, so that they are finalized before it closes. A salvage holds the lock
+  // throughout: no insertion or deletion goes between its reading of the store and its copy back,
+  // and a second salvage waits for the first.
   std::mutex m_keptLock;
   unique_sqlite_stmt m_insertStatement;
   unique_sqlite_stmt m_deleteStatement;
@@ -96,8 +111,9 @@ class SqliteRepository final : public OfflineRepository, public yzo::TracerProvi
 constexpr std::uint32_t kOfflineStoreMaxSize = 0x500000;
 
 // Opens (or creates) the store at path with the bound kOfflineStoreMaxSize. A file that is
-// corrupt or no database is deleted, with the journal files beside it, and made anew. filter may
-// be null: stored texts then never appear in trace lines.
+// corrupt or no database is replaced, with the journal files beside it, by a new store holding
+// every row that SQLite's recovery could still read from it (a level-300 line says how many rows,
+// or that none could be read). filter may be null: stored texts then never appear in trace lines.
 std::shared_ptr<OfflineRepository> CreateSqlRepositoryConnection(yzo::ITracer* tracer,
                                                                  yzo::ITracerCategoryFilter* filter,
                                                                  const yzo::types::basic_string_t<char16_t>& path);

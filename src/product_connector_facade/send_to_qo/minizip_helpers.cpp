@@ -17,6 +17,7 @@ namespace {
 constexpr char kSource[] = "minizip_helpers";
 constexpr std::uint32_t kLineWrite = 88;
 constexpr std::uint32_t kLineTell = 121;
+constexpr std::uint32_t kLineNameLength = 233;
 constexpr std::uint32_t kLineOpenEntry = 237;
 constexpr std::uint32_t kLineSourceSize = 243;
 constexpr std::uint32_t kLineSourcePosition = 248;
@@ -30,6 +31,8 @@ constexpr int kLevel = 6;
 constexpr int kMemoryLevel = 8;
 // The language-encoding bit: names are UTF-8.
 constexpr uLong kFlagBase = 0x0800;
+// An entry's name length is a 16-bit field of its headers, which minizip fills without a check.
+constexpr std::size_t kMaxNameBytes = 0xFFFF;
 
 // Surrogate pairs are combined; an unpaired surrogate or a code point above U+10FFFF throws.
 std::string ToUtf8(const std::wstring& name) {
@@ -79,6 +82,10 @@ void MiniZip::CloseEntry() noexcept { zipCloseFileInZip(m_archive); }
 
 void MiniZip::AddFile(const std::wstring& name, yzo::IIO* source) {
   const std::string utf8 = ToUtf8(name);
+  if (utf8.size() > kMaxNameBytes)
+    throw yzo::InvalidArgumentException(
+        kSource, kLineNameLength,
+        ("an entry name of " + std::to_string(utf8.size()) + " bytes does not fit in a zip header").c_str());
   const zip_fileinfo info{};
   const int opened =
       zipOpenNewFileInZip4_64(m_archive, utf8.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, kLevel, 0,

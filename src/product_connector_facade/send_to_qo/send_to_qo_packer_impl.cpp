@@ -89,6 +89,17 @@ std::u16string_view FileNamePart(std::u16string_view path) {
   return separator == path.npos ? path : path.substr(separator + 1);
 }
 
+// A module's entry name: the file-name part of its path as zip wants a name, relative to the
+// package's folder: leading drives ("C:x.dll") are dropped, and "." or ".." name no file. Empty
+// when nothing is left; every other character stays.
+std::u16string_view ModuleEntryName(std::u16string_view path) {
+  std::u16string_view name = FileNamePart(path);
+  const auto isLetter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+  while (name.size() >= 2 && name[1] == u':' && isLetter(name[0])) name.remove_prefix(2);
+  if (name == u"." || name == u"..") return {};
+  return name;
+}
+
 // The quarantine's file of a stored object: the folder, a separator unless it ends in one (the
 // folder's own kind when it has one), the storage number and ".qoq".
 text_t StoredObjectPath(const text_t& folder, std::uint64_t storageNumber) {
@@ -357,7 +368,8 @@ yzo::result_t SendToQoPackerImpl::PackModule(std::uint64_t id, IRemoteIo** packa
     YZO_CHECK_LEGACY_AT(kSource, kLineFileValue, valueOps.GetFileValue(valueObject.object, file.object, &fileValue));
     const VarnelObject tm = GetTaskManager();
     auto made = MakeZip(GetLocator(), GetTracer(), tm, [&](MiniZip& zip) {
-      AddObjectEntries(zip, tm, info.path, id, fileValue, kMsgModuleDescription, Wide(FileNamePart(info.path.view())));
+      AddObjectEntries(zip, tm, info.path, id, fileValue, kMsgModuleDescription,
+                       Wide(ModuleEntryName(info.path.view())));
     });
     *package = made.detach();
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kPackModule << " end. id = " << id;

@@ -32,7 +32,6 @@ constexpr char kReplayRow[] =
     "product_connector_facade::VarnelEventsDispatcher::Subscribe::<lambda_7bb03d4e1d030b8f135d4d77cdd037ff>::operator "
     "(): ";
 constexpr char kUnsubscribe[] = "product_connector_facade::VarnelEventsDispatcher::Unsubscribe: ";
-constexpr char kDestructor[] = "product_connector_facade::VarnelEventsDispatcher::~VarnelEventsDispatcher: ";
 constexpr char16_t kOfflineDbVariable[] = u"%ConnectorReportOfflineDb%";
 constexpr char16_t kStoreName[] = u"varnel_events_offline.db";
 
@@ -116,14 +115,9 @@ VarnelEventsDispatcher::VarnelEventsDispatcher(yzo::IServiceLocator* locator)
   m_store = connector_reportdb::CreateSqlRepositoryConnection(GetTracer(), filter.get(), path);
 }
 
-VarnelEventsDispatcher::~VarnelEventsDispatcher() {
-  m_stop = true;
-  try {
-    m_store->Clear();
-  } catch (...) {
-    yzo::ExceptionToResultWithTracer(GetTracer(), kDestructor);
-  }
-}
+// The stored messages stay for the next dispatcher's subscriber, also after the module was
+// unloaded: they were kept for the connector, which has not had them yet.
+VarnelEventsDispatcher::~VarnelEventsDispatcher() { m_stop = true; }
 
 yzo::result_t VarnelEventsDispatcher::VarnelMessageHandler(std::uint8_t isDecider, std::uint32_t classId,
                                                            std::uint32_t msgId, void* buffer, std::uint32_t* size) {

@@ -27,7 +27,7 @@ class VarnelEventsDispatcher
   // Opens the store "varnel_events_offline.db" in the folder of the expanded
   // "%ConnectorReportOfflineDb%".
   explicit VarnelEventsDispatcher(yzo::IServiceLocator* locator);
-  // Empties the store; the file stays.
+  // Stops a replay at its next row; the stored messages stay.
   ~VarnelEventsDispatcher();
 
   yzo::result_t VarnelMessageHandler(std::uint8_t isDecider, std::uint32_t classId, std::uint32_t msgId, void* buffer,

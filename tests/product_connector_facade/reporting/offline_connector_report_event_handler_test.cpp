@@ -1,6 +1,7 @@
 // The offline report handler over a real store: events kept with their descriptions and replayed
 // in store order to a connector handler on the replay thread.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <string>
@@ -205,6 +206,78 @@ TEST_F(OfflineHandlerTest, ClearEmptiesTheStore) {
   ASSERT_EQ(handler->SendEventsAsync(connector.get()), 0u);
   ASSERT_TRUE(PassEnded());
   EXPECT_EQ(connector->Count(), 0u);
+}
+
+// Only a text that the host's reader refuses itself is removed; any other failure of reading a row
+// back ends the pass and keeps the row for the next one, which delivers every row in order.
+TEST_F(OfflineHandlerTest, APassingReadFailureKeepsTheRowAndOnlyAMalformedTextIsRemoved) {
+  struct Case {
+    const char* name;
+    yzo::result_t code;
+    bool removed;
+  };
+  const Case cases[] = {{"access denied", 0x80000045, false},
+                        {"out of memory", 0x80000041, false},
+                        {"not ready", 0x80000063, false},
+                        {"invalid argument", 0x80000046, true},
+                        {"another record type", 0x8000005d, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(handler->Clear(), 0u);
+    Store(1);
+    Store(2);
+    const auto target = refhost::Make<refhost::ConnectorReportHandler>();
+    host.records().failures()[Operation::kRead].FailNth(1, c.code);
+    host.tracer().Clear();
+    ASSERT_EQ(handler->SendEventsAsync(target.get()), 0u);
+    ASSERT_TRUE(PassEnded());
+    ASSERT_EQ(handler->Stop(), 0u);
+    if (c.removed) {
+      EXPECT_EQ(Delivered(*target), std::vector<std::int32_t>{2});
+      EXPECT_EQ(StoredRows(), 0u);
+      continue;
+    }
+    EXPECT_EQ(target->Count(), 0u);
+    EXPECT_EQ(StoredRows(), 2u);
+    EXPECT_FALSE(host.tracer().Contains("cannot be read back"));
+    ASSERT_EQ(handler->SendEventsAsync(target.get()), 0u);
+    ASSERT_TRUE(target->WaitForCount(2, kWait));
+    ASSERT_EQ(handler->Stop(), 0u);
+    EXPECT_EQ(Delivered(*target), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(StoredRows(), 0u);
+  }
+}
+
+// Delivery is at least once: a row whose delete failed after its delivery (the store locked by
+// another connection) is delivered again by the next pass, and only then.
+TEST_F(OfflineHandlerTest, ARowWhoseDeleteFailedIsDeliveredAgainByTheNextPass) {
+  Store(1);
+  Store(2);
+  connector->HoldCall(1);
+  ASSERT_EQ(handler->SendEventsAsync(connector.get()), 0u);
+  ASSERT_TRUE(connector->WaitUntilHeld(kWait));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open16(StorePath().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  connector->Resume();
+  ASSERT_TRUE(PassEnded());
+  ASSERT_EQ(handler->Stop(), 0u);
+  EXPECT_TRUE(host.tracer().Contains("Replay: SqliteErrorException"));
+  EXPECT_EQ(Delivered(*connector), std::vector<std::int32_t>{1});
+  ASSERT_EQ(sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+
+  ASSERT_EQ(handler->SendEventsAsync(connector.get()), 0u);
+  ASSERT_TRUE(connector->WaitForCount(3, kWait));
+  ASSERT_EQ(handler->Stop(), 0u);
+  EXPECT_EQ(Delivered(*connector), (std::vector<std::int32_t>{1, 1, 2}));
+  EXPECT_EQ(StoredRows(), 0u);
+  // Deleted this time: a third pass delivers nothing.
+  host.tracer().Clear();
+  ASSERT_EQ(handler->SendEventsAsync(connector.get()), 0u);
+  ASSERT_TRUE(PassEnded());
+  ASSERT_EQ(handler->Stop(), 0u);
+  EXPECT_EQ(connector->Count(), 3u);
 }
 
 }  // namespace

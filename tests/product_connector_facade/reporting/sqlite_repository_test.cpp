@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -196,25 +200,158 @@ TEST_F(SqliteRepositoryTest, GarbageFileAndStaleJournalsAreReplacedByAnEmptyStor
   EXPECT_TRUE(tracer->Contains(
       "product_connector_facade::connector_reportdb::CreateSqlRepositoryConnection: database corrupt, try recreate "
       "database"));
+  // Nothing of it reads as a store: one line says so.
+  std::size_t lost = 0;
+  for (const auto& line : tracer->Lines())
+    if (line.level == 300 &&
+        line.text.find("CreateSqlRepositoryConnection: database cannot be salvaged, rows lost = unknown") !=
+            std::string::npos)
+      ++lost;
+  EXPECT_EQ(lost, 1u);
+  EXPECT_FALSE(tracer->Contains("database salvaged"));
   EXPECT_TRUE(Rows(*store).empty());
   Insert(*store, "after recovery");
   store.reset();
   EXPECT_EQ(Texts(*Open()), std::vector<std::string>{"after recovery"});
 }
 
-TEST_F(SqliteRepositoryTest, DamagedPagesAreRecoveredToo) {
-  {
+// 300 rows of 200 bytes, about 20 to a page of 4096 bytes, and the store closed.
+std::vector<std::string> FillAndClose(const std::function<std::shared_ptr<OfflineRepository>()>& open) {
+  std::vector<std::string> texts;
+  auto store = open();
+  for (int i = 0; i < 300; ++i) {
+    texts.push_back(std::to_string(i) + ":" + std::string(196, static_cast<char>('a' + i % 26)));
+    OfflineItem item{texts.back()};
+    store->Insert(item);
+  }
+  return texts;
+}
+
+// Damage shows at opening whatever the trace level; what is left of the file is salvaged: the
+// rows of the intact pages, in order and unchanged, and a store that goes on from there.
+TEST_F(SqliteRepositoryTest, DamagedStoreIsSalvagedAtOpeningWithTracingOff) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+    std::size_t atLeast;  // rows of the intact pages
+  };
+  const Case cases[] = {
+      {"later pages overwritten",
+       [](const std::filesystem::path& file) {
+         const auto size = std::filesystem::file_size(file);
+         std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+         out.seekp(static_cast<std::streamoff>(size - 3 * 4096));
+         out << std::string(3 * 4096, '\xff');
+       },
+       300 - 3 * 21},
+      {"cut in half",
+       [](const std::filesystem::path& file) {
+         std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2 / 4096 * 4096);
+       },
+       300 / 2 - 2 * 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tracer->Clear();
+    tracer->EnableLevel(yzo::eTraceInfo, true);
+    const std::vector<std::string> texts = FillAndClose([&] { return Open(); });
+    c.damage(folder / L"report.db");
+    tracer->EnableLevel(yzo::eTraceInfo, false);
+    tracer->EnableLevel(yzo::eTraceDebug, false);
     auto store = Open();
-    for (int i = 0; i < 200; ++i) Insert(*store, std::string(200, static_cast<char>('a' + i % 26)));
+    EXPECT_TRUE(tracer->Contains("database corrupt, try recreate database"));
+    EXPECT_TRUE(tracer->Contains("CreateSqlRepositoryConnection: database salvaged, rows kept = "));
+    const std::vector<Row> rows = Rows(*store);
+    EXPECT_GE(rows.size(), c.atLeast);
+    ASSERT_LT(rows.size(), texts.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i].text, texts[i]) << i;
+    EXPECT_TRUE(tracer->Contains("rows kept = " + std::to_string(rows.size())));
+    Insert(*store, "after salvage");
+    const std::vector<Row> after = Rows(*store);
+    EXPECT_EQ(after.back().text, "after salvage");
+    EXPECT_GT(after.back().id, rows.back().id);
+    store.reset();
+    EXPECT_FALSE(std::filesystem::exists(folder / L"report.db-salvage"));
+    EXPECT_EQ(Texts(*Open()).size(), rows.size() + 1);
+    std::filesystem::remove(folder / L"report.db");
   }
-  {
-    std::fstream file(folder / L"report.db", std::ios::binary | std::ios::in | std::ios::out);
-    file.seekp(4096);  // the table's pages after the header page
-    file << std::string(8192, '\xff');
+}
+
+// Damage met after opening, by a select or an insertion, is handled as at opening: the store is
+// rebuilt in place from what is left, and the operation goes on over it.
+TEST_F(SqliteRepositoryTest, DamageMetAfterOpeningIsSalvagedInPlace) {
+  for (const bool bySelect : {true, false}) {
+    SCOPED_TRACE(bySelect ? "select" : "insert");
+    tracer->Clear();
+    tracer->EnableLevel(yzo::eTraceInfo, false);
+    tracer->EnableLevel(yzo::eTraceDebug, false);
+    auto store = Open();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i) {
+      texts.push_back(std::to_string(i) + ":" + std::string(196, static_cast<char>('a' + i % 26)));
+      Insert(*store, texts.back());
+    }
+    // Another connection copies the log into the file, whose last pages are then overwritten.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open16(Path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    {
+      const auto size = std::filesystem::file_size(folder / L"report.db");
+      std::fstream out(folder / L"report.db", std::ios::binary | std::ios::in | std::ios::out);
+      out.seekp(static_cast<std::streamoff>(size - 3 * 4096));
+      out << std::string(3 * 4096, '\xff');
+    }
+    if (!bySelect) Insert(*store, "after damage");
+    // A select hands over the rows up to the damage, then, after the salvage, starts again over the
+    // salvaged store.
+    const std::vector<std::string> handed = Texts(*store);
+    EXPECT_TRUE(tracer->Contains("SqliteRepository::Salvage: database corrupt, try recreate database: db = report.db"));
+    EXPECT_TRUE(tracer->Contains("SqliteRepository::Salvage: database salvaged, rows kept = "));
+    std::vector<std::string> salvaged = Texts(*store);
+    if (!bySelect) {
+      ASSERT_FALSE(salvaged.empty());
+      EXPECT_EQ(salvaged.back(), "after damage");
+      EXPECT_EQ(handed, salvaged);
+      salvaged.pop_back();
+    }
+    EXPECT_GE(salvaged.size(), 300u - 3 * 21);
+    ASSERT_LT(salvaged.size(), texts.size());
+    EXPECT_EQ(salvaged, std::vector<std::string>(texts.begin(), texts.begin() + salvaged.size()));
+    if (bySelect) {
+      ASSERT_GT(handed.size(), salvaged.size());
+      const std::size_t before = handed.size() - salvaged.size();
+      EXPECT_EQ(std::vector<std::string>(handed.begin(), handed.begin() + before),
+                std::vector<std::string>(texts.begin(), texts.begin() + before));
+      EXPECT_EQ(std::vector<std::string>(handed.begin() + before, handed.end()), salvaged);
+    }
+    store.reset();
+    std::filesystem::remove(folder / L"report.db");
   }
-  auto store = Open();
-  EXPECT_TRUE(Rows(*store).empty());
-  EXPECT_TRUE(tracer->Contains("database corrupt, try recreate database"));
+}
+
+// A store made without incremental vacuum is rebuilt once at opening, keeping its rows, so that
+// its compaction too can run beside a select.
+TEST_F(SqliteRepositoryTest, AStoreMadeBeforeGetsIncrementalVacuumAndKeepsItsRows) {
+  sqlite3* made = nullptr;
+  ASSERT_EQ(sqlite3_open16(Path().c_str(), &made), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(made,
+                         "PRAGMA journal_mode = WAL; CREATE TABLE report(id INTEGER PRIMARY KEY AUTOINCREMENT, event "
+                         "TEXT); INSERT INTO report(event) VALUES ('kept 1'), ('kept 2');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(made);
+  Open().reset();
+  ASSERT_EQ(sqlite3_open16(Path().c_str(), &made), SQLITE_OK);
+  int mode = -1;
+  const auto readMode = [](void* out, int, char** values, char**) {
+    *static_cast<int*>(out) = std::atoi(values[0]);
+    return 0;
+  };
+  ASSERT_EQ(sqlite3_exec(made, "PRAGMA auto_vacuum;", readMode, &mode, nullptr), SQLITE_OK);
+  sqlite3_close(made);
+  EXPECT_EQ(mode, 2);
+  EXPECT_EQ(Texts(*Open()), (std::vector<std::string>{"kept 1", "kept 2"}));
 }
 
 TEST_F(SqliteRepositoryTest, AFileThatCannotBeDeletedFailsWithTheDeletionsResult) {
@@ -272,6 +409,52 @@ TEST_F(SqliteRepositoryTest, FullStoreDropsItsOldestRows) {
   EXPECT_TRUE(tracer->Contains("database size reached limit: db = report.db; max size = 5242880 bytes"));
   EXPECT_TRUE(tracer->Contains("; dropped oldest items = "));
   for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_GT(rows[i].id, rows[i - 1].id);
+}
+
+// The bound reached while a replay's select runs: compaction cannot wait for the select, and no
+// insertion fails for it; the file is under the bound again once the select has ended.
+TEST_F(SqliteRepositoryTest, InsertsAtTheBoundDuringARunningSelectAreAllStored) {
+  auto store = Open();
+  tracer->EnableLevel(yzo::eTraceDebug, false);
+  const std::string chunk(64 * 1024, 's');
+  for (int i = 0; i < 60; ++i) Insert(*store, "old " + std::to_string(i) + chunk);
+  std::vector<std::string> during;
+  std::atomic<bool> stop{false};
+  store->Select(
+      [&](std::uint64_t&, OfflineItem&) {
+        if (!during.empty()) return;
+        // Up to the insertion that compacts: the file then is under the bound again.
+        while (!tracer->Contains("dropped oldest items")) {
+          ASSERT_LT(during.size(), 100u);
+          during.push_back("new " + std::to_string(during.size()) + chunk);
+          Insert(*store, during.back());
+        }
+      },
+      stop);
+  EXPECT_TRUE(tracer->Contains("database size reached limit"));
+  std::vector<std::string> texts = Texts(*store);
+  ASSERT_GE(texts.size(), during.size());
+  texts.erase(texts.begin(), texts.end() - static_cast<std::ptrdiff_t>(during.size()));
+  EXPECT_EQ(texts, during);
+  store.reset();
+  EXPECT_LT(std::filesystem::file_size(folder / L"report.db"),
+            product_connector_facade::connector_reportdb::kOfflineStoreMaxSize);
+}
+
+// The write-ahead log stays within a quarter of the store's bound at every moment, not only after
+// a checkpoint.
+TEST_F(SqliteRepositoryTest, WriteAheadLogStaysWithinAQuarterOfTheBound) {
+  auto store = Open();
+  tracer->EnableLevel(yzo::eTraceInfo, false);
+  tracer->EnableLevel(yzo::eTraceDebug, false);
+  const std::string text(260, 'w');
+  std::uintmax_t largest = 0;
+  for (int i = 0; i < 10000; ++i) {
+    Insert(*store, text);
+    if (i % 250 == 0) largest = std::max(largest, std::filesystem::file_size(folder / L"report.db-wal"));
+  }
+  EXPECT_GT(largest, 0u);
+  EXPECT_LE(largest, product_connector_facade::connector_reportdb::kOfflineStoreMaxSize / 4);
 }
 
 }  // namespace

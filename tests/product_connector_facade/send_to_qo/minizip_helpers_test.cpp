@@ -257,6 +257,51 @@ TEST_F(MiniZipTest, NamesThatAreNoUtf16TextOpenNoEntry) {
   EXPECT_EQ(archive.entries[0].name, "valid");
 }
 
+// A name's length is a 16-bit field of the headers: up to 65,535 bytes of UTF-8 the entry is
+// written and read back whole; from 65,536 on it is refused before an entry is opened, and the
+// archive goes on.
+TEST_F(MiniZipTest, NamesUpToTheHeadersLengthFieldAreKeptAndLongerOnesRefused) {
+  struct Case {
+    const char* name;
+    std::wstring entry;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"600 characters", std::wstring(600, L'n'), false},
+      {"65,535 bytes", std::wstring(65535, L'm'), false},
+      {"65,536 bytes", std::wstring(65536, L'o'), true},
+      {"21,846 characters of three bytes", std::wstring(21846, L'\u4e00'), true},
+      {"70,000 characters", std::wstring(70000, L'p'), true},
+  };
+  std::vector<std::string> kept;
+  {
+    MiniZip zip(output.get());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      Stream source = refhost::Make<ScriptedStream>("data");
+      const Raised raised = Catch([&] { zip.AddFile(c.entry, source.get()); });
+      EXPECT_EQ(raised.thrown, c.refused);
+      if (!c.refused) {
+        kept.push_back(std::string(c.entry.begin(), c.entry.end()));
+        continue;
+      }
+      EXPECT_EQ(raised.what, "InvalidArgumentException");
+      EXPECT_EQ(raised.result, 0x80000046u);
+      EXPECT_EQ(raised.file, "minizip_helpers");
+      EXPECT_TRUE(source->readSizes.empty());
+    }
+    zip.Close();
+  }
+  const auto archive = Archive(*output);
+  ASSERT_TRUE(archive.opened);
+  EXPECT_EQ(archive.error, "");
+  ASSERT_EQ(archive.entries.size(), kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(archive.entries[i].name, kept[i]);
+    EXPECT_EQ(archive.entries[i].data, "data");
+  }
+}
+
 TEST_F(MiniZipTest, WithoutAnArchiveEveryAddFileFails) {
   MiniZip zip(nullptr);
   Stream source = refhost::Make<ScriptedStream>("x");
