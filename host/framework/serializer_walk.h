@@ -17,7 +17,10 @@
 //   void ByteText(Node, std::string_view hex)                 with kByteText: a byte vector's digits
 // A reading form answers the same questions: Field, Unsigned(Node, bytes), Bool, Signed, Text,
 // Items(Node, const VectorInfo&) (the elements: size() and operator[] giving their nodes),
-// HeldType(Node), HeldBody, ByteText(Node) (the digits), and EnterRecord(Node).
+// HeldType(Node), HeldBody, ByteText(Node) (the digits), and EnterRecord(Node) (refuses a node
+// that cannot hold fields). Either direction may refuse field names (Name), have no form for held
+// records (kHeldRecords false: 0x80000042) or write byte vectors as one text (kByteText);
+// FormDefaults says what a form does not.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
