@@ -1,7 +1,9 @@
 #pragma once
 // The host's serializer: writes and reads any record of the framework through its descriptor
 // (yzo/serialization.h), as bytes, as UTF-16 XML and, for the product's data files, as UTF-8 JSON.
-// Each operation can be made to fail on demand.
+// Each operation can be made to fail on demand. One walk over the descriptor (serializer_walk.h)
+// serves every form; each form has a file of its own (serializer_bytes.cpp, serializer_text.cpp,
+// serializer_xml.cpp, serializer_json.cpp).
 //
 // Bytes (little-endian):
 //   record := u32 type id of the descriptor, then the body

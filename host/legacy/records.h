@@ -6,7 +6,8 @@
 // cleared only through their tables; a record table has no destructor, so the runtime destroys
 // only records of its own making, by their type.
 //
-// The runtime's stream form of a record (StreamSerialize / StreamDeserialize), little-endian:
+// The runtime's stream form of a record (StreamSerialize / StreamDeserialize, in record_stream.cpp),
+// little-endian:
 //   u32 0x31535256 ("VRS1"), u32 serializable id, then the body of that id.
 // A body walks the record's layout by offset from byte 8 to its size: plain bytes as they are,
 // then each field in offset order:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/framework/allocator.h"
 #include "yzo/types/basic_string.h"
 
 namespace {
@@ -64,6 +65,20 @@ constinit const yzo::SerFieldDescriptor kSampleFields[] = {
     yzo::SerFieldTableEnd(),
 };
 constinit const yzo::SerObjDescriptor kSample = {0x7e570002, "Sample", sizeof(Sample), kSampleFields, &s_sampleOps};
+
+// A record that holds another of any type.
+struct Holder {
+  yzo::anyptr held;
+  std::uint32_t after = 0;
+};
+
+constinit yzo::SerObjDescriptorImpl<Holder> s_holderOps;
+constinit const yzo::SerFieldDescriptor kHolderFields[] = {
+    SerField(yzo::eSerAnyPtr, "held", 0, offsetof(Holder, held), sizeof(yzo::anyptr)),
+    SerField(yzo::eSerUInt32, "after", 0, offsetof(Holder, after), 4),
+    yzo::SerFieldTableEnd(),
+};
+constinit const yzo::SerObjDescriptor kHolder = {0x7e570003, "Holder", sizeof(Holder), kHolderFields, &s_holderOps};
 
 Sample Rich() {
   Sample s;
@@ -277,6 +292,97 @@ TEST(HostSerializer, JsonForTheProductsDataFiles) {
   for (const char* document : bad)
     EXPECT_EQ(serializer.FromJson(document, &inner, &kInner), yzo::eInvalidArgument) << document;
   EXPECT_EQ(inner.id, 42u);
+}
+
+// Each form written exactly, a held record and an empty holder among the fields; the held record
+// reads back from each form that holds one.
+TEST(HostSerializer, EveryFormByteForByte) {
+  auto allocator = refhost::Make<refhost::Allocator>();
+  const Serializer serializer([](std::uint32_t typeId) -> const yzo::SerObjDescriptor* {
+    return typeId == kInner.typeId ? &kInner : nullptr;
+  });
+  Holder holder;
+  const Inner inner{9, String(u"n|\\")};
+  holder.held =
+      yzo::anyptr(kInner.impl->Create(&inner, allocator.get()), &kInner, yzo::abi_v1_allocator(allocator.get()));
+  holder.after = 5;
+  const Holder empty;
+  const Sample rich = Rich(), plain;
+
+  std::vector<std::uint8_t> bytes;
+  ASSERT_EQ(serializer.ToBytes(&holder, &kHolder, bytes), yzo::eOk);
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0x03, 0x00, 0x57, 0x7e, 0x01, 0x00, 0x57, 0x7e, 0x09, 0x00, 0x00,
+                                              0x00, 0x03, 0x00, 0x00, 0x00, 'n',  0x00, '|',  0x00, '\\', 0x00,
+                                              0x05, 0x00, 0x00, 0x00}));
+  Holder read;
+  ASSERT_EQ(serializer.FromBytes(bytes.data(), bytes.size(), &read, &kHolder), yzo::eOk);
+  ASSERT_EQ(read.held.type_id(), kInner.typeId);
+  EXPECT_EQ(static_cast<const Inner*>(read.held.get())->label, inner.label);
+  ASSERT_EQ(serializer.ToBytes(&empty, &kHolder, bytes), yzo::eOk);
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0x03, 0x00, 0x57, 0x7e, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+  ASSERT_EQ(serializer.ToBytes(&rich, &kSample, bytes), yzo::eOk);
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{
+                       0x02, 0x00, 0x57, 0x7e, 0xfe, 0x01, 0xff, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00,
+                       0x00, 0x00, 0x80, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x0d, 0x00, 0x00, 0x00,
+                       0x3c, 0x00, 0x26, 0x00, 0x3e, 0x00, 0x22, 0x00, 0x00, 0x00, 0x09, 0x00, 0x0a, 0x00, 0x0d,
+                       0x00, 0x00, 0xd8, 0x78, 0x00, 0x3d, 0xd8, 0x00, 0xde, 0xe9, 0x00, 0x04, 0x00, 0x00, 0x00,
+                       0x00, 0x0f, 0xa5, 0xff, 0x02, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00,
+                       0x00, 0x73, 0x00, 0x65, 0x00, 0x76, 0x00, 0x65, 0x00, 0x6e, 0x00, 0x00, 0x00, 0x00, 0x00,
+                       0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x28, 0x6b,
+                       0xee}));
+
+  std::string text;
+  ASSERT_EQ(serializer.ToText(&holder, &kHolder, text), yzo::eOk);
+  EXPECT_EQ(text, "2119630851|2119630849|9|n\\|\\\\|5|");
+  read = Holder();
+  ASSERT_EQ(serializer.FromText(text, &read, &kHolder), yzo::eOk);
+  ASSERT_EQ(read.held.type_id(), kInner.typeId);
+  EXPECT_EQ(static_cast<const Inner*>(read.held.get())->label, inner.label);
+  ASSERT_EQ(serializer.ToText(&empty, &kHolder, text), yzo::eOk);
+  EXPECT_EQ(text, "2119630851|0|0|");
+  ASSERT_EQ(serializer.ToText(&rich, &kSample, text), yzo::eOk);
+  EXPECT_EQ(text,
+            "2119630850|254|1|4294967295|-9223372036854775808|18446744073709551615|<&>\"\\u0000\t\n\r\\uD800x"
+            "\xf0\x9f\x98\x80\xc3\xa9|000FA5FF|2|7|seven|0||2|1|4000000000|");
+  ASSERT_EQ(serializer.ToText(&plain, &kSample, text), yzo::eOk);
+  EXPECT_EQ(text, "2119630850|0|0|0|0|0|||0|0|");
+
+  std::u16string xml;
+  ASSERT_EQ(serializer.ToXml(&holder, &kHolder, xml), yzo::eOk);
+  EXPECT_EQ(xml,
+            u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><Holder><held><type>2119630849</type><Inner><id>9</id>"
+            u"<label>n|\\</label></Inner></held><after>5</after></Holder>");
+  read = Holder();
+  ASSERT_EQ(serializer.FromXml(xml, &read, &kHolder), yzo::eOk);
+  ASSERT_EQ(read.held.type_id(), kInner.typeId);
+  EXPECT_EQ(static_cast<const Inner*>(read.held.get())->label, inner.label);
+  ASSERT_EQ(serializer.ToXml(&empty, &kHolder, xml), yzo::eOk);
+  EXPECT_EQ(xml,
+            u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><Holder><held><type>0</type></held><after>0</after></Holder>");
+  ASSERT_EQ(serializer.ToXml(&rich, &kSample, xml), yzo::eOk);
+  EXPECT_EQ(xml,
+            u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><Sample><small>254</small><flag>true</flag>"
+            u"<count>4294967295</count><when>-9223372036854775808</when><big>18446744073709551615</big>"
+            u"<text>&lt;&amp;&gt;\"&#x0000;&#x0009;&#x000A;&#x000D;&#xD800;x&#xD83D;&#xDE00;\u00e9</text>"
+            u"<blob>000FA5FF</blob><inners><Inner><id>7</id><label>seven</label></Inner><Inner><id>0</id><label>"
+            u"</label></Inner></inners><numbers><item>1</item><item>4000000000</item></numbers></Sample>");
+
+  std::string json = "before";
+  EXPECT_EQ(serializer.ToJson(&holder, &kHolder, json), yzo::eNotSupported);
+  EXPECT_EQ(json, "before");
+  ASSERT_EQ(serializer.ToJson(&rich, &kSample, json), yzo::eOk);
+  // An unpaired surrogate becomes U+FFFD.
+  EXPECT_EQ(json,
+            "{\n  \"big\": 18446744073709551615,\n  \"blob\": [\n    0,\n    15,\n    165,\n    255\n  ],\n"
+            "  \"count\": 4294967295,\n  \"flag\": true,\n  \"inners\": [\n    {\n      \"id\": 7,\n"
+            "      \"label\": \"seven\"\n    },\n    {\n      \"id\": 0,\n      \"label\": \"\"\n    }\n  ],\n"
+            "  \"numbers\": [\n    1,\n    4000000000\n  ],\n  \"small\": 254,\n"
+            "  \"text\": \"<&>\\\"\\u0000\\t\\n\\r\xef\xbf\xbdx\xf0\x9f\x98\x80\xc3\xa9\",\n"
+            "  \"when\": -9223372036854775808\n}");
+  ASSERT_EQ(serializer.ToJson(&plain, &kSample, json), yzo::eOk);
+  EXPECT_EQ(json,
+            "{\n  \"big\": 0,\n  \"blob\": [],\n  \"count\": 0,\n  \"flag\": false,\n  \"inners\": [],\n"
+            "  \"numbers\": [],\n  \"small\": 0,\n  \"text\": \"\",\n  \"when\": 0\n}");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
+#include "common/updater_records.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "common/updater_records.h"
 #include "host/framework/allocator.h"
 #include "host/framework/serializer.h"
 #include "yzo/serialization.h"
