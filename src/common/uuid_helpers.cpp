@@ -15,7 +15,7 @@ UUID CreateSequentialUuid() {
   const RPC_STATUS result = ::UuidCreateSequential(&uuid);
   // Both warnings still give a usable UUID.
   if (result != RPC_S_UUID_NO_ADDRESS && result != RPC_S_UUID_LOCAL_ONLY)
-    YZO_CHECK_STATUS_AT(kSource, 15, result, "result", " failed to create UUID");
+    YZO_CHECK_STATUS_MSG_AT(kSource, 15, result, "result", " failed to create UUID");
   return uuid;
 }
 

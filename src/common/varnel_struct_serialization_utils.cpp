@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr char kSource[] = "varnel_struct_serialization_utils";
+
 // The stream form's flags that the module always passes.
 constexpr std::uint32_t kStreamFlags = 3;
 constexpr std::uint32_t kNoStructId = 0xFFFFFFFF;

@@ -10,6 +10,8 @@
 namespace product::facade {
 namespace {
 
+constexpr char kSource[] = "bad_usb_state_provider";
+
 constexpr char kConstructor[] = "product::facade::BadUsbStateProvider::BadUsbStateProvider";
 constexpr char kRequest[] = "product::facade::BadUsbStateProvider::KeyboardAuthorizationRequest";
 constexpr char kCancel[] = "product::facade::BadUsbStateProvider::KeyboardAuthorizationCancel";

@@ -100,7 +100,7 @@ yzo::result_t EventLogNotifier::Handle(const yzo::anyptr& event) {
   return yzo::CallWithBoundary(m_tracer.get(), kHandle, [&]() -> yzo::result_t {
     const yzo::SerObjDescriptor* descriptor = event.descriptor();
     if (event.empty() || !descriptor || descriptor->size < sizeof(report_localization::ReportEventDetails))
-      throw yzo::ResultCodeException(__FILE__, __LINE__, yzo::eInvalidArgument, "no report event details");
+      throw yzo::ResultCodeException(kSource, __LINE__, yzo::eInvalidArgument, "no report event details");
     const auto& details = *static_cast<const report_localization::ReportEventDetails*>(event.get());
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kHandle << "eventId: " << static_cast<std::int32_t>(details.eventId)
                                          << ", timestamp: "

@@ -85,9 +85,10 @@ InterfaceDisplayModeProvider::~InterfaceDisplayModeProvider() { m_subscriber.res
 void InterfaceDisplayModeProvider::UpdateState(bool announce) {
   const Scope scope(GetTracer(), kUpdateState);
   cBLSettings settings;
-  YZO_CHECK_LEGACY_AT(kSource, kLineSettingsRead,
-                      varnel::TaskManagerOps(m_taskManager).GetProfileInfo(m_taskManager, kProductProfile, &settings),
-                      " profile = Product");
+  YZO_CHECK_LEGACY_MSG_AT(
+      kSource, kLineSettingsRead,
+      varnel::TaskManagerOps(m_taskManager).GetProfileInfo(m_taskManager, kProductProfile, &settings),
+      " profile = Product");
   YZO_CHECK_RESULT_AT(kSource, kLineSetEnabled, SetEnabled(settings.m_n1144 == 1, announce));
   YZO_CHECK_RESULT_AT(kSource, kLineSetDisplay, SetDisplay(settings.InterfaceDisplayed() == 1, announce));
 }

@@ -9,13 +9,11 @@
 namespace product::facade {
 namespace {
 
+constexpr char kSource[] = "product_state_reader_impl";
+
 constexpr char kConstructor[] = "[product::facade::ProductStateReaderImpl::ProductStateReaderImpl] ";
 constexpr char kGetStatesSet[] = "[product::facade::ProductStateReaderImpl::GetStatesSet] ";
 constexpr char kIsStateSet[] = "[product::facade::ProductStateReaderImpl::IsStateSet] ";
-
-void CheckResult(yzo::result_t r, const char* message) {
-  if (yzo::Failed(r)) yzo::ThrowCheckResultFailed(__FILE__, __LINE__, r, message);
-}
 
 }  // namespace
 
@@ -31,19 +29,19 @@ yzo::intrusive_ptr<ProductStateReaderImpl::IProductStateReader> ProductStateRead
   if (!controller) {
     const std::string condition =
         std::string(method) + ": yzo::weak_ref::TryLock<IProductStateController>(m_productStateController) failed";
-    yzo::ThrowCheckFailed(__FILE__, __LINE__, condition.c_str());
+    yzo::ThrowCheckFailed(kSource, __LINE__, condition.c_str());
   }
   yzo::intrusive_ptr<IProductStateReader> reader;
-  CheckResult(controller->CreateNewLockedReader(reinterpret_cast<IProductStateReader**>(reader.put())),
-              "CreateNewLockedReader failed.");
-  if (!reader) yzo::ThrowCheckFailed(__FILE__, __LINE__, "reader");
+  YZO_CHECK_RESULT_MSG(controller->CreateNewLockedReader(reinterpret_cast<IProductStateReader**>(reader.put())),
+                       "CreateNewLockedReader failed.");
+  if (!reader) yzo::ThrowCheckFailed(kSource, __LINE__, "reader");
   return reader;
 }
 
 yzo::result_t ProductStateReaderImpl::GetStatesSet(yzo::types::vector_t<std::uint32_t>* states) {
   return yzo::CallWithBoundary<yzo::eTraceInfo>(m_tracer.get(), kGetStatesSet, [&] {
-    CheckResult(LockReader("product::facade::ProductStateReaderImpl::GetStatesSet")->GetStatesSet(states),
-                "GetStatesSet failed.");
+    YZO_CHECK_RESULT_MSG(LockReader("product::facade::ProductStateReaderImpl::GetStatesSet")->GetStatesSet(states),
+                         "GetStatesSet failed.");
   });
 }
 

@@ -7,6 +7,11 @@
 #include "yzo/text.h"
 
 namespace vn_yzo {
+namespace {
+
+constexpr char kSource[] = "vn_yzo";
+
+}  // namespace
 
 std::uint32_t YzoResultToVarnelError(yzo::result_t result) noexcept {
   switch (result) {

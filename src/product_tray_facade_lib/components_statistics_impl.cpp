@@ -162,9 +162,9 @@ void ComponentsStatisticsController::GetComponentStatistics(const char* profileN
                                                   (std::string(kGetComponentStatistics) + profileName).c_str());
     cProfile profile(kProfileReadFlags);
     const std::string message = std::string(" profile = ") + profileName;
-    YZO_CHECK_LEGACY_AT(kSource, kLineProfile,
-                        varnel::TaskManagerOps(m_taskManager).GetProfileInfo(m_taskManager, profileName, &profile),
-                        message.c_str());
+    YZO_CHECK_LEGACY_MSG_AT(kSource, kLineProfile,
+                            varnel::TaskManagerOps(m_taskManager).GetProfileInfo(m_taskManager, profileName, &profile),
+                            message.c_str());
     statistics.all += 1;
     if (profile.m_cfg.m_bEnabled == 0) return;
     statistics.enabled += 1;

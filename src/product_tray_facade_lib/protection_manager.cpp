@@ -51,9 +51,9 @@ std::string ProfileMessage(const char* name) { return std::string(" profile = ")
 // One state request for a profile, its mapped failure thrown at line.
 void RequestState(VarnelObject taskManager, const char* name, std::uint32_t request, std::uint32_t delay,
                   std::uint32_t line) {
-  YZO_CHECK_LEGACY_AT(kSource, line,
-                      varnel::TaskManagerOps(taskManager).SetProfileState(taskManager, name, request, 0, delay, 0),
-                      ProfileMessage(name).c_str());
+  YZO_CHECK_LEGACY_MSG_AT(kSource, line,
+                          varnel::TaskManagerOps(taskManager).SetProfileState(taskManager, name, request, 0, delay, 0),
+                          ProfileMessage(name).c_str());
 }
 
 }  // namespace
@@ -79,9 +79,9 @@ ProtectionManager::ProfileWalk ProtectionManager::ForEachEnabledProfile(const Pr
   for (const char* name : kProtectedProfiles) {
     try {
       cProfile profile(kProfileReadFlags);
-      YZO_CHECK_LEGACY_AT(kSource, 49,
-                          varnel::TaskManagerOps(m_taskManager).GetProfileInfo(m_taskManager, name, &profile),
-                          ProfileMessage(name).c_str());
+      YZO_CHECK_LEGACY_MSG_AT(kSource, 49,
+                              varnel::TaskManagerOps(m_taskManager).GetProfileInfo(m_taskManager, name, &profile),
+                              ProfileMessage(name).c_str());
       if (profile.m_cfg.m_bEnabled == 0) continue;
       yzo::types::basic_string_t<char> ownName;
       vn_yzo::VarnelStringToStdString(ownName, profile.m_sName);

@@ -152,7 +152,8 @@ class TasksManageAllowedProvider::PImpl final
   yzo::result_t UpdateData() {
     return yzo::CallWithBoundary<yzo::eTraceInfo>(GetTracer(), kUpdateData, [&] {
       cBLSettings settings;
-      YZO_CHECK_LEGACY_AT(kSource, kLineSettings, ReadProfile(m_taskManager, "Product", &settings), kProductProfile);
+      YZO_CHECK_LEGACY_MSG_AT(kSource, kLineSettings, ReadProfile(m_taskManager, "Product", &settings),
+                              kProductProfile);
       void* out = nullptr;
       YZO_CHECK_RESULT_AT(kSource, kLineStatistics, m_locator->GetInterface(ITasksStatisticsProvider::iid, 0, &out));
       YZO_CHECK_AT(kSource, kLineStatistics, out != nullptr);

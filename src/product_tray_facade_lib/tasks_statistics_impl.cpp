@@ -22,9 +22,9 @@ constexpr std::uint32_t kLineProfileInfo = 12;
 // A policy is applied when the configuration of "Product", read into configuration, has nested
 // configurations.
 bool IsPolicyApplied(VarnelObject taskManager, cCfgEx& configuration) {
-  YZO_CHECK_LEGACY_AT(kSource, kLineProfileInfo,
-                      product::facade::tray::ReadProfile(taskManager, "Product", &configuration),
-                      "shared_utils::IsPolicyApplied failed (unable to get profile info)");
+  YZO_CHECK_LEGACY_MSG_AT(kSource, kLineProfileInfo,
+                          product::facade::tray::ReadProfile(taskManager, "Product", &configuration),
+                          "shared_utils::IsPolicyApplied failed (unable to get profile info)");
   return !configuration.m_aNested.empty();
 }
 
@@ -95,7 +95,7 @@ struct ProductRecords {
 bool IsTaskVisible(const cProfileEx& profile, VarnelObject taskManager, ProductRecords& product) {
   const bool policy = shared_utils::IsPolicyApplied(taskManager, product.configuration);
   cBLSettings& settings = product.settings;
-  YZO_CHECK_LEGACY_AT(kSource, kLineSettings, ReadProfile(taskManager, "Product", &settings), kProductProfile);
+  YZO_CHECK_LEGACY_MSG_AT(kSource, kLineSettings, ReadProfile(taskManager, "Product", &settings), kProductProfile);
   if ((!policy || settings.m_bShowKind4Tasks != 0) && profile.m_nKind == kKind4 &&
       EqualsAny(profile.m_sType, {"updater", "rollback", "ods", "integrity_check"}))
     return true;
@@ -163,7 +163,7 @@ TasksStatisticsImpl::TasksStatisticsImpl(yzo::IServiceLocator* locator) : yzo::C
 yzo::result_t TasksStatisticsImpl::UpdateData(const Name* deleted) {
   return yzo::CallWithBoundary<yzo::eTraceInfo>(GetTracer(), kUpdateData, [&] {
     cProfileEx product;
-    YZO_CHECK_LEGACY_AT(kSource, kLineProduct, ReadProfile(m_taskManager, "Product", &product), kProductProfile);
+    YZO_CHECK_LEGACY_MSG_AT(kSource, kLineProduct, ReadProfile(m_taskManager, "Product", &product), kProductProfile);
     TasksStates states;
     TasksList tasks;
     ProductRecords records;

@@ -85,6 +85,20 @@ TEST_F(ProductStateReaderRoad, FailuresOfTheControllerAndItsReaderGiveTheirCodes
   EXPECT_EQ(reader->IsStateSet(3, &set), 0x80000046u);
   controller->failures().Stop();
   EXPECT_EQ(controller->ReadersAlive(), 0u);
+  // Each failure names its own site: the source and the line of its check.
+  const auto site = [&](const std::string& what) {
+    for (const auto& line : host.tracer().Lines()) {
+      if (line.level != 300 || line.text.find(what) == std::string::npos) continue;
+      const std::size_t at = line.text.find("At product_state_reader_impl(");
+      if (at != std::string::npos) return line.text.substr(at, line.text.find(')', at) - at + 1);
+    }
+    return std::string();
+  };
+  const std::string created = site("CreateNewLockedReader failed.");
+  const std::string read = site("GetStatesSet failed.");
+  EXPECT_FALSE(created.empty());
+  EXPECT_FALSE(read.empty());
+  EXPECT_NE(created, read);
 }
 
 using ProductStateReaderCreation = ModuleClassTest;

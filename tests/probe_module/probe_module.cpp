@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr char kSource[] = "probe_module";
+
 // Signals started, then waits for proceed.
 class HeldWork final : public yzo::SimpleObjectBase<yzo::IRunnable> {
  public:

@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr char kSource[] = "exception_test";
+
 using yzo::message_t;
 
 std::string Narrow(std::u16string_view text) {
@@ -223,7 +225,7 @@ TEST_F(BoundaryTest, ConstructorFailureLineOfAFactory) {
   const int line = __LINE__ + 1;
   EXPECT_EQ(Convert([] { YZO_CHECK_RESULT(yzo::eInvalidArgument); }, "Object2Factory"), yzo::eInvalidArgument);
   EXPECT_EQ(m_tracer->Texts(), std::vector<std::string>{"Object2FactoryCheckResultFailedException - 0x80000046 "
-                                                        "(Invalid argument). At " __FILE__ "(" +
+                                                        "(Invalid argument). At exception_test(" +
                                                         std::to_string(line) + ") "});
 }
 
@@ -389,7 +391,7 @@ TEST(CheckTest, StatusCheckThrowsTheReturnedCode) {
     evaluations = 0;
     try {
       if (c.message)
-        YZO_CHECK_STATUS_AT("helpers", 15, status(static_cast<LSTATUS>(c.status)), "result", c.message);
+        YZO_CHECK_STATUS_MSG_AT("helpers", 15, status(static_cast<LSTATUS>(c.status)), "result", c.message);
       else
         YZO_CHECK_STATUS_AT("helpers", 15, status(static_cast<LSTATUS>(c.status)), "result");
       ADD_FAILURE() << c.status;
@@ -416,7 +418,7 @@ TEST(CheckTest, LegacyCheckThrowsTheConvertedResult) {
     return std::uint32_t{0x800000c5};
   };
   try {
-    YZO_CHECK_LEGACY_AT("varnel_msg_subscriber_impl", 119, notFound(), "can't create msg receiver");
+    YZO_CHECK_LEGACY_MSG_AT("varnel_msg_subscriber_impl", 119, notFound(), "can't create msg receiver");
     FAIL();
   } catch (const yzo::CheckResultFailedException& e) {
     EXPECT_EQ(evaluations, 1);

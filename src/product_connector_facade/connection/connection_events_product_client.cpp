@@ -13,6 +13,8 @@ using product::facade::IConnectionEvents;
 
 namespace {
 
+constexpr char kSource[] = "connection_events_product_client";
+
 constexpr char kHandlerOnStateChanged[] =
     "product_connector_facade::`anonymous-namespace'::ConnectionHandlerByTm::OnStateChanged";
 // The legacy framework's connection messages.

@@ -22,6 +22,8 @@ using device_control::WirelessEvent;
 
 namespace {
 
+constexpr char kSource[] = "legacy_device_control_service_impl";
+
 constexpr char kConstructor[] =
     "product_connector_facade::LegacyDeviceControlServiceImpl::LegacyDeviceControlServiceImpl";
 constexpr char kDestructor[] =
@@ -42,18 +44,13 @@ const varnel::DeviceControlServiceTable& ServiceOps(VarnelObject service) noexce
   return *static_cast<const varnel::DeviceControlServiceTable*>(service->ownTable);
 }
 
-void SubscribeOrThrow(std::uint32_t line, yzo::result_t result, const char* what) {
-  if (yzo::Failed(result))
-    yzo::ThrowCheckResultFailed(__FILE__, line, result, (std::string(kConstructor) + what).c_str());
-}
-
 // The source from the locator; a refusal throws as a failed Subscribe does.
 template <class Source>
 yzo::intrusive_ptr<Source> GetSource(yzo::IServiceLocator* locator, std::uint32_t line, const char* what) {
   void* source = nullptr;
   const yzo::result_t r = locator->GetInterface(Source::iid, 0, &source);
-  SubscribeOrThrow(line, r, what);
-  if (!source) SubscribeOrThrow(line, yzo::eNoInterface, what);
+  YZO_CHECK_RESULT_MSG_AT(kSource, line, r, std::string(kConstructor) + what);
+  YZO_CHECK_RESULT_MSG_AT(kSource, line, source ? yzo::eOk : yzo::eNoInterface, std::string(kConstructor) + what);
   return yzo::intrusive_ptr<Source>::attach(static_cast<Source*>(source));
 }
 
@@ -93,9 +90,9 @@ LegacyDeviceControlServiceImpl::ServiceHolder::ServiceHolder(VarnelObject taskMa
       varnel::TaskManagerOps(taskManager).GetService(taskManager, 0, 0, name, &m_service, 0));
   if (yzo::Failed(r)) {
     m_service = nullptr;
-    throw yzo::ResultCodeException(__FILE__, __LINE__, r, kNoService);
+    throw yzo::ResultCodeException(kSource, __LINE__, r, kNoService);
   }
-  if (!m_service) throw yzo::ResultCodeException(__FILE__, __LINE__, yzo::eNoInterface, kNoService);
+  if (!m_service) throw yzo::ResultCodeException(kSource, __LINE__, yzo::eNoInterface, kNoService);
 }
 
 LegacyDeviceControlServiceImpl::ServiceHolder::~ServiceHolder() {
@@ -117,15 +114,14 @@ LegacyDeviceControlServiceImpl::LegacyDeviceControlServiceImpl(yzo::IServiceLoca
   m_handler = yzo::MakeSimpleObject<EventsHandler>(m_tracer);
   constexpr char kDeviceFailed[] = " failed on IDeviceControlEventsSubscription::Subscribe.";
   constexpr char kWirelessFailed[] = " failed on IWirelessControlEventsSubscription::Subscribe.";
-  SubscribeOrThrow(__LINE__,
-                   m_deviceEvents.Subscribe(
-                       GetSource<IDeviceControlEventsSubscription>(locator, __LINE__, kDeviceFailed), m_handler.get()),
-                   kDeviceFailed);
-  SubscribeOrThrow(
-      __LINE__,
+  YZO_CHECK_RESULT_MSG(
+      m_deviceEvents.Subscribe(GetSource<IDeviceControlEventsSubscription>(locator, __LINE__, kDeviceFailed),
+                               m_handler.get()),
+      std::string(kConstructor) + kDeviceFailed);
+  YZO_CHECK_RESULT_MSG(
       m_wirelessEvents.Subscribe(GetSource<IWirelessControlEventsSubscription>(locator, __LINE__, kWirelessFailed),
                                  m_handler.get()),
-      kWirelessFailed);
+      std::string(kConstructor) + kWirelessFailed);
 }
 
 LegacyDeviceControlServiceImpl::~LegacyDeviceControlServiceImpl() {
@@ -160,7 +156,7 @@ void LegacyDeviceControlServiceImpl::Refresh() {
   const yzo::result_t r =
       vn_yzo::VarnelErrorToYzoResult(ServiceOps(m_service.get()).GetAllDevices(m_service.get(), &request));
   if (yzo::Failed(r))
-    yzo::ThrowCheckResultFailed(__FILE__, __LINE__, r, (std::string(kRefresh) + " failed on GetAllDevices").c_str());
+    yzo::ThrowCheckResultFailed(kSource, __LINE__, r, (std::string(kRefresh) + " failed on GetAllDevices").c_str());
   // The old records go with the request.
   std::swap(m_cache.m_aDevices.m_pData, request.m_aDevices.m_pData);
   std::swap(m_cache.m_aDevices.m_nUsed, request.m_aDevices.m_nUsed);

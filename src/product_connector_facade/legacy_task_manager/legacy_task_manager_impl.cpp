@@ -15,6 +15,8 @@ namespace product_connector_facade {
 
 namespace {
 
+constexpr char kSource[] = "legacy_task_manager_impl";
+
 using bytes_t = yzo::types::vector_t<std::uint8_t>;
 using name_t = yzo::types::basic_string_t<char>;
 
@@ -32,13 +34,6 @@ std::string Hex(std::uint32_t value) { return (boost::format("0x%08x") % value).
 std::string WithValue(const char* name, std::uint32_t value) { return std::string(name) + " " + Hex(value); }
 
 const char* OrNull(const name_t& name) noexcept { return name.empty() ? nullptr : name.c_str(); }
-
-// A failure with the method's message; the message is built only when the result fails.
-template <class Message>
-void CheckLegacy(std::uint32_t line, varnel::result_t result, Message&& message) {
-  const yzo::result_t mapped = vn_yzo::VarnelErrorToYzoResult(result);
-  if (yzo::Failed(mapped)) yzo::ThrowCheckResultFailed(__FILE__, line, mapped, message().c_str());
-}
 
 }  // namespace
 
@@ -64,14 +59,12 @@ yzo::result_t LegacyTaskManagerImpl::GetProfile(const name_t& profileName, std::
     const varnel::result_t r = varnel::TaskManagerOps(tm).GetProfileInfo(tm, OrNull(profileName), record.get());
     if (vn_yzo::VarnelErrorToYzoResult(r) == yzo::eNotFound) {
       YZO_TRACE(GetTracer(), yzo::eTraceWarning)
-          << yzo::CheckSite{__FILE__, __LINE__, "result != yzo::eNotFound", "bool"} << "result = false " << kGetProfile
+          << yzo::CheckSite{kSource, __LINE__, "result != yzo::eNotFound", "bool"} << "result = false " << kGetProfile
           << " profile " << profileName << " was not found. serId=" << yzo::trace::hex32(serId);
       return yzo::eNotFound;
     }
-    CheckLegacy(__LINE__, r, [&] {
-      return std::string(kGetProfile) + " somethings gone wrong. profile=" + profileName.c_str() +
-             ", serId=" + Hex(serId);
-    });
+    YZO_CHECK_LEGACY_MSG(r, std::string(kGetProfile) + " somethings gone wrong. profile=" + profileName.c_str() +
+                                ", serId=" + Hex(serId));
     structure = SerializeVarnelStruct(*record);
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kGetProfile << " end.";
     return yzo::eOk;
@@ -85,20 +78,18 @@ yzo::result_t LegacyTaskManagerImpl::SysSendMessage(std::uint32_t classId, std::
         << kSysSendMessage << " begin. classId=" << yzo::trace::hex32(classId) << " msgId=" << yzo::trace::hex32(msgId)
         << " serId=" << yzo::trace::hex32(serId);
     const VarnelObject tm = GetTaskManager();
-    const auto failed = [] { return std::string(kSysSendMessage) + " failed on sysSendMsg"; };
+    const std::string failed = std::string(kSysSendMessage) + " failed on sysSendMsg";
     if (serId != 0) {
       const std::shared_ptr<cSerializable> record = DeserializeVarnelStruct(serId, data);
-      CheckLegacy(__LINE__,
-                  varnel::CommonOps(tm).sysSendMsg(varnel::Common(tm), classId, msgId, nullptr, record.get(),
-                                                   varnel::kSerializableSize),
-                  failed);
+      YZO_CHECK_LEGACY_MSG(varnel::CommonOps(tm).sysSendMsg(varnel::Common(tm), classId, msgId, nullptr, record.get(),
+                                                            varnel::kSerializableSize),
+                           failed);
       data = SerializeVarnelStruct(*record);
     } else {
       std::uint32_t size = data.size();
-      CheckLegacy(__LINE__,
-                  varnel::CommonOps(tm).sysSendMsg(varnel::Common(tm), classId, msgId, nullptr, data.data(),
-                                                   reinterpret_cast<varnel::msg_size_t>(&size)),
-                  failed);
+      YZO_CHECK_LEGACY_MSG(varnel::CommonOps(tm).sysSendMsg(varnel::Common(tm), classId, msgId, nullptr, data.data(),
+                                                            reinterpret_cast<varnel::msg_size_t>(&size)),
+                           failed);
     }
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kSysSendMessage << " end.";
   });
@@ -115,23 +106,22 @@ yzo::result_t LegacyTaskManagerImpl::SetState(const name_t& profileName, std::ui
           varnel::TaskManagerOps(tm).GetProfileInfo(tm, profileName.c_str(), &profile);
       if (vn_yzo::VarnelErrorToYzoResult(resultGetProfileInfo) == yzo::eNotFound) {
         YZO_TRACE(GetTracer(), yzo::eTraceWarning)
-            << yzo::CheckSite{__FILE__, __LINE__, "resultGetProfileInfo != yzo::eNotFound", "bool"} << "result = false "
+            << yzo::CheckSite{kSource, __LINE__, "resultGetProfileInfo != yzo::eNotFound", "bool"} << "result = false "
             << kSetState << " profile " << profileName << " was not found.";
         return yzo::eNotFound;
       }
-      CheckLegacy(__LINE__, resultGetProfileInfo,
-                  [&] { return std::string(kSetState) + " somethings gone wrong. profile=" + profileName.c_str(); });
+      YZO_CHECK_LEGACY_MSG(resultGetProfileInfo,
+                           std::string(kSetState) + " somethings gone wrong. profile=" + profileName.c_str());
       if (profile.m_sType.Equals(kModifyInstallation)) {
         YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kSetState << " send vmc_MODIFY_TASK_GOING_TO_STOP.";
-        CheckLegacy(__LINE__,
-                    varnel::CommonOps(tm).sysSendMsg(varnel::Common(tm), kModifyTaskGoingToStop, 0, nullptr, &profile,
-                                                     varnel::kSerializableSize),
-                    [] { return std::string(kSetState) + " failed on sysSendMsg(vmc_MODIFY_TASK_GOING_TO_STOP)"; });
+        YZO_CHECK_LEGACY_MSG(varnel::CommonOps(tm).sysSendMsg(varnel::Common(tm), kModifyTaskGoingToStop, 0, nullptr,
+                                                              &profile, varnel::kSerializableSize),
+                             std::string(kSetState) + " failed on sysSendMsg(vmc_MODIFY_TASK_GOING_TO_STOP)");
         return yzo::eOk;
       }
     }
-    CheckLegacy(__LINE__, varnel::TaskManagerOps(tm).SetProfileState(tm, profileName.c_str(), state, 0, 0, 0),
-                [] { return std::string(kSetState); });
+    YZO_CHECK_LEGACY_MSG(varnel::TaskManagerOps(tm).SetProfileState(tm, profileName.c_str(), state, 0, 0, 0),
+                         kSetState);
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kSetState << " end.";
     return yzo::eOk;
   });
@@ -140,18 +130,17 @@ yzo::result_t LegacyTaskManagerImpl::SetState(const name_t& profileName, std::ui
 yzo::result_t LegacyTaskManagerImpl::GetState(const name_t& profileName, std::uint32_t* state) {
   return yzo::CallWithLocatorBoundary(GetLocator(), "", [&]() -> yzo::result_t {
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kGetState << " begin. profileName=" << profileName;
-    if (!state) throw yzo::InvalidArgumentException(__FILE__, __LINE__, "state is null");
+    if (!state) throw yzo::InvalidArgumentException(kSource, __LINE__, "state is null");
     cProfileBase profile;
     const VarnelObject tm = GetTaskManager();
     const varnel::result_t result = varnel::TaskManagerOps(tm).GetProfileInfo(tm, profileName.c_str(), &profile);
     if (vn_yzo::VarnelErrorToYzoResult(result) == yzo::eNotFound) {
       YZO_TRACE(GetTracer(), yzo::eTraceWarning)
-          << yzo::CheckSite{__FILE__, __LINE__, "result != yzo::eNotFound", "bool"} << "result = false " << kGetState
+          << yzo::CheckSite{kSource, __LINE__, "result != yzo::eNotFound", "bool"} << "result = false " << kGetState
           << " profile " << profileName << " was not found.";
       return yzo::eNotFound;
     }
-    CheckLegacy(__LINE__, result,
-                [&] { return std::string(kGetState) + " somethings gone wrong. profile=" + profileName.c_str(); });
+    YZO_CHECK_LEGACY_MSG(result, std::string(kGetState) + " somethings gone wrong. profile=" + profileName.c_str());
     *state = profile.m_nState;
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kGetState << " end. state=" << ProfileStateTraceText(*state);
     return yzo::eOk;

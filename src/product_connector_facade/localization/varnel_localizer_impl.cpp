@@ -15,6 +15,8 @@ namespace product_connector_facade {
 
 namespace {
 
+constexpr char kSource[] = "varnel_localizer_impl";
+
 using text_t = yzo::types::basic_string_t<char16_t>;
 
 constexpr char kConstructor[] = "product_connector_facade::VarnelLocalizerImpl::VarnelLocalizerImpl";

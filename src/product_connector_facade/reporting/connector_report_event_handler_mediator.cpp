@@ -60,6 +60,8 @@ class MediatorLink {
 
 namespace {
 
+constexpr char kSource[] = "connector_report_event_handler_mediator";
+
 using text_t = yzo::types::basic_string_t<char16_t>;
 
 constexpr char kConstructor[] =
@@ -179,7 +181,7 @@ yzo::result_t ConnectorReportEventHandlerMediator::Handle(const yzo::anyptr& eve
   return yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), kHandle, [&] {
     // Only the leading fields are read here, and only a record that has them.
     if (event.empty() || event.descriptor()->size < sizeof(report_localization::ReportEventDetails))
-      throw yzo::InvalidArgumentException(__FILE__, __LINE__, "the event holds no report event details");
+      throw yzo::InvalidArgumentException(kSource, __LINE__, "the event holds no report event details");
     const auto& details = *static_cast<const report_localization::ReportEventDetails*>(event.get());
     // Held for the call, as the target may be exchanged from inside it; released after the mutex.
     yzo::intrusive_ptr<IConnectorReportEventHandler> target;
@@ -204,7 +206,7 @@ bool ConnectorReportEventHandlerMediator::InsideDelivery() {
 
 yzo::result_t ConnectorReportEventHandlerMediator::SetFromDelivery(IConnectorReportEventHandler* handler) {
   if (handler)
-    throw yzo::ResultCodeException(__FILE__, __LINE__, yzo::eInvalidState,
+    throw yzo::ResultCodeException(kSource, __LINE__, yzo::eInvalidState,
                                    "a connector handler cannot be set from inside a delivery");
   yzo::intrusive_ptr<IConnectorReportEventHandler> previous;  // released after the mutex
   const std::lock_guard<std::recursive_mutex> lock(m_mutex);

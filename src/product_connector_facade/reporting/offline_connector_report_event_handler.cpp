@@ -16,6 +16,8 @@ namespace product_connector_facade {
 
 namespace {
 
+constexpr char kSource[] = "offline_connector_report_event_handler";
+
 using product::facade::IConnectorReportEventHandler;
 
 constexpr char kOnReport[] = "product_connector_facade::OfflineConnectorReportEventHandler::OnReport: ";

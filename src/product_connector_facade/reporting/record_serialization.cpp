@@ -7,6 +7,8 @@ namespace product_connector_facade {
 
 namespace {
 
+constexpr char kSource[] = "record_serialization";
+
 using yzo::serialization::IMetaInformationProvider;
 using yzo::serialization::IStorage;
 using yzo::serialization::IStorageService;
@@ -15,7 +17,7 @@ using yzo::serialization::RecordRef;
 
 yzo::IServiceLocator* CheckedLocator(yzo::IServiceLocator* locator) {
   if (!locator)
-    throw yzo::CheckResultFailedException(__FILE__, __LINE__, yzo::eInvalidArgument) << "service locator is null";
+    throw yzo::CheckResultFailedException(kSource, __LINE__, yzo::eInvalidArgument) << "service locator is null";
   return locator;
 }
 

@@ -22,6 +22,8 @@ namespace product_connector_facade::connector_reportdb {
 
 namespace {
 
+constexpr char kSource[] = "sqlite_repository";
+
 using text_t = yzo::types::basic_string_t<char16_t>;
 using sqlite_helpers::SqliteErrorException;
 using sqlite_helpers::SqliteResult;
@@ -105,7 +107,7 @@ int sqlite3_blocking_call(yzo::ITracer* tracer, Call&& call) {
 [[noreturn]] void ThrowQueryError(std::uint32_t line, int result, const char* expression, sqlite3* connection,
                                   const char* query) {
   const char* message = sqlite3_errmsg(connection);
-  throw SqliteErrorException(__FILE__, line, result, expression)
+  throw SqliteErrorException(kSource, line, result, expression)
       << " errormsg = [" << (message ? message : "") << "] query = [" << query << "]";
 }
 
@@ -147,7 +149,7 @@ void ExecuteQuery(yzo::ITracer* tracer, sqlite3* connection, const char* query, 
   Prepare(tracer, connection, query, statement);
   Run(tracer, connection, query, statement.get(), bind, onRow);
   const int resultDestroy = sqlite3_finalize(statement.release());
-  if (resultDestroy != SQLITE_OK) throw SqliteErrorException(__FILE__, __LINE__, resultDestroy, "resultDestroy");
+  if (resultDestroy != SQLITE_OK) throw SqliteErrorException(kSource, __LINE__, resultDestroy, "resultDestroy");
 }
 
 // A text bound as the statement's one parameter; SQLite converts it to the file's encoding as it
@@ -178,7 +180,7 @@ SqliteConnection ShareConnection(yzo::ITracer* tracer, unique_sqlite connection)
   return SqliteConnection(connection.release(), [closeTracer](sqlite3* object) {
     yzo::CallWithBoundary(closeTracer.get(), kCreateConnection, [object] {
       const int result = sqlite3_close(object);
-      if (result != SQLITE_OK) throw SqliteErrorException(__FILE__, __LINE__, result, "sqlite3_close(object)");
+      if (result != SQLITE_OK) throw SqliteErrorException(kSource, __LINE__, result, "sqlite3_close(object)");
     });
   });
 }
@@ -189,7 +191,7 @@ SqliteConnection CreateConnection(yzo::ITracer* tracer, const text_t& path) {
   unique_sqlite connection;
   const int result = sqlite3_open16(path.c_str(), connection.put());
   if (result != SQLITE_OK)
-    throw SqliteErrorException(__FILE__, __LINE__, result, "sqlite3_open16(nameDb.c_str(), &object)")
+    throw SqliteErrorException(kSource, __LINE__, result, "sqlite3_open16(nameDb.c_str(), &object)")
         << " name = " << path.view();
   for (const char* pragma : {kEncodingQuery, kAutoVacuumQuery, kJournalModeQuery, kSynchronousQuery, kSecureDeleteQuery,
                              kAutoCheckpointQuery, kJournalSizeLimitQuery})
@@ -283,12 +285,12 @@ unique_sqlite SalvageRows(yzo::ITracer* tracer, sqlite3* damaged, std::uint64_t&
 void CopyDatabase(sqlite3* target, sqlite3* source) {
   sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
   if (!backup)
-    throw SqliteErrorException(__FILE__, __LINE__, sqlite3_errcode(target), "sqlite3_backup_init")
+    throw SqliteErrorException(kSource, __LINE__, sqlite3_errcode(target), "sqlite3_backup_init")
         << " errormsg = [" << sqlite3_errmsg(target) << "]";
   const int stepped = sqlite3_backup_step(backup, -1);
   const int finished = sqlite3_backup_finish(backup);
-  if (stepped != SQLITE_DONE) throw SqliteErrorException(__FILE__, __LINE__, stepped, "sqlite3_backup_step");
-  if (finished != SQLITE_OK) throw SqliteErrorException(__FILE__, __LINE__, finished, "sqlite3_backup_finish");
+  if (stepped != SQLITE_DONE) throw SqliteErrorException(kSource, __LINE__, stepped, "sqlite3_backup_step");
+  if (finished != SQLITE_OK) throw SqliteErrorException(kSource, __LINE__, finished, "sqlite3_backup_finish");
 }
 
 // A store with no row, in memory, with the page size of like (a copy into like needs it) and the
@@ -296,7 +298,7 @@ void CopyDatabase(sqlite3* target, sqlite3* source) {
 unique_sqlite EmptyStore(yzo::ITracer* tracer, sqlite3* like) {
   unique_sqlite empty;
   const int result = sqlite3_open(":memory:", empty.put());
-  if (result != SQLITE_OK) throw SqliteErrorException(__FILE__, __LINE__, result, "sqlite3_open(\":memory:\")");
+  if (result != SQLITE_OK) throw SqliteErrorException(kSource, __LINE__, result, "sqlite3_open(\":memory:\")");
   const std::string pageSize =
       "PRAGMA page_size = " + std::to_string(ReadFirstColumn(tracer, like, kPageSizeQuery)) + ";";
   for (const char* query : {pageSize.c_str(), kAutoVacuumQuery, kCreateTableQuery})
@@ -338,7 +340,7 @@ void ReplaceDamagedStore(yzo::ITracer* tracer, const text_t& path) {
   unique_sqlite fresh;
   const int result = sqlite3_open16(path.c_str(), fresh.put());
   if (result != SQLITE_OK)
-    throw SqliteErrorException(__FILE__, __LINE__, result, "sqlite3_open16(nameDb.c_str(), &object)")
+    throw SqliteErrorException(kSource, __LINE__, result, "sqlite3_open16(nameDb.c_str(), &object)")
         << " name = " << path.view();
   CopyDatabase(fresh.get(), salvaged.get());
 }
@@ -412,7 +414,7 @@ void SqliteRepository::CheckIntegrity() {
     return false;
   });
   if (verdict != kIntegrityOk)
-    throw SqliteErrorException(__FILE__, __LINE__, SQLITE_CORRUPT, "quick_check")
+    throw SqliteErrorException(kSource, __LINE__, SQLITE_CORRUPT, "quick_check")
         << " errormsg = [" << verdict << "] query = [" << kQuickCheckQuery << "]";
 }
 
@@ -481,7 +483,7 @@ void SqliteRepository::Insert(OfflineItem& item) {
   const yzo::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kInsert);
   // Stored texts are read back up to their first zero byte.
   if (item.event.find('\0') != std::string::npos)
-    throw yzo::InvalidArgumentException(__FILE__, __LINE__, "offline item holds a zero byte");
+    throw yzo::InvalidArgumentException(kSource, __LINE__, "offline item holds a zero byte");
   Salvaging([&] {
     // The size is asked again once a 64th of the bound has been stored since it was last asked: the
     // file passes the bound by that much at most, and most insertions cost no size query.

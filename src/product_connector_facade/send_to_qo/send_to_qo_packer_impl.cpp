@@ -258,7 +258,7 @@ yzo::intrusive_ptr<IRemoteIo> MakeZip(yzo::IServiceLocator* locator, yzo::ITrace
 
 // Clears the caller's output; a null one is refused.
 void ClearOutput(IRemoteIo** out) {
-  if (!out) throw yzo::InvalidArgumentException(__FILE__, __LINE__, "the package's output is null");
+  if (!out) throw yzo::InvalidArgumentException(kSource, __LINE__, "the package's output is null");
   *out = nullptr;
 }
 

@@ -24,6 +24,8 @@ using text_t = yzo::types::basic_string_t<char16_t>;
 
 namespace {
 
+constexpr char kSource[] = "varnel_events_dispatcher";
+
 constexpr char kHandler[] = "product_connector_facade::VarnelEventsDispatcher::VarnelMessageHandler";
 constexpr char kHandlerPrefix[] = "product_connector_facade::VarnelEventsDispatcher::VarnelMessageHandler: ";
 constexpr char kSave[] = "product_connector_facade::VarnelEventsDispatcher::SaveVarnelMessage: ";
@@ -167,7 +169,7 @@ void VarnelEventsDispatcher::Deliver(IVarnelEvents& subscriber, VarnelMessageRec
                                      void* buffer, std::uint32_t* size) {
   const yzo::result_t answer =
       subscriber.OnVarnelMessage(record.classId, record.msgId, record.serId, record.data, record.time);
-  if (yzo::Failed(answer)) yzo::ThrowCheckResultFailed(__FILE__, __LINE__, answer, kHandlerPrefix);
+  if (yzo::Failed(answer)) yzo::ThrowCheckResultFailed(kSource, __LINE__, answer, kHandlerPrefix);
   if (!buffer || !size || !isDecider || record.msgId == kMsgNoWriteBack) return;
   YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kHandler << " decider.";
   if (size == kVarnelStructureSize) {
@@ -199,7 +201,7 @@ yzo::result_t VarnelEventsDispatcher::Subscribe(IVarnelEvents* subscriber) {
           << " new subscriber = " << yzo::trace::hex32(reinterpret_cast<std::uintptr_t>(subscriber));
       if (m_subscribers != 0)
         yzo::ThrowCheckFailed(
-            __FILE__, __LINE__,
+            kSource, __LINE__,
             "product_connector_facade::VarnelEventsDispatcher::Subscribe:  Only one client (connector) can use this "
             "dispatcher!");
       YZO_CHECK_RESULT(Dispatcher::Subscribe(subscriber));

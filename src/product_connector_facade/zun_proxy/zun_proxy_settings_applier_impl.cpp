@@ -17,6 +17,8 @@ using namespace product::facade;
 
 namespace {
 
+constexpr char kSource[] = "zun_proxy_settings_applier_impl";
+
 constexpr char kApply[] = "product_connector_facade::ZunProxySettingsApplierImpl::Apply";
 constexpr char kProductProfile[] = "Product";
 constexpr std::uint32_t kProfileFlags = 1;
@@ -25,23 +27,18 @@ constexpr std::uint32_t kProfileFlags = 1;
 constexpr std::uint32_t kZunProxyStatusOffset = 560;
 constexpr std::uint32_t kHighestPort = 0xFFFF;
 
-[[noreturn]] void Fail(std::uint32_t line, const char* what) {
-  yzo::ThrowCheckFailed(__FILE__, line, (std::string(kApply) + what).c_str());
-}
-
-void CheckResult(std::uint32_t line, yzo::result_t result, const char* what) {
-  if (yzo::Failed(result)) yzo::ThrowCheckResultFailed(__FILE__, line, result, (std::string(kApply) + what).c_str());
-}
+// A failure's message: the method's name and what failed.
+std::string ApplyText(const char* what) { return std::string(kApply) + what; }
 
 std::uint32_t ReadProxyStatus(VarnelObject tm) {
   cProfile profile(kProfileFlags);
-  CheckResult(__LINE__,
-              vn_yzo::VarnelErrorToYzoResult(varnel::TaskManagerOps(tm).GetProfileInfo(tm, kProductProfile, &profile)),
-              " failed to get OGD_PROFILE_PRODUCT.");
+  YZO_CHECK_RESULT_MSG(
+      vn_yzo::VarnelErrorToYzoResult(varnel::TaskManagerOps(tm).GetProfileInfo(tm, kProductProfile, &profile)),
+      ApplyText(" failed to get OGD_PROFILE_PRODUCT."));
   const cSerializable* settings = profile.m_cfg.m_pCfgData.get();
-  if (!settings) Fail(__LINE__, " the profile carries no settings.");
-  if (!settings->IsBasedOn(cBLSettings::kSerId) || settings->GetSize() < kZunProxyStatusOffset + 4)
-    Fail(__LINE__, " the profile's settings are no cBLSettings.");
+  YZO_CHECK_MSG(settings, ApplyText(" the profile carries no settings."));
+  YZO_CHECK_MSG(settings->IsBasedOn(cBLSettings::kSerId) && settings->GetSize() >= kZunProxyStatusOffset + 4,
+                ApplyText(" the profile's settings are no cBLSettings."));
   std::uint32_t status = 0;
   std::memcpy(&status, reinterpret_cast<const char*>(settings) + kZunProxyStatusOffset, sizeof(status));
   return status;
@@ -88,15 +85,15 @@ yzo::result_t ZunProxySettingsApplierImpl::Apply(const yzo::types::vector_t<ZunP
         std::uint32_t port = 0;
         if (route.tcpPort != 0) {
           // 65535 is a port like any other; only values beyond 16 bits are refused.
-          if (route.tcpPort > kHighestPort) Fail(__LINE__, " invalid tcp port.");
+          YZO_CHECK_MSG(route.tcpPort <= kHighestPort, ApplyText(" invalid tcp port."));
           protocol = "tcp";
           port = route.tcpPort;
         } else if (route.udpPort != 0) {
-          if (route.udpPort > kHighestPort) Fail(__LINE__, " invalid udp port.");
+          YZO_CHECK_MSG(route.udpPort <= kHighestPort, ApplyText(" invalid udp port."));
           protocol = "udp";
           port = route.udpPort;
         } else {
-          Fail(__LINE__, " invalid port.");
+          yzo::ThrowCheckFailed(kSource, __LINE__, ApplyText(" invalid port.").c_str());
         }
         if (route.keys.empty()) {
           YZO_TRACE(GetTracer(), yzo::eTraceError)
@@ -124,21 +121,22 @@ yzo::result_t ZunProxySettingsApplierImpl::Apply(const yzo::types::vector_t<ZunP
       if (settings.vzunDataWithDiscovery.empty() && !route.vzunDataWithDiscovery.empty())
         settings.vzunDataWithDiscovery = route.vzunDataWithDiscovery;
     }
-    if (settings.endpoints.size() != settings.keys.size()) Fail(__LINE__, " endpoints and keys differ in number.");
+    YZO_CHECK_MSG(settings.endpoints.size() == settings.keys.size(),
+                  ApplyText(" endpoints and keys differ in number."));
 
-    CheckResult(__LINE__, yzo::GetInterface<IZunProxySettingsService>(GetLocator())->SetZunProxySettings(settings),
-                " SetZunProxySettings");
+    YZO_CHECK_RESULT_MSG(yzo::GetInterface<IZunProxySettingsService>(GetLocator())->SetZunProxySettings(settings),
+                         ApplyText(" SetZunProxySettings"));
     const auto mode = yzo::GetInterface<IZunNetworkModeService>(GetLocator());
     if (!settings.vzunDataWithDiscovery.empty()) {
       YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kApply << " vzunDataWithDiscovery is not empty.";
-      CheckResult(__LINE__, mode->TurnOnPrivateWithDiscovery(settings.vzunDataWithDiscovery),
-                  " TurnOnPrivateWithDiscovery");
+      YZO_CHECK_RESULT_MSG(mode->TurnOnPrivateWithDiscovery(settings.vzunDataWithDiscovery),
+                           ApplyText(" TurnOnPrivateWithDiscovery"));
     } else if (!settings.vzunData.empty()) {
       YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kApply << " vzunData is not empty.";
-      CheckResult(__LINE__, mode->TurnOnPrivate(settings.vzunData), " TurnOnPrivate");
+      YZO_CHECK_RESULT_MSG(mode->TurnOnPrivate(settings.vzunData), ApplyText(" TurnOnPrivate"));
     } else {
       YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kApply << " vzunData is empty.";
-      CheckResult(__LINE__, mode->TurnOnGlobal(), " TurnOnGlobal");
+      YZO_CHECK_RESULT_MSG(mode->TurnOnGlobal(), ApplyText(" TurnOnGlobal"));
     }
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kApply << " end.";
   });

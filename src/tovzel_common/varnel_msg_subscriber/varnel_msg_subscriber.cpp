@@ -51,13 +51,13 @@ VarnelMsgSubscriber::~VarnelMsgSubscriber() = default;
 
 void VarnelMsgSubscriber::CreateReceiver(VarnelObject root) {
   const varnel::CommonTable& ops = varnel::CommonOps(root);
-  YZO_CHECK_LEGACY_AT(kSource, 119,
-                      ops.ObjectCreate(varnel::Common(root), m_receiver.put(), varnel::kReceiverIid, 0, 0),
-                      "can't create msg receiver");
+  YZO_CHECK_LEGACY_MSG_AT(kSource, 119,
+                          ops.ObjectCreate(varnel::Common(root), m_receiver.put(), varnel::kReceiverIid, 0, 0),
+                          "can't create msg receiver");
   varnel::CommonPart* receiver = varnel::Common(m_receiver.get());
-  YZO_CHECK_LEGACY_AT(kSource, 120,
-                      ops.PropSetPtr(receiver, varnel::kPropReceiveProc, reinterpret_cast<void*>(&ReceiveProc)),
-                      "failed to set receive procedure");
+  YZO_CHECK_LEGACY_MSG_AT(kSource, 120,
+                          ops.PropSetPtr(receiver, varnel::kPropReceiveProc, reinterpret_cast<void*>(&ReceiveProc)),
+                          "failed to set receive procedure");
   YZO_CHECK_LEGACY_AT(kSource, 121, ops.PropSetPtr(receiver, varnel::kPropClientContext, this));
   YZO_CHECK_LEGACY_AT(kSource, 122, ops.ObjectCreateDone(receiver));
 }

@@ -1,7 +1,11 @@
 #pragma once
-// Check routines: a failed check throws a framework exception carrying the site's file and line.
-// Sites whose file text and line are fixed pass them explicitly (the _AT forms).
+// Check routines: a failed check throws a framework exception carrying the site's source name and
+// line. The _AT forms take both; the short forms name the source by the constant kSource that the
+// calling file declares (the name its diagnostics are known by, or the file's short name) and the
+// caller's line. The _MSG forms add a narrow text (a const char* or a std::string), evaluated only
+// when the check fails.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "yzo/exception.h"
@@ -24,9 +28,9 @@ namespace yzo::detail {
 [[noreturn]] void ThrowWindowsStatus(const char* file, std::uint32_t line, std::uint32_t status, const char* expression,
                                      const char* message);
 
-// The optional message of a check macro: none, or one narrow text.
-constexpr const char* OptionalMessage() noexcept { return nullptr; }
-constexpr const char* OptionalMessage(const char* message) noexcept { return message; }
+// The message of a _MSG check macro as a C text.
+constexpr const char* MessageText(const char* message) noexcept { return message; }
+inline const char* MessageText(const std::string& message) noexcept { return message.c_str(); }
 
 // Failed checks that are only traced, at level 300: the site, then "result = 0x%08x" or
 // "result = false".
@@ -49,49 +53,60 @@ using detail::TraceFailedCheck;
 }  // namespace yzo
 
 // Evaluates expr once; a failure throws yzo::CheckResultFailedException(source, line, result).
-#define YZO_CHECK_RESULT_AT(source, line, expr) \
+#define YZO_CHECK_RESULT_AT(source, line, expr) YZO_CHECK_RESULT_MSG_AT(source, line, expr, nullptr)
+// The same with message appended to the exception's message.
+#define YZO_CHECK_RESULT_MSG_AT(source, line, expr, message) \
   do { \
     const ::yzo::result_t yzoCheckResult_ = (expr); \
-    if (::yzo::Failed(yzoCheckResult_)) ::yzo::detail::ThrowCheckResultFailed((source), (line), yzoCheckResult_); \
+    if (::yzo::Failed(yzoCheckResult_)) \
+      ::yzo::detail::ThrowCheckResultFailed((source), (line), yzoCheckResult_, ::yzo::detail::MessageText(message)); \
   } while (false)
 
 // A false condition throws yzo::CheckFailedException(source, line) with the condition's text.
-#define YZO_CHECK_AT(source, line, cond) \
+#define YZO_CHECK_AT(source, line, cond) YZO_CHECK_MSG_AT(source, line, cond, #cond)
+// The same with message in place of the condition's text.
+#define YZO_CHECK_MSG_AT(source, line, cond, message) \
   do { \
-    if (!(cond)) ::yzo::detail::ThrowCheckFailed((source), (line), #cond); \
+    if (!(cond)) ::yzo::detail::ThrowCheckFailed((source), (line), ::yzo::detail::MessageText(message)); \
   } while (false)
 
 // A false condition (a failed Windows call) throws windows_helpers::WindowsErrorException with
-// the thread's last error and exprText, and the site's file and line.
+// the thread's last error and exprText, and the site's source and line.
 #define YZO_CHECK_WIN32_AT(source, line, cond, exprText) \
   do { \
     if (!(cond)) ::yzo::detail::ThrowLastWindowsError((source), (line), (exprText)); \
   } while (false)
 
 // A status other than 0 (ERROR_SUCCESS, RPC_S_OK) that a Windows call returned throws
-// windows_helpers::WindowsErrorException with that code and exprText, and the site's file and
-// line; an optional last argument is a narrow text appended to the message.
-#define YZO_CHECK_STATUS_AT(source, line, status, exprText, ...) \
+// windows_helpers::WindowsErrorException with that code and exprText, and the site's source and
+// line.
+#define YZO_CHECK_STATUS_AT(source, line, status, exprText) \
+  YZO_CHECK_STATUS_MSG_AT(source, line, status, exprText, nullptr)
+// The same with message appended to the exception's message.
+#define YZO_CHECK_STATUS_MSG_AT(source, line, status, exprText, message) \
   do { \
     const ::std::uint32_t yzoCheckStatus_ = static_cast<::std::uint32_t>(status); \
     if (yzoCheckStatus_ != 0) \
       ::yzo::detail::ThrowWindowsStatus((source), (line), yzoCheckStatus_, (exprText), \
-                                        ::yzo::detail::OptionalMessage(__VA_ARGS__)); \
+                                        ::yzo::detail::MessageText(message)); \
   } while (false)
 
 // Evaluates expr, a legacy result, once; one that vn_yzo::VarnelErrorToYzoResult maps to a failure
-// throws yzo::CheckResultFailedException(source, line, the mapped result); an optional last
-// argument is a narrow text appended to the message.
-#define YZO_CHECK_LEGACY_AT(source, line, expr, ...) \
+// throws yzo::CheckResultFailedException(source, line, the mapped result).
+#define YZO_CHECK_LEGACY_AT(source, line, expr) YZO_CHECK_LEGACY_MSG_AT(source, line, expr, nullptr)
+// The same with message appended to the exception's message.
+#define YZO_CHECK_LEGACY_MSG_AT(source, line, expr, message) \
   do { \
     const ::yzo::result_t yzoCheckLegacy_ = ::vn_yzo::VarnelErrorToYzoResult(expr); \
     if (::yzo::Failed(yzoCheckLegacy_)) \
-      ::yzo::detail::ThrowCheckResultFailed((source), (line), yzoCheckLegacy_, \
-                                            ::yzo::detail::OptionalMessage(__VA_ARGS__)); \
+      ::yzo::detail::ThrowCheckResultFailed((source), (line), yzoCheckLegacy_, ::yzo::detail::MessageText(message)); \
   } while (false)
 
-#define YZO_CHECK_RESULT(expr) YZO_CHECK_RESULT_AT(__FILE__, __LINE__, expr)
-#define YZO_CHECK_STATUS(status) YZO_CHECK_STATUS_AT(__FILE__, __LINE__, status, #status)
-#define YZO_CHECK_LEGACY(expr) YZO_CHECK_LEGACY_AT(__FILE__, __LINE__, expr)
-#define YZO_CHECK(cond) YZO_CHECK_AT(__FILE__, __LINE__, cond)
-#define YZO_CHECK_WIN32(cond) YZO_CHECK_WIN32_AT(__FILE__, __LINE__, cond, #cond)
+#define YZO_CHECK_RESULT(expr) YZO_CHECK_RESULT_AT(kSource, __LINE__, expr)
+#define YZO_CHECK_RESULT_MSG(expr, message) YZO_CHECK_RESULT_MSG_AT(kSource, __LINE__, expr, message)
+#define YZO_CHECK_STATUS(status) YZO_CHECK_STATUS_AT(kSource, __LINE__, status, #status)
+#define YZO_CHECK_LEGACY(expr) YZO_CHECK_LEGACY_AT(kSource, __LINE__, expr)
+#define YZO_CHECK_LEGACY_MSG(expr, message) YZO_CHECK_LEGACY_MSG_AT(kSource, __LINE__, expr, message)
+#define YZO_CHECK(cond) YZO_CHECK_AT(kSource, __LINE__, cond)
+#define YZO_CHECK_MSG(cond, message) YZO_CHECK_MSG_AT(kSource, __LINE__, cond, message)
+#define YZO_CHECK_WIN32(cond) YZO_CHECK_WIN32_AT(kSource, __LINE__, cond, #cond)

@@ -234,7 +234,7 @@ concept MessageValue = std::convertible_to<const T&, std::string_view> ||
      !std::same_as<T, char32_t>);
 
 // Appends the text form of value to e's message and returns e (of its own class, so that
-// `throw RuntimeError(__FILE__, __LINE__, u"") << "id = " << id;` throws a RuntimeError):
+// `throw RuntimeError(kSource, __LINE__, u"") << "id = " << id;` throws a RuntimeError):
 // narrow texts and characters widened character by character, UTF-16 (and wide) texts as they
 // are, integers in decimal.
 template <class E, class T>
