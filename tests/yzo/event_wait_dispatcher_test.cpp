@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "fixtures/wait_probe.h"
+#include "host/windows/import_patch.h"
 
 namespace {
 
@@ -128,6 +130,79 @@ TEST_F(EventWaitDispatcher, UnsubscribeFromItsOwnCallIsDeferred) {
   EXPECT_EQ(pinged->Refs(), 1u);
   m_source->Raise();
   EXPECT_EQ(pinged->calls, 1);
+}
+
+// This program's CreateEventW fails on the watched thread, whose SwitchToThread calls signal
+// Yielding().
+class NoEventProbe {
+ public:
+  NoEventProbe() {
+    m_create = refhost::ImportPatch::Apply(::GetModuleHandleW(nullptr), "kernel32.dll", "CreateEventW",
+                                           reinterpret_cast<void*>(&Create));
+    if (m_create) s_create = reinterpret_cast<decltype(&::CreateEventW)>(m_create->original());
+    m_yield = refhost::ImportPatch::Apply(::GetModuleHandleW(nullptr), "kernel32.dll", "SwitchToThread",
+                                          reinterpret_cast<void*>(&SwitchProbe));
+    if (m_yield) s_yield = reinterpret_cast<decltype(&::SwitchToThread)>(m_yield->original());
+  }
+  ~NoEventProbe() { s_watched = 0; }
+  bool Applied() const noexcept { return m_create && m_yield; }
+  void WatchCurrentThread() noexcept { s_watched = ::GetCurrentThreadId(); }
+  HANDLE Yielding() const noexcept { return s_yielding.get(); }
+
+ private:
+  static HANDLE WINAPI Create(LPSECURITY_ATTRIBUTES attributes, BOOL manual, BOOL initial, LPCWSTR name) {
+    if (s_watched == ::GetCurrentThreadId()) {
+      ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    return s_create(attributes, manual, initial, name);
+  }
+  static BOOL WINAPI SwitchProbe() {
+    if (s_watched == ::GetCurrentThreadId()) s_yielding.Set();
+    return s_yield();
+  }
+
+  static inline std::atomic<DWORD> s_watched{0};
+  static inline fixtures::Event s_yielding;
+  static inline decltype(&::CreateEventW) s_create = nullptr;
+  static inline decltype(&::SwitchToThread) s_yield = nullptr;
+  std::optional<refhost::ImportPatch> m_create, m_yield;
+};
+
+// Without its wait event the unsubscription still returns only once the running call has
+// returned: it yields until then.
+TEST_F(EventWaitDispatcher, UnsubscribeWithoutAWaitEventStillWaitsForTheCallThatRuns) {
+  NoEventProbe probe;
+  ASSERT_TRUE(probe.Applied());
+  auto pinged = yzo::MakeSimpleObject<Pinged>();
+  ASSERT_EQ(Subscription()->Subscribe(pinged.get()), yzo::eOk);
+  fixtures::Event entered, release, returned;
+  std::atomic<bool> callReturned{false};
+  pinged->action = [&] {
+    entered.Set();
+    release.Wait();
+    callReturned = true;
+  };
+  std::thread raiser([&] { m_source->Raise(); });
+  ASSERT_TRUE(entered.Wait());
+
+  std::atomic<bool> returnedAfterTheCall{false};
+  std::atomic<yzo::result_t> result{0x80000001};
+  std::thread unsubscriber([&] {
+    probe.WatchCurrentThread();
+    result = Subscription()->Unsubscribe(pinged.get());
+    returnedAfterTheCall = callReturned.load();
+    returned.Set();
+  });
+  // It returns at once, or it yields until the call has returned.
+  const HANDLE either[] = {returned.get(), probe.Yielding()};
+  EXPECT_NE(::WaitForMultipleObjects(2, either, FALSE, fixtures::kWatchdogMs), static_cast<DWORD>(WAIT_TIMEOUT));
+  release.Set();
+  raiser.join();
+  unsubscriber.join();
+  EXPECT_EQ(result, yzo::eOk);
+  EXPECT_TRUE(returnedAfterTheCall) << "the unsubscription returned while the call still ran";
+  EXPECT_EQ(pinged->Refs(), 1u);
 }
 
 }  // namespace
