@@ -11,8 +11,7 @@
 
 namespace product::facade::tray {
 
-class TraceSettingsManager
-    : public yzo::object::Ifaces<ITraceSettings, ITraceSettingsEventsSubscription> {
+class TraceSettingsManager : public yzo::object::Ifaces<ITraceSettings, ITraceSettingsEventsSubscription> {
  public:
   // Makes a registry monitor and watches the trace key, which must exist.
   explicit TraceSettingsManager(yzo::IServiceLocator* locator);

@@ -97,29 +97,26 @@ TEST_F(DeviceMonitorRoad, AFailingDeviceControlFailsTheCreation) {
 class ReleasingListener final : public refhost::HostObject<IDeviceMonitorPostponedEvents> {
  public:
   yzo::result_t OnChanged(const DeviceChangeEvents&) override {
-    if (dispatcher) {
-      dispatcher.reset();
-      released.Set();
-    }
+    dispatcher.Drop();
     return 0;
   }
-  refhost::Ref<IDeviceMonitorBlockingEvents> dispatcher;
-  fixtures::Event released;
+  LastReference<IDeviceMonitorBlockingEvents> dispatcher;
 };
 
 TEST_F(DeviceMonitorRoad, TheLastReleaseInsideADeliveryLetsTheWorkerLeave) {
   const auto listener = refhost::Make<ReleasingListener>();
-  listener->dispatcher = Create<IDeviceMonitorBlockingEvents>(kDispatcher);
-  ASSERT_TRUE(listener->dispatcher) << std::hex << lastResult;
+  listener->dispatcher.held = Create<IDeviceMonitorBlockingEvents>(kDispatcher);
+  ASSERT_TRUE(listener->dispatcher.held) << std::hex << lastResult;
   // From here on only the dispatcher holds the module's device control facade.
   host.locator().Unregister(product::facade::device_control::IDeviceControlFacade::iid);
   facade.reset();
-  ASSERT_EQ(As<IDeviceMonitorPostponedEventsSubscription>(listener->dispatcher.get())->Subscribe(listener.get()), 0u);
-  history().SetChangeReceiver(listener->dispatcher.get());
+  ASSERT_EQ(As<IDeviceMonitorPostponedEventsSubscription>(listener->dispatcher.held.get())->Subscribe(listener.get()),
+            0u);
+  history().SetChangeReceiver(listener->dispatcher.held.get());
   ASSERT_EQ(history().Plug(camera), 0u);
   // The batch goes out a second after the change: the history reports nothing more by then.
   history().SetChangeReceiver(nullptr);
-  ASSERT_TRUE(listener->released.Wait()) << "the release waits for its own thread";
+  ASSERT_TRUE(listener->dispatcher.dropped.Wait()) << "the release waits for its own thread";
   EXPECT_TRUE(ModuleThreadsGone());
   EXPECT_EQ(listener->RefCount(), 1u);
 }

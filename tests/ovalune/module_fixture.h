@@ -7,8 +7,23 @@
 
 #include "fixtures/poll.h"
 #include "fixtures/process_threads.h"
+#include "fixtures/wait_probe.h"
 #include "host/host.h"
 #include "host/module.h"
+
+// The only reference to an object of the module, held by a test's client that drops it from
+// inside the object's own notification.
+template <class I>
+struct LastReference {
+  // Drops the reference the first time; later calls do nothing.
+  void Drop() {
+    if (!held) return;
+    held.reset();
+    dropped.Set();
+  }
+  refhost::Ref<I> held;
+  fixtures::Event dropped;
+};
 
 class ModuleClassTest : public ::testing::Test {
  protected:

@@ -440,8 +440,8 @@ TEST_F(TaskStatisticsMonitorTest, ShutdownWithARunningTaskAndABusyNotificationSt
   monitor.reset();
   EXPECT_FALSE(Traced(700, "product::facade::OnDemandTaskStatisticsMonitor::Impl::~Impl end."));
   release.Set();
-  ASSERT_TRUE(host.tracer().WaitFor("product::facade::OnDemandTaskStatisticsMonitor::Impl::~Impl end.",
-                                    fixtures::kWatchdogMs));
+  ASSERT_TRUE(
+      host.tracer().WaitFor("product::facade::OnDemandTaskStatisticsMonitor::Impl::~Impl end.", fixtures::kWatchdogMs));
   EXPECT_EQ(all->Calls().size(), before + 1) << "the running notification ended, the queued one was dropped";
   EXPECT_TRUE(ModuleThreadsGone());
   EXPECT_GE(services.pools->Count().itemsRun, 1u);
@@ -455,26 +455,22 @@ TEST_F(TaskStatisticsMonitorTest, ShutdownWithARunningTaskAndABusyNotificationSt
 class ReleasingClient final : public refhost::HostObject<IOnDemandTaskStatisticsMonitorEvents> {
  public:
   yzo::result_t OnStateChanged(const TaskDescriptor&, std::uint32_t state, std::uint32_t) override {
-    if (state == 3 && monitor) {
-      monitor.reset();
-      released.Set();
-    }
+    if (state == 3) monitor.Drop();
     return 0;
   }
   yzo::result_t OnTaskStatistics(const TaskDescriptor&, const yzo::anyptr&) override { return 0; }
-  refhost::Ref<IOnDemandTaskStatisticsMonitorEventsSubscription> monitor;
-  fixtures::Event released;
+  LastReference<IOnDemandTaskStatisticsMonitorEventsSubscription> monitor;
 };
 
 TEST_F(TaskStatisticsMonitorTest, TheLastReleaseInsideANotificationLetsThePoolsGo) {
   const auto client = refhost::Make<ReleasingClient>();
   ASSERT_TRUE(CreateMonitor()) << std::hex << lastResult;
-  client->monitor = monitor;
+  client->monitor.held = monitor;
   ASSERT_EQ(monitor->Subscribe(client.get()), 0u);
   tasks().StartTask(kScan);
   monitor.reset();
   tasks().SetState(kScan, 3);
-  ASSERT_TRUE(client->released.Wait()) << "the release waits for its own pool";
+  ASSERT_TRUE(client->monitor.dropped.Wait()) << "the release waits for its own pool";
   EXPECT_TRUE(ModuleThreadsGone());
   EXPECT_EQ(services.pools->Count().livePools, 0u);
   EXPECT_EQ(client->RefCount(), 1u);

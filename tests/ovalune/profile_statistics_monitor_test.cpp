@@ -141,21 +141,17 @@ TEST_F(ProfileStatisticsRoad, AFailingFetchSkipsItsProfileForTheTickAndTheWorker
 class ReleasingClient final : public refhost::HostObject<IProfileStatisticsMonitorEvents> {
  public:
   yzo::result_t OnStatistics(const yzo::types::basic_string_t<char>&, const yzo::anyptr&) override {
-    if (monitor) {
-      monitor.reset();
-      released.Set();
-    }
+    monitor.Drop();
     return 0;
   }
-  refhost::Ref<IProfileStatisticsMonitorEventsSubscription> monitor;
-  fixtures::Event released;
+  LastReference<IProfileStatisticsMonitorEventsSubscription> monitor;
 };
 
 TEST_F(ProfileStatisticsRoad, TheLastReleaseInsideATickLetsTheWorkerLeave) {
   const auto client = refhost::Make<ReleasingClient>();
-  client->monitor = std::move(monitor);
-  ASSERT_EQ(client->monitor->Subscribe(client.get(), yzo::types::basic_string_t<char>("Scan_My_Computer"), 1), 0u);
-  ASSERT_TRUE(client->released.Wait()) << "the release waits for its own thread";
+  client->monitor.held = std::move(monitor);
+  ASSERT_EQ(client->monitor.held->Subscribe(client.get(), yzo::types::basic_string_t<char>("Scan_My_Computer"), 1), 0u);
+  ASSERT_TRUE(client->monitor.dropped.Wait()) << "the release waits for its own thread";
   EXPECT_TRUE(ModuleThreadsGone());
   EXPECT_EQ(client->RefCount(), 1u);
 }

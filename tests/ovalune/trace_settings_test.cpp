@@ -93,25 +93,21 @@ TEST_F(TraceSettingsRoad, WrittenSettingsAreInTheRegistryAndRegistryChangesReach
 class ReleasingListener final : public refhost::HostObject<ITraceSettingsEvents> {
  public:
   yzo::result_t OnChanged(const TraceSettings&) override {
-    if (settings) {
-      settings.reset();
-      released.Set();
-    }
+    settings.Drop();
     return 0;
   }
-  refhost::Ref<ITraceSettings> settings;
-  fixtures::Event released;
+  LastReference<ITraceSettings> settings;
 };
 
 TEST_F(TraceSettingsRoad, TheLastReleaseInsideOnChangedLetsTheMonitorThreadLeave) {
   const std::size_t from = host.tracer().Lines().size();
   const auto listener = refhost::Make<ReleasingListener>();
-  listener->settings = Create<ITraceSettings>(kTraceSettings);
-  ASSERT_TRUE(listener->settings) << std::hex << lastResult;
+  listener->settings.held = Create<ITraceSettings>(kTraceSettings);
+  ASSERT_TRUE(listener->settings.held) << std::hex << lastResult;
   ASSERT_TRUE(host.tracer().WaitForEnding(from, "amount of handles: 3", fixtures::kWatchdogMs));
-  ASSERT_EQ(As<ITraceSettingsEventsSubscription>(listener->settings.get())->Subscribe(listener.get()), 0u);
+  ASSERT_EQ(As<ITraceSettingsEventsSubscription>(listener->settings.held.get())->Subscribe(listener.get()), 0u);
   ASSERT_TRUE(registry.Write(L"TraceRotatedFileSizeMb", 75));
-  ASSERT_TRUE(listener->released.Wait());
+  ASSERT_TRUE(listener->settings.dropped.Wait());
   EXPECT_TRUE(ModuleThreadsGone());
   EXPECT_FALSE(Traced(300, "product::facade::tray::TraceSettingsManager::~TraceSettingsManager: "))
       << "deleting the observer from its own callback was refused";

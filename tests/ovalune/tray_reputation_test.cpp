@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "contracts/zun_reputation.h"
@@ -51,19 +51,25 @@ class Tray final : public refhost::HostObject<IZunReputationEvents> {
 
 class ReputationRoad : public ModuleClassTest {
  protected:
-  void Release() override { refhost::rpc::ClearSessions(); }
+  void SetUp() override {
+    host.locator().Register(IModuleInformationProvider::iid, modules.get());
+    host.locator().Register(IZunNetworkInfoProvider::iid, network.get());
+    host.locator().Register(app_ctrl::facade::product::ui::IModuleZunInfoProvider::iid, service.get());
+    modules->AddFile(kFile, 77);
+  }
+  void Release() override {
+    host.locator().Unregister(app_ctrl::facade::product::ui::IModuleZunInfoProvider::iid);
+    refhost::rpc::ClearSessions();
+  }
+
+  const refhost::Ref<refhost::ModuleInformationProvider> modules = refhost::Make<refhost::ModuleInformationProvider>();
+  const refhost::Ref<refhost::ZunNetworkInfoProvider> network = refhost::Make<refhost::ZunNetworkInfoProvider>();
+  const refhost::Ref<refhost::ModuleZunInfoProvider> service = refhost::Make<refhost::ModuleZunInfoProvider>();
 };
 
 TEST_F(ReputationRoad, TheWindowOpensInTheCallersSessionAndGetsTheAnswer) {
   refhost::rpc::SetSession(kPid2, 2);
   refhost::rpc::SetSession(kPid3, 3);
-  const auto modules = refhost::Make<refhost::ModuleInformationProvider>();
-  const auto network = refhost::Make<refhost::ZunNetworkInfoProvider>();
-  const auto service = refhost::Make<refhost::ModuleZunInfoProvider>();
-  host.locator().Register(IModuleInformationProvider::iid, modules.get());
-  host.locator().Register(IZunNetworkInfoProvider::iid, network.get());
-  host.locator().Register(app_ctrl::facade::product::ui::IModuleZunInfoProvider::iid, service.get());
-  modules->AddFile(kFile, 77);
   ModuleZunInfo answer;
   answer.field1 = 6;
   service->SetAnswer(answer, 0);
@@ -103,19 +109,11 @@ TEST_F(ReputationRoad, TheWindowOpensInTheCallersSessionAndGetsTheAnswer) {
     const SimulatedCall call(kPid3);
     EXPECT_EQ(subscription->Unsubscribe(other.get()), 0u);
   }
-  host.locator().Unregister(app_ctrl::facade::product::ui::IModuleZunInfoProvider::iid);
 }
 
 // Two closes of one window that race each other: one closes it, the other finds nothing (a
 // second window stays open, so the table is never empty), run after run.
 TEST_F(ReputationRoad, OfTwoRacingClosesOfOneWindowExactlyOneSucceeds) {
-  const auto modules = refhost::Make<refhost::ModuleInformationProvider>();
-  const auto network = refhost::Make<refhost::ZunNetworkInfoProvider>();
-  const auto service = refhost::Make<refhost::ModuleZunInfoProvider>();
-  host.locator().Register(IModuleInformationProvider::iid, modules.get());
-  host.locator().Register(IZunNetworkInfoProvider::iid, network.get());
-  host.locator().Register(app_ctrl::facade::product::ui::IModuleZunInfoProvider::iid, service.get());
-  modules->AddFile(kFile, 77);
   service->SetAnswer(ModuleZunInfo{}, 0);
   const auto tray = refhost::Make<Tray>();
   {
@@ -146,7 +144,6 @@ TEST_F(ReputationRoad, OfTwoRacingClosesOfOneWindowExactlyOneSucceeds) {
     }
     EXPECT_EQ(subscription->Unsubscribe(tray.get()), 0u);
   }
-  host.locator().Unregister(app_ctrl::facade::product::ui::IModuleZunInfoProvider::iid);
 }
 
 }  // namespace

@@ -44,8 +44,26 @@ class Source : public yzo::SimpleObjectBase<product::facade::tray::EventWaitDisp
   }
 };
 
+// A call of a subscriber that runs on a raising thread of its own until released.
+struct HeldCall {
+  fixtures::Event entered, release;
+  std::atomic<bool> returned{false};
+  std::thread raiser;
+};
+
 class EventWaitDispatcher : public ::testing::Test {
  protected:
+  // Raises on call.raiser, where pinged's call waits for call.release; returns once it runs.
+  void RaiseAndHold(Pinged& pinged, HeldCall& call) {
+    pinged.action = [&call] {
+      call.entered.Set();
+      call.release.Wait();
+      call.returned = true;
+    };
+    call.raiser = std::thread([this] { m_source->Raise(); });
+    ASSERT_TRUE(call.entered.Wait());
+  }
+
   yzo::intrusive_ptr<Source> m_source = yzo::MakeSimpleObject<Source>();
   // Unsubscribe as the subscription interface offers it.
   IPingSubscription* Subscription() { return m_source.get(); }
@@ -72,25 +90,18 @@ TEST_F(EventWaitDispatcher, UnsubscribeWaitsForTheCallThatRuns) {
   ASSERT_TRUE(probe.Applied());
   auto pinged = yzo::MakeSimpleObject<Pinged>();
   ASSERT_EQ(Subscription()->Subscribe(pinged.get()), yzo::eOk);
-  fixtures::Event entered, release;
-  std::atomic<bool> callReturned{false};
-  pinged->action = [&] {
-    entered.Set();
-    release.Wait();
-    callReturned = true;
-  };
-  std::thread raiser([&] { m_source->Raise(); });
-  ASSERT_TRUE(entered.Wait());
+  HeldCall call;
+  RaiseAndHold(*pinged, call);
 
   std::atomic<bool> returnedAfterTheCall{false};
   std::thread unsubscriber;
   ASSERT_TRUE(probe.StartWaiting(unsubscriber, [&] {
     EXPECT_EQ(Subscription()->Unsubscribe(pinged.get()), yzo::eOk);
-    returnedAfterTheCall = callReturned.load();
+    returnedAfterTheCall = call.returned.load();
   }));
   EXPECT_EQ(pinged->Refs(), 2u);  // the unsubscriber waits; the list's reference is still held
-  release.Set();
-  raiser.join();
+  call.release.Set();
+  call.raiser.join();
   unsubscriber.join();
   EXPECT_TRUE(returnedAfterTheCall);
   EXPECT_EQ(pinged->Refs(), 1u);
@@ -176,29 +187,23 @@ TEST_F(EventWaitDispatcher, UnsubscribeWithoutAWaitEventStillWaitsForTheCallThat
   ASSERT_TRUE(probe.Applied());
   auto pinged = yzo::MakeSimpleObject<Pinged>();
   ASSERT_EQ(Subscription()->Subscribe(pinged.get()), yzo::eOk);
-  fixtures::Event entered, release, returned;
-  std::atomic<bool> callReturned{false};
-  pinged->action = [&] {
-    entered.Set();
-    release.Wait();
-    callReturned = true;
-  };
-  std::thread raiser([&] { m_source->Raise(); });
-  ASSERT_TRUE(entered.Wait());
+  HeldCall call;
+  RaiseAndHold(*pinged, call);
 
+  fixtures::Event returned;
   std::atomic<bool> returnedAfterTheCall{false};
   std::atomic<yzo::result_t> result{0x80000001};
   std::thread unsubscriber([&] {
     probe.WatchCurrentThread();
     result = Subscription()->Unsubscribe(pinged.get());
-    returnedAfterTheCall = callReturned.load();
+    returnedAfterTheCall = call.returned.load();
     returned.Set();
   });
   // It returns at once, or it yields until the call has returned.
   const HANDLE either[] = {returned.get(), probe.Yielding()};
   EXPECT_NE(::WaitForMultipleObjects(2, either, FALSE, fixtures::kWatchdogMs), static_cast<DWORD>(WAIT_TIMEOUT));
-  release.Set();
-  raiser.join();
+  call.release.Set();
+  call.raiser.join();
   unsubscriber.join();
   EXPECT_EQ(result, yzo::eOk);
   EXPECT_TRUE(returnedAfterTheCall) << "the unsubscription returned while the call still ran";

@@ -271,8 +271,8 @@ yzo::result_t MonitorState::DeleteObserverAndWait(std::uint32_t id) {
   if (OnWorkerThread()) {
     // A callback cannot wait for its own thread: no callback of the observer starts after this
     // one, and the worker lets it go on its next pass.
-    YZO_TRACE(m_tracer, yzo::eTraceInfo)
-        << kDeleteObserverName << "Observer with id: " << Hex{id} << " is deleted by the monitoring thread";
+    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDeleteObserverName << "Observer with id: " << Hex{id}
+                                         << " is deleted by the monitoring thread";
     return yzo::eOk;
   }
   // The worker's end also ends the wait: nobody else would ever set the done event.
