@@ -176,11 +176,13 @@ ProfileStatisticsMonitor::~ProfileStatisticsMonitor() {
   const yzo::TraceScope<yzo::eTraceDebug> scope(m_tracer, kDestructor);
   if (!m_worker.Started()) return;
   m_core->stopping = true;
-  // The worker only ends on the stop event; without it, waiting would never return.
+  // The worker only ends on the stop event; without it, waiting would never return: it runs on
+  // idle, delivering nothing, with what it holds.
   if (!::SetEvent(m_core->stopEvent.get())) {
     YZO_TRACE(m_tracer, yzo::eTraceError)
         << kDestructor << "SetEvent failed: result = " << yzo::trace::hex32(windows_helpers::LastErrorFailureResult());
-    if (!m_worker.IsCurrent()) return;
+    m_worker.Detach();
+    return;
   }
   m_worker.Join();
 }

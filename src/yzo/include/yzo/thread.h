@@ -41,6 +41,9 @@ class ModuleThread {
   // closes the handle (the thread runs on with what its runnable holds). The caller has told the
   // thread to stop. Nothing when no thread was started.
   void Join() noexcept;
+  // Closes the handle without waiting: the thread runs on with what its runnable holds, and
+  // keeps the module loaded until it ends. For a thread that cannot be told to stop.
+  void Detach() noexcept { m_handle.reset(); }
 
   bool Started() const noexcept { return m_handle.is_valid(); }
   // Whether the calling thread is this thread (also after it was detached).
