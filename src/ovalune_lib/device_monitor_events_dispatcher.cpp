@@ -1,7 +1,9 @@
 #include "ovalune_lib/device_monitor_events_dispatcher.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -9,7 +11,7 @@
 #include "product_tray_facade_lib/device_control_facade_converters.h"
 #include "yzo/boundary.h"
 #include "yzo/check.h"
-#include "yzo/thread.h"
+#include "yzo/event_dispatcher.h"
 #include "yzo/trace.h"
 
 namespace product::facade {
@@ -151,58 +153,125 @@ void DeviceHistoryCache::Update(const DeviceList& fresh, DeviceList& changed, De
   }
 }
 
-// The worker's body, holding the dispatcher that joins it before it goes.
-class DeviceMonitorEventsDispatcher::Worker final : public yzo::SimpleObjectBase<yzo::IRunnable> {
+using PostponedDispatcher =
+    yzo::EventDispatcher2<IDeviceMonitorPostponedEventsSubscription, IDeviceMonitorPostponedEvents>;
+using HistoryDispatcher = yzo::EventDispatcher2<IDevicesHistoryEventsSubscription, IDevicesHistoryEvents>;
+using StateDispatcher =
+    yzo::EventDispatcher2<device_control::IDeviceStateEventsSubscription, device_control::IDeviceStateEvents>;
+
+// The subscriber lists, the queue and the cache, held by the dispatcher and by its worker.
+class DeviceMonitorEventsDispatcher::Impl final
+    : public yzo::SimpleObjectBase<PostponedDispatcher, HistoryDispatcher, StateDispatcher> {
  public:
-  explicit Worker(DeviceMonitorEventsDispatcher& dispatcher) noexcept : m_dispatcher(dispatcher) {}
-  yzo::result_t Run() override { return m_dispatcher.Monitor(); }
+  Impl(yzo::intrusive_ptr<device_control::IDeviceControlFacade> deviceList, yzo::intrusive_ptr<yzo::ITracer> tracer)
+      : m_tracer(std::move(tracer)), m_deviceList(std::move(deviceList)) {}
+
+  yzo::result_t QueueChange(const DeviceChangeEvent& event);
+  yzo::result_t Subscribe(IDeviceMonitorPostponedEvents* subscriber) override;
+  yzo::result_t Unsubscribe(IDeviceMonitorPostponedEvents* subscriber) override;
+  yzo::result_t Subscribe(IDevicesHistoryEvents* subscriber) override;
+  yzo::result_t Unsubscribe(IDevicesHistoryEvents* subscriber) override;
+  yzo::result_t Subscribe(device_control::IDeviceStateEvents* subscriber) override;
+  yzo::result_t Unsubscribe(device_control::IDeviceStateEvents* subscriber) override;
+
+  yzo::result_t Monitor() noexcept;
+  void UpdateCachedHistoryAndGetDiffs(DeviceList& changed, DeviceList& newDevices);
+  // Sets the shutdown flag under the queue lock and wakes the worker.
+  void Shutdown() noexcept;
 
  private:
-  DeviceMonitorEventsDispatcher& m_dispatcher;
+  // One burst: false when the worker is to end.
+  bool RunCycle(const DeviceChangeEvents& batch);
+  // Each calls every subscriber of its list; a subscriber's failure is traced and the walk goes on.
+  void RaiseDeviceMonitorPostponedEvents(const DeviceChangeEvents& events);
+  void RaiseDeviceStateEvents(const DeviceList& devices);
+  void RaiseDevicesHistoryEvents(const DeviceList& devices);
+
+  yzo::intrusive_ptr<yzo::ITracer> m_tracer;
+  yzo::intrusive_ptr<device_control::IDeviceControlFacade> m_deviceList;
+  yzo::CriticalSection m_historyLock;
+  DeviceHistoryCache m_history;
+  std::mutex m_queueLock;
+  std::condition_variable m_queueChanged;
+  std::atomic<bool> m_shutdown{false};
+  DeviceChangeEvents m_queue;
+};
+
+// The worker's body, holding what it touches: the dispatcher may go while it delivers.
+class DeviceMonitorEventsDispatcher::Worker final : public yzo::SimpleObjectBase<yzo::IRunnable> {
+ public:
+  explicit Worker(yzo::intrusive_ptr<Impl> impl) noexcept : m_impl(std::move(impl)) {}
+  yzo::result_t Run() override { return m_impl->Monitor(); }
+
+ private:
+  yzo::intrusive_ptr<Impl> m_impl;
 };
 
 DeviceMonitorEventsDispatcher::DeviceMonitorEventsDispatcher(yzo::IServiceLocator* locator)
     : m_deviceControlFacade(yzo::GetInterface<device_control::IDeviceControlFacade>(locator)),
       m_locator(locator),
       m_tracer(yzo::GetInterface<yzo::ITracer>(locator)),
-      m_deviceList(m_deviceControlFacade) {
+      m_impl(yzo::MakeSimpleObject<Impl>(m_deviceControlFacade, m_tracer)) {
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kConstructor;
-  const auto worker = yzo::MakeSimpleObject<Worker>(*this);
-  YZO_CHECK_RESULT(yzo::StartModuleThread(worker.get(), m_worker));
+  YZO_CHECK_RESULT(m_worker.Start(yzo::MakeSimpleObject<Worker>(m_impl).get()));
   try {
     DeviceList changed, newDevices;
-    UpdateCachedHistoryAndGetDiffs(changed, newDevices);
+    m_impl->UpdateCachedHistoryAndGetDiffs(changed, newDevices);
   } catch (...) {
-    StopWorker();
+    m_impl->Shutdown();
+    m_worker.Join();
     throw;
   }
 }
 
 DeviceMonitorEventsDispatcher::~DeviceMonitorEventsDispatcher() {
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDestructor << " begin.";
-  StopWorker();
+  m_impl->Shutdown();
+  m_worker.Join();
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDestructor << " end.";
 }
 
-void DeviceMonitorEventsDispatcher::StopWorker() noexcept {
+yzo::result_t DeviceMonitorEventsDispatcher::OnDeviceChanged(const DeviceChangeEvent& event) {
+  return m_impl->QueueChange(event);
+}
+
+yzo::result_t DeviceMonitorEventsDispatcher::OnDeviceInterfaceChanged(const DeviceChangeEvent& event) {
+  return m_impl->QueueChange(event);
+}
+
+yzo::result_t DeviceMonitorEventsDispatcher::Subscribe(IDeviceMonitorPostponedEvents* subscriber) {
+  return m_impl->Subscribe(subscriber);
+}
+
+yzo::result_t DeviceMonitorEventsDispatcher::Unsubscribe(IDeviceMonitorPostponedEvents* subscriber) {
+  return m_impl->Unsubscribe(subscriber);
+}
+
+yzo::result_t DeviceMonitorEventsDispatcher::Subscribe(IDevicesHistoryEvents* subscriber) {
+  return m_impl->Subscribe(subscriber);
+}
+
+yzo::result_t DeviceMonitorEventsDispatcher::Unsubscribe(IDevicesHistoryEvents* subscriber) {
+  return m_impl->Unsubscribe(subscriber);
+}
+
+yzo::result_t DeviceMonitorEventsDispatcher::Subscribe(device_control::IDeviceStateEvents* subscriber) {
+  return m_impl->Subscribe(subscriber);
+}
+
+yzo::result_t DeviceMonitorEventsDispatcher::Unsubscribe(device_control::IDeviceStateEvents* subscriber) {
+  return m_impl->Unsubscribe(subscriber);
+}
+
+void DeviceMonitorEventsDispatcher::Impl::Shutdown() noexcept {
   {
     const std::lock_guard<std::mutex> lock(m_queueLock);
     m_shutdown = true;
   }
   m_queueChanged.notify_all();
-  if (m_worker) ::WaitForSingleObject(m_worker.get(), INFINITE);
-  m_worker.reset();
 }
 
-yzo::result_t DeviceMonitorEventsDispatcher::OnDeviceChanged(const DeviceChangeEvent& event) {
-  return QueueChange(event);
-}
-
-yzo::result_t DeviceMonitorEventsDispatcher::OnDeviceInterfaceChanged(const DeviceChangeEvent& event) {
-  return QueueChange(event);
-}
-
-yzo::result_t DeviceMonitorEventsDispatcher::QueueChange(const DeviceChangeEvent& event) {
+yzo::result_t DeviceMonitorEventsDispatcher::Impl::QueueChange(const DeviceChangeEvent& event) {
   return yzo::CallWithBoundary(m_tracer.get(), kOnDeviceChanged, [&] {
     if (m_shutdown) {
       YZO_TRACE(m_tracer, yzo::eTraceInfo) << kOnDeviceChanged << " Shutting down. Skip processing system events.";
@@ -219,7 +288,7 @@ yzo::result_t DeviceMonitorEventsDispatcher::QueueChange(const DeviceChangeEvent
   });
 }
 
-yzo::result_t DeviceMonitorEventsDispatcher::Subscribe(IDeviceMonitorPostponedEvents* subscriber) {
+yzo::result_t DeviceMonitorEventsDispatcher::Impl::Subscribe(IDeviceMonitorPostponedEvents* subscriber) {
   return yzo::CallWithBoundary(m_tracer.get(), kSubscribe, [&] {
     if (m_shutdown) {
       YZO_TRACE(m_tracer, yzo::eTraceError)
@@ -232,7 +301,7 @@ yzo::result_t DeviceMonitorEventsDispatcher::Subscribe(IDeviceMonitorPostponedEv
   });
 }
 
-yzo::result_t DeviceMonitorEventsDispatcher::Subscribe(device_control::IDeviceStateEvents* subscriber) {
+yzo::result_t DeviceMonitorEventsDispatcher::Impl::Subscribe(device_control::IDeviceStateEvents* subscriber) {
   return yzo::CallWithBoundary(m_tracer.get(), kSubscribe, [&] {
     if (m_shutdown) {
       YZO_TRACE(m_tracer, yzo::eTraceError)
@@ -245,7 +314,7 @@ yzo::result_t DeviceMonitorEventsDispatcher::Subscribe(device_control::IDeviceSt
   });
 }
 
-yzo::result_t DeviceMonitorEventsDispatcher::Subscribe(IDevicesHistoryEvents* subscriber) {
+yzo::result_t DeviceMonitorEventsDispatcher::Impl::Subscribe(IDevicesHistoryEvents* subscriber) {
   return yzo::CallWithBoundary(m_tracer.get(), kSubscribe, [&] {
     if (m_shutdown) {
       YZO_TRACE(m_tracer, yzo::eTraceError)
@@ -273,28 +342,28 @@ yzo::result_t DeviceMonitorEventsDispatcher::Subscribe(IDevicesHistoryEvents* su
   });
 }
 
-yzo::result_t DeviceMonitorEventsDispatcher::Unsubscribe(IDeviceMonitorPostponedEvents* subscriber) {
+yzo::result_t DeviceMonitorEventsDispatcher::Impl::Unsubscribe(IDeviceMonitorPostponedEvents* subscriber) {
   return yzo::CallWithBoundary(m_tracer.get(), kUnsubscribe, [&] {
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kUnsubscribe << kPostponedList << " subscriber = 0x" << Pointer{subscriber};
     return PostponedDispatcher::Unsubscribe(subscriber);
   });
 }
 
-yzo::result_t DeviceMonitorEventsDispatcher::Unsubscribe(IDevicesHistoryEvents* subscriber) {
+yzo::result_t DeviceMonitorEventsDispatcher::Impl::Unsubscribe(IDevicesHistoryEvents* subscriber) {
   return yzo::CallWithBoundary(m_tracer.get(), kUnsubscribe, [&] {
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kUnsubscribe << kHistoryList << " subscriber = 0x" << Pointer{subscriber};
     return HistoryDispatcher::Unsubscribe(subscriber);
   });
 }
 
-yzo::result_t DeviceMonitorEventsDispatcher::Unsubscribe(device_control::IDeviceStateEvents* subscriber) {
+yzo::result_t DeviceMonitorEventsDispatcher::Impl::Unsubscribe(device_control::IDeviceStateEvents* subscriber) {
   return yzo::CallWithBoundary(m_tracer.get(), kUnsubscribe, [&] {
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kUnsubscribe << kStateList << " subscriber = 0x" << Pointer{subscriber};
     return StateDispatcher::Unsubscribe(subscriber);
   });
 }
 
-yzo::result_t DeviceMonitorEventsDispatcher::Monitor() noexcept {
+yzo::result_t DeviceMonitorEventsDispatcher::Impl::Monitor() noexcept {
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kMonitor << " begin.";
   for (bool running = true; running;) {
     // An error ends only its cycle: the batch is not offered again, and the next change starts
@@ -319,7 +388,7 @@ yzo::result_t DeviceMonitorEventsDispatcher::Monitor() noexcept {
   return yzo::eOk;
 }
 
-bool DeviceMonitorEventsDispatcher::RunCycle(const DeviceChangeEvents& batch) {
+bool DeviceMonitorEventsDispatcher::Impl::RunCycle(const DeviceChangeEvents& batch) {
   RaiseDeviceMonitorPostponedEvents(batch);
   if (m_shutdown) return false;
   DeviceList changed, newDevices;
@@ -331,7 +400,7 @@ bool DeviceMonitorEventsDispatcher::RunCycle(const DeviceChangeEvents& batch) {
   return true;
 }
 
-void DeviceMonitorEventsDispatcher::UpdateCachedHistoryAndGetDiffs(DeviceList& changed, DeviceList& newDevices) {
+void DeviceMonitorEventsDispatcher::Impl::UpdateCachedHistoryAndGetDiffs(DeviceList& changed, DeviceList& newDevices) {
   DeviceList fresh;
   const yzo::result_t r = m_deviceList->GetDevices(device_control::kAllDevices, &fresh);
   if (yzo::Failed(r))
@@ -340,7 +409,7 @@ void DeviceMonitorEventsDispatcher::UpdateCachedHistoryAndGetDiffs(DeviceList& c
   m_history.Update(fresh, changed, newDevices, m_shutdown);
 }
 
-void DeviceMonitorEventsDispatcher::RaiseDeviceMonitorPostponedEvents(const DeviceChangeEvents& events) {
+void DeviceMonitorEventsDispatcher::Impl::RaiseDeviceMonitorPostponedEvents(const DeviceChangeEvents& events) {
   if (events.empty()) return;
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kRaisePostponed << " call IDeviceMonitorPostponedEvents::OnChanged."
                                        << " Changed devices: " << EventList{events};
@@ -348,7 +417,7 @@ void DeviceMonitorEventsDispatcher::RaiseDeviceMonitorPostponedEvents(const Devi
              m_tracer.get(), kRaisePostponed, " failed OnChanged");
 }
 
-void DeviceMonitorEventsDispatcher::RaiseDeviceStateEvents(const DeviceList& devices) {
+void DeviceMonitorEventsDispatcher::Impl::RaiseDeviceStateEvents(const DeviceList& devices) {
   if (devices.empty()) return;
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kRaiseStates << " call IDeviceStateEvents::OnDevicesStatesChanged."
                                        << " Changed devices: " << Devices{devices};
@@ -356,7 +425,7 @@ void DeviceMonitorEventsDispatcher::RaiseDeviceStateEvents(const DeviceList& dev
              m_shutdown, m_tracer.get(), kRaiseStates, " failed OnDevicesStatesChanged");
 }
 
-void DeviceMonitorEventsDispatcher::RaiseDevicesHistoryEvents(const DeviceList& devices) {
+void DeviceMonitorEventsDispatcher::Impl::RaiseDevicesHistoryEvents(const DeviceList& devices) {
   if (devices.empty()) return;
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kRaiseHistory << " call IDevicesHistoryEvents::OnChanged. "
                                        << " New devices: " << Devices{devices};

@@ -5,16 +5,14 @@
 // device-control facade, and tells the device-state subscribers which devices are new or changed
 // and the history subscribers which devices it sees for the first time.
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <unordered_map>
 
 #include "contracts/device_monitor.h"
-#include "yzo/event_dispatcher.h"
 #include "yzo/object.h"
 #include "yzo/sync.h"
+#include "yzo/thread.h"
 #include "yzo/unique_any.h"
 
 namespace product::facade {
@@ -39,17 +37,16 @@ class DeviceHistoryCache {
 };
 
 class DeviceMonitorEventsDispatcher
-    : public yzo::object::Combine<
-          yzo::object::Ifaces<IDeviceMonitorBlockingEvents>,
-          yzo::EventDispatcher2<IDeviceMonitorPostponedEventsSubscription, IDeviceMonitorPostponedEvents>,
-          yzo::EventDispatcher2<IDevicesHistoryEventsSubscription, IDevicesHistoryEvents>,
-          yzo::EventDispatcher2<device_control::IDeviceStateEventsSubscription, device_control::IDeviceStateEvents>> {
+    : public yzo::object::Ifaces<IDeviceMonitorBlockingEvents, IDeviceMonitorPostponedEventsSubscription,
+                                 IDevicesHistoryEventsSubscription, device_control::IDeviceStateEventsSubscription> {
  public:
   // Takes the device-control facade and the tracer, starts the worker and reads the device list
   // once into the cache (the devices present now raise no event). A failed read fails the
   // creation with its result, the worker stopped and joined.
   explicit DeviceMonitorEventsDispatcher(yzo::IServiceLocator* locator);
-  // Stops and joins the worker; a batch still in its burst window is dropped.
+  // Stops and joins the worker; a batch still in its burst window is dropped. Released inside a
+  // notification of the worker, on the worker itself, it stops the worker and detaches: the
+  // worker leaves after that call and lets the lists, the queue and the cache go.
   ~DeviceMonitorEventsDispatcher();
 
   yzo::result_t OnDeviceChanged(const DeviceChangeEvent& event) override;
@@ -65,36 +62,15 @@ class DeviceMonitorEventsDispatcher
   yzo::result_t Unsubscribe(device_control::IDeviceStateEvents* subscriber) override;
 
  private:
-  using PostponedDispatcher =
-      yzo::EventDispatcher2<IDeviceMonitorPostponedEventsSubscription, IDeviceMonitorPostponedEvents>;
-  using HistoryDispatcher = yzo::EventDispatcher2<IDevicesHistoryEventsSubscription, IDevicesHistoryEvents>;
-  using StateDispatcher =
-      yzo::EventDispatcher2<device_control::IDeviceStateEventsSubscription, device_control::IDeviceStateEvents>;
+  class Impl;
   class Worker;
-
-  yzo::result_t QueueChange(const DeviceChangeEvent& event);
-  yzo::result_t Monitor() noexcept;
-  // One burst: false when the worker is to end.
-  bool RunCycle(const DeviceChangeEvents& batch);
-  void UpdateCachedHistoryAndGetDiffs(device_control::DeviceList& changed, device_control::DeviceList& newDevices);
-  // Each calls every subscriber of its list; a subscriber's failure is traced and the walk goes on.
-  void RaiseDeviceMonitorPostponedEvents(const DeviceChangeEvents& events);
-  void RaiseDeviceStateEvents(const device_control::DeviceList& devices);
-  void RaiseDevicesHistoryEvents(const device_control::DeviceList& devices);
-  // Sets the shutdown flag under the queue lock, wakes the worker and joins it.
-  void StopWorker() noexcept;
 
   yzo::intrusive_ptr<device_control::IDeviceControlFacade> m_deviceControlFacade;
   yzo::intrusive_ptr<yzo::IServiceLocator> m_locator;
   yzo::intrusive_ptr<yzo::ITracer> m_tracer;
-  yzo::intrusive_ptr<device_control::IDeviceControlFacade> m_deviceList;
-  yzo::CriticalSection m_historyLock;
-  DeviceHistoryCache m_history;
-  yzo::unique_handle m_worker;
-  std::mutex m_queueLock;
-  std::condition_variable m_queueChanged;
-  std::atomic<bool> m_shutdown{false};
-  DeviceChangeEvents m_queue;
+  // The subscriber lists, the queue and the cache: everything the worker touches.
+  yzo::intrusive_ptr<Impl> m_impl;
+  yzo::ModuleThread m_worker;
 };
 
 }  // namespace product::facade

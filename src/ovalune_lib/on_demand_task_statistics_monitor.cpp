@@ -141,9 +141,17 @@ OnDemandTaskStatisticsMonitor::OnDemandTaskStatisticsMonitor(Services&& services
       m_impl(yzo::MakeSimpleObject<Impl>(services.tracer, std::move(services.tasks), std::move(services.settings),
                                          *services.pools)),
       m_taskStateEvents(std::move(services.taskStateEvents)) {
+  // The work items hold the inner object, which they can do only once it has a holder.
+  try {
+    m_impl->StartWorkers();
+  } catch (...) {
+    m_impl->StopWorkers();
+    throw;
+  }
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kConstructor << " begin.";
-  Check(m_taskStateEvents->Subscribe(m_impl.get()), __LINE__, kConstructor,
-        " failed on ITaskStateEventsSubscription::Subscribe.");
+  const yzo::result_t subscribed = m_taskStateEvents->Subscribe(m_impl.get());
+  if (yzo::Failed(subscribed)) m_impl->StopWorkers();
+  Check(subscribed, __LINE__, kConstructor, " failed on ITaskStateEventsSubscription::Subscribe.");
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kConstructor << " end.";
 }
 
@@ -155,6 +163,9 @@ OnDemandTaskStatisticsMonitor::~OnDemandTaskStatisticsMonitor() {
   });
   if (yzo::Succeeded(r)) YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDestructor << " end.";
   m_taskStateEvents.reset();
+  // Work items hold the inner object: it goes with the last of them, which may be the one whose
+  // notification released this object.
+  m_impl->StopWorkers();
   m_impl.reset();
 }
 
@@ -211,9 +222,10 @@ Impl::Impl(yzo::intrusive_ptr<yzo::ITracer> tracer, yzo::intrusive_ptr<IOnDemand
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kImplConstructor << " end.";
 }
 
+// Every work item holds this object: when it goes, none is queued or running but the one whose
+// release this may be, so nothing is waited for (a wait from that item would wait for itself).
 Impl::~Impl() {
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kImplDestructor << " begin.";
-  StopWorkers();
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kImplDestructor << " end.";
 }
 
@@ -224,7 +236,7 @@ void Impl::CreatePools(IThreadPoolFactory& factory) {
   const ThreadPoolParameters notification = NotificationPoolParameters();
   Check(factory.CreateThreadPool(&notification, nullptr, Out(m_notificationPool)), __LINE__, kImplConstructor,
         " CreateThreadPool failed");
-  m_notifications.SetPool(m_notificationPool.get());
+  m_notifications.SetPool(m_notificationPool.get(), static_cast<app_core::facade::IOnDemandTaskStateEvents*>(this));
 }
 
 void Impl::StopWorkers() {
@@ -237,15 +249,14 @@ void Impl::StopWorkers() {
   const auto traced = [&](yzo::result_t r, const char* text) {
     if (yzo::Failed(r)) YZO_TRACE(m_tracer, yzo::eTraceError) << kImplDestructor << text << yzo::trace::result(r);
   };
+  // The Monitor item never calls a subscriber, so the outer object's last release does not come
+  // from it: waiting for the monitor pool cannot wait for itself.
   if (m_monitorPool) traced(m_monitorPool->WaitForAllTasks(), " WaitForAllTasks failed ");
   if (m_notificationPool) {
+    // A notification that runs goes on (it may be the caller) and holds this object until it ends.
     traced(m_notificationPool->CancelAllTasks(), " CancelAllTasks failed ");
     m_notifications.Cancel();
-    // Items that run hold a plain pointer to this object: they end before it goes.
-    traced(m_notificationPool->WaitForAllTasks(), " WaitForAllTasks failed ");
   }
-  // A notification that ran meanwhile may have posted a Monitor, which sees the flag and ends.
-  if (m_monitorPool) traced(m_monitorPool->WaitForAllTasks(), " WaitForAllTasks failed ");
 }
 
 // Walking the tasks.
@@ -341,8 +352,12 @@ yzo::result_t Impl::SubscribeImpl(Events* subscriber, SubscriptionType type, con
         YZO_TRACE(m_tracer, yzo::eTraceInfo) << kCatchUpRule << " task's name " << task.name << " is not supported.";
     });
     Check(Dispatcher::Subscribe(subscriber), __LINE__, kSubscribeImpl, " failed on Subscribe");
-    // A Monitor that waits for a subscriber may tick now.
-    m_wakeUp.notify_all();
+    {
+      // Under the mutex: a Monitor that counted no subscriber has begun to wait by now, and
+      // hears this (one that counts later finds the subscriber).
+      std::lock_guard<std::mutex> lock(m_sessionsMutex);
+      m_wakeUp.notify_all();
+    }
     return yzo::eOk;
   } catch (...) {
     m_registry.Remove(subscriber);
@@ -482,8 +497,11 @@ void Impl::NotifyTaskState(const TaskDescriptor& task, std::uint32_t currentStat
 // Delivery.
 
 void Impl::PostNotification(const char* poster, const char* item, std::function<void()> operation) {
-  const yzo::result_t r = m_notifications.Post(
-      [this, item, operation = std::move(operation)] { yzo::CallWithBoundary(m_tracer.get(), item, operation); });
+  // The operation holds this object: the subscriber it calls may release the last outer reference.
+  const yzo::result_t r =
+      m_notifications.Post([self = yzo::intrusive_ptr<Impl>(this), item, operation = std::move(operation)] {
+        yzo::CallWithBoundary(self->m_tracer.get(), item, operation);
+      });
   Check(r, __LINE__, poster, " AddTask failed");
 }
 
@@ -517,28 +535,42 @@ void Impl::NotifyAllSubscribers(const TaskDescriptor& task, const Event& event) 
 
 void Impl::AddMonitoredTaskSession(const TaskDescriptor& task) {
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kAddMonitored << " begin. " << WriteTaskDescriptor(task);
-  bool post = false;
   {
     std::lock_guard<std::mutex> lock(m_sessionsMutex);
     m_sessions.emplace(task.sessionId, task);
-    if (!m_monitorRunning && !m_stop) post = m_monitorRunning = true;
   }
-  if (post) {
-    yzo::result_t r = yzo::eOutOfMemory;
-    try {
-      const auto item = yzo::MakeSimpleObject<RunnableObject>([this] { Monitor(); });
-      r = m_monitorPool->AddTask(item.get(), 0);
-    } catch (...) {
-    }
-    if (yzo::Failed(r)) {
-      {
-        std::lock_guard<std::mutex> lock(m_sessionsMutex);
-        m_monitorRunning = false;
-      }
-      Check(r, __LINE__, kAddMonitored, " AddTask failed");
-    }
-  }
+  PostMonitorIfIdle(kAddMonitored);
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kAddMonitored << " end.";
+}
+
+void Impl::StartWorkers() {
+  {
+    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    m_workersStarted = true;
+  }
+  PostMonitorIfIdle(kImplConstructor);
+}
+
+void Impl::PostMonitorIfIdle(const char* poster) {
+  {
+    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    if (m_monitorRunning || m_stop || !m_workersStarted || m_sessions.empty()) return;
+    m_monitorRunning = true;
+  }
+  yzo::result_t r = yzo::eOutOfMemory;
+  try {
+    const auto item =
+        yzo::MakeSimpleObject<RunnableObject>([self = yzo::intrusive_ptr<Impl>(this)] { self->Monitor(); });
+    r = m_monitorPool->AddTask(item.get(), 0);
+  } catch (...) {
+  }
+  if (yzo::Failed(r)) {
+    {
+      std::lock_guard<std::mutex> lock(m_sessionsMutex);
+      m_monitorRunning = false;
+    }
+    Check(r, __LINE__, poster, " AddTask failed");
+  }
 }
 
 void Impl::RemoveMonitoredTaskSessionAndNotify(const TaskDescriptor& task) {

@@ -69,8 +69,14 @@ class OnDemandTaskStatisticsMonitor::Impl final
   // Makes the pools and monitors the sessions of the running tasks that have statistics.
   Impl(yzo::intrusive_ptr<yzo::ITracer> tracer, yzo::intrusive_ptr<app_core::task_manager::IOnDemandTaskManager> tasks,
        yzo::intrusive_ptr<IProductSettingsService> settings, IThreadPoolFactory& pools);
-  // Stops the workers: after it no work item of the monitor runs.
+  // Work items hold this object, so none is left when it goes.
   ~Impl() override;
+  // Lets the work items start: the Monitor of the running tasks' sessions, if any. Called by the
+  // outer object once it holds this object.
+  void StartWorkers();
+  // Stops the Monitor and waits for it, and drops the queued notifications; a notification that
+  // runs ends on its own. Called by the outer object before it lets this go.
+  void StopWorkers();
 
   // A subscriber holds one subscription: a second one is refused with 0x80010105 and leaves the
   // first as it was.
@@ -92,7 +98,6 @@ class OnDemandTaskStatisticsMonitor::Impl final
   using TaskCallback = std::function<void(const TaskDescriptor&, std::uint32_t state)>;
 
   void CreatePools(IThreadPoolFactory& factory);
-  void StopWorkers();
   void ForEachTask(const TaskCallback& callback);
   bool IsSupportedTaskStatistics(const yzo::types::basic_string_t<char16_t>& taskName);
   yzo::result_t SubscribeImpl(Events* subscriber, SubscriptionType type, const TaskDescriptor& filter);
@@ -104,6 +109,8 @@ class OnDemandTaskStatisticsMonitor::Impl final
   void NotifySubscriberByType(Events* subscriber, const TaskDescriptor& task, const Event& event);
   void NotifyAllSubscribers(const TaskDescriptor& task, const Event& event);
   void AddMonitoredTaskSession(const TaskDescriptor& task);
+  // Posts a Monitor when sessions are monitored and none runs; throws poster + " AddTask failed".
+  void PostMonitorIfIdle(const char* poster);
   void RemoveMonitoredTaskSessionAndNotify(const TaskDescriptor& task);
   void PublishStatisticsFor(const TaskDescriptor& task);
   void NotifyTaskState(const TaskDescriptor& task, std::uint32_t currentState);
@@ -122,6 +129,8 @@ class OnDemandTaskStatisticsMonitor::Impl final
   // Set while a Monitor work item runs its loop (or is posted to run it): a new one is posted only
   // when this is clear, so at most one ticks and nobody waits for the pool to go idle.
   bool m_monitorRunning = false;
+  // Set once the outer object holds this object; no work item is posted before.
+  bool m_workersStarted = false;
   std::atomic<bool> m_stop{false};
   // The notification pool is released before the monitor pool.
   yzo::intrusive_ptr<IThreadPool> m_monitorPool;

@@ -5,7 +5,6 @@
 
 #include "yzo/boundary.h"
 #include "yzo/check.h"
-#include "yzo/thread.h"
 #include "yzo/trace.h"
 #include "yzo/wait.h"
 #include "yzo/windows_error.h"
@@ -53,14 +52,14 @@ yzo::unique_handle CreateManualResetEvent() {
 
 }  // namespace
 
-// The worker's body, holding the monitor that joins it before it goes.
+// The worker's body, holding what it touches: the monitor may go while it runs.
 class ProfileStatisticsMonitor::Worker final : public yzo::SimpleObjectBase<yzo::IRunnable> {
  public:
-  explicit Worker(ProfileStatisticsMonitor& monitor) noexcept : m_monitor(monitor) {}
-  yzo::result_t Run() override { return m_monitor.Monitor(); }
+  explicit Worker(std::shared_ptr<Core> core) noexcept : m_core(std::move(core)) {}
+  yzo::result_t Run() override { return m_core->Monitor(); }
 
  private:
-  ProfileStatisticsMonitor& m_monitor;
+  std::shared_ptr<Core> m_core;
 };
 
 Registry::SubscriberInfoContianer(yzo::intrusive_ptr<yzo::ITracer> tracer)
@@ -112,7 +111,7 @@ bool Registry::FindProfile(Events* subscriber, yzo::types::basic_string_t<char>&
   return true;
 }
 
-void Registry::Notify(IProductSettingsService& source, std::uint64_t step) {
+void Registry::Notify(IProductSettingsService& source, std::uint64_t step, const std::atomic<bool>& stop) {
   yzo::CriticalSectionGuard guard(m_lock);
   m_notifyingThread = ::GetCurrentThreadId();
   struct Leave {
@@ -124,6 +123,7 @@ void Registry::Notify(IProductSettingsService& source, std::uint64_t step) {
     bool fetched = false;
     bool fetchFailed = false;
     for (Entry& entry : profile.entries) {
+      if (stop) return;
       entry.remaining -= std::min(entry.remaining, step);
       if (entry.remaining != 0) continue;
       entry.remaining = entry.interval;
@@ -160,35 +160,42 @@ struct ProfileStatisticsMonitor::Services {
   yzo::intrusive_ptr<yzo::ITracer> tracer;
 };
 
-ProfileStatisticsMonitor::ProfileStatisticsMonitor(yzo::IServiceLocator* locator)
-    : ProfileStatisticsMonitor(Services(locator)) {}
+ProfileStatisticsMonitor::Core::Core(Services&& services)
+    : tracer(std::move(services.tracer)),
+      settingsCompatibilityFacade(std::move(services.source)),
+      subscribers(tracer),
+      stopEvent(CreateManualResetEvent()) {}
 
-ProfileStatisticsMonitor::ProfileStatisticsMonitor(Services&& services)
-    : m_tracer(std::move(services.tracer)),
-      m_settingsCompatibilityFacade(std::move(services.source)),
-      m_subscribers(m_tracer),
-      m_stopEvent(CreateManualResetEvent()) {}
+ProfileStatisticsMonitor::ProfileStatisticsMonitor(yzo::IServiceLocator* locator)
+    : m_core(std::make_shared<Core>(Services(locator))),
+      m_tracer(m_core->tracer.get()),
+      m_settingsCompatibilityFacade(*m_core->settingsCompatibilityFacade),
+      m_subscribers(m_core->subscribers) {}
 
 ProfileStatisticsMonitor::~ProfileStatisticsMonitor() {
-  const yzo::TraceScope<yzo::eTraceDebug> scope(m_tracer.get(), kDestructor);
-  if (!m_worker) return;
-  // The worker only ends on the stop event; without it, waiting would never return.
-  if (!::SetEvent(m_stopEvent.get())) {
+  const yzo::TraceScope<yzo::eTraceDebug> scope(m_tracer, kDestructor);
+  if (!m_worker.Started()) return;
+  m_core->stopping = true;
+  // The worker only ends on the stop event; without it, waiting would never return: it runs on
+  // idle, delivering nothing, with what it holds.
+  if (!::SetEvent(m_core->stopEvent.get())) {
     YZO_TRACE(m_tracer, yzo::eTraceError)
         << kDestructor << "SetEvent failed: result = " << yzo::trace::hex32(windows_helpers::LastErrorFailureResult());
+    m_worker.Detach();
+    return;
   }
-  ::WaitForSingleObject(m_worker.get(), INFINITE);
+  m_worker.Join();
 }
 
 yzo::result_t ProfileStatisticsMonitor::Subscribe(Events* subscriber, const yzo::types::basic_string_t<char>& profile,
                                                   std::uint32_t interval) {
-  return yzo::CallWithBoundary<yzo::eTraceDebug>(m_tracer.get(), kSubscribe, [&] {
+  return yzo::CallWithBoundary<yzo::eTraceDebug>(m_tracer, kSubscribe, [&] {
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kSubscribe << "subs = " << static_cast<const void*>(subscriber)
                                          << "; profile= " << profile << "; interval = " << interval << "(sec)";
     CheckSubscriber(subscriber);
     CheckNotInTick(m_subscribers);
     bool supported = false;
-    YZO_CHECK_RESULT(m_settingsCompatibilityFacade->IsSupportedTaskStatistics(profile, supported));
+    YZO_CHECK_RESULT(m_settingsCompatibilityFacade.IsSupportedTaskStatistics(profile, supported));
     if (!supported) Throw(__LINE__, yzo::eNotSupported, "not supported statistic for profile = " + Key(profile));
     // Multiplied in 64 bits: seconds from 430 on overflow 32.
     if (!m_subscribers.Add(subscriber, profile, std::uint64_t(interval) * kSecond))
@@ -207,7 +214,7 @@ yzo::result_t ProfileStatisticsMonitor::Subscribe(Events* subscriber, const yzo:
 yzo::result_t ProfileStatisticsMonitor::Unsubscribe(Events* subscriber) {
   // Released after the registry's lock is left: a subscriber's last release may call back.
   std::vector<yzo::intrusive_ptr<Events>> released;
-  return yzo::CallWithBoundary(m_tracer.get(), kUnsubscribe, [&] {
+  return yzo::CallWithBoundary(m_tracer, kUnsubscribe, [&] {
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kUnsubscribe << "subs = " << static_cast<const void*>(subscriber);
     CheckSubscriber(subscriber);
     CheckNotInTick(m_subscribers);
@@ -216,7 +223,7 @@ yzo::result_t ProfileStatisticsMonitor::Unsubscribe(Events* subscriber) {
 }
 
 yzo::result_t ProfileStatisticsMonitor::Refresh(Events* subscriber) {
-  return yzo::CallWithBoundary<yzo::eTraceDebug>(m_tracer.get(), kRefresh, [&]() -> yzo::result_t {
+  return yzo::CallWithBoundary<yzo::eTraceDebug>(m_tracer, kRefresh, [&]() -> yzo::result_t {
     CheckSubscriber(subscriber);
     // The subscriber is held for the call: it may unsubscribe on another thread meanwhile.
     const yzo::intrusive_ptr<Events> held(subscriber);
@@ -226,7 +233,7 @@ yzo::result_t ProfileStatisticsMonitor::Refresh(Events* subscriber) {
                                          << "send statistics for subs = " << static_cast<const void*>(subscriber)
                                          << "; profile = " << profile;
     yzo::anyptr statistics;
-    YZO_CHECK_RESULT(m_settingsCompatibilityFacade->GetTaskStatistics(profile, statistics));
+    YZO_CHECK_RESULT(m_settingsCompatibilityFacade.GetTaskStatistics(profile, statistics));
     YZO_CHECK_RESULT(subscriber->OnStatistics(profile, statistics));
     return yzo::eOk;
   });
@@ -235,21 +242,20 @@ yzo::result_t ProfileStatisticsMonitor::Refresh(Events* subscriber) {
 void ProfileStatisticsMonitor::StartMonitoring() {
   const std::lock_guard<std::mutex> lock(m_startLock);
   if (m_started) return;
-  std::uint32_t threadId = 0;
-  const auto worker = yzo::MakeSimpleObject<Worker>(*this);
-  YZO_CHECK_RESULT(yzo::StartModuleThread(worker.get(), m_worker, &threadId));
+  const auto worker = yzo::MakeSimpleObject<Worker>(m_core);
+  YZO_CHECK_RESULT(m_worker.Start(worker.get()));
   m_started = true;
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kStartMonitoring << "started in tid = "
-                                       << "0x" << yzo::trace::hex(threadId);
+                                       << "0x" << yzo::trace::hex(m_worker.Id());
 }
 
-yzo::result_t ProfileStatisticsMonitor::Monitor() noexcept {
-  return yzo::CallWithBoundary(m_tracer.get(), kMonitor, [&]() -> yzo::result_t {
-    const HANDLE handles[] = {m_stopEvent.get(), m_subscribers.SubscribersPresentEvent()};
+yzo::result_t ProfileStatisticsMonitor::Core::Monitor() noexcept {
+  return yzo::CallWithBoundary(tracer.get(), kMonitor, [&]() -> yzo::result_t {
+    const HANDLE handles[] = {stopEvent.get(), subscribers.SubscribersPresentEvent()};
     for (;;) {
       if (windows_helpers::WaitForAny(handles) == 0) return yzo::eOk;
-      m_subscribers.Notify(*m_settingsCompatibilityFacade, kSecond);
-      const DWORD wait = ::WaitForSingleObject(m_stopEvent.get(), kTickPeriodMs);
+      subscribers.Notify(*settingsCompatibilityFacade, kSecond, stopping);
+      const DWORD wait = ::WaitForSingleObject(stopEvent.get(), kTickPeriodMs);
       if (wait == WAIT_ABANDONED) Throw(__LINE__, yzo::eWaitAbandoned, "the stop event was abandoned");
       YZO_CHECK_WIN32(wait != WAIT_FAILED);
     }

@@ -2,8 +2,10 @@
 // product::facade::ProfileStatisticsMonitor: hands the statistics of product profiles to
 // subscribed clients, each at its own interval in whole seconds, and once on request. One worker
 // thread, started by the first subscription, ticks about once a second while anybody subscribes.
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "contracts/profile_statistics.h"
 #include "yzo/object.h"
 #include "yzo/sync.h"
+#include "yzo/thread.h"
 #include "yzo/unique_any.h"
 
 namespace product::facade {
@@ -21,7 +24,9 @@ class ProfileStatisticsMonitor
  public:
   // Takes the product settings service (the statistics source) and the tracer; no thread yet.
   explicit ProfileStatisticsMonitor(yzo::IServiceLocator* locator);
-  // Stops and joins the worker (after the tick in progress, if any).
+  // Stops and joins the worker (after the tick in progress, if any). Released inside a tick's
+  // OnStatistics, on the worker itself, it only stops the tick and detaches: the worker leaves
+  // after that call and lets the registry and the services go.
   ~ProfileStatisticsMonitor();
 
   // A subscriber holds one subscription; a second Subscribe is refused with 0x80010105 and a
@@ -49,8 +54,9 @@ class ProfileStatisticsMonitor
     // The subscriber's profile, or false when it is not registered.
     bool FindProfile(IProfileStatisticsMonitorEvents* subscriber, yzo::types::basic_string_t<char>& profile);
     // One tick of step units: every due subscriber gets its profile's statistics, fetched at
-    // most once per profile; a profile whose fetch fails is skipped for this tick.
-    void Notify(IProductSettingsService& source, std::uint64_t step);
+    // most once per profile; a profile whose fetch fails is skipped for this tick. Once stop is
+    // set, no further subscriber is called.
+    void Notify(IProductSettingsService& source, std::uint64_t step, const std::atomic<bool>& stop);
     // Whether the calling thread runs a tick now (its subscribers may not change the registry).
     bool IsNotifyingThread() const noexcept { return m_notifyingThread == ::GetCurrentThreadId(); }
 
@@ -78,17 +84,27 @@ class ProfileStatisticsMonitor
  private:
   class Worker;
   struct Services;
-  explicit ProfileStatisticsMonitor(Services&& services);
-  void StartMonitoring();
-  yzo::result_t Monitor() noexcept;
+  // What the worker touches, held by the monitor and by the worker.
+  struct Core {
+    explicit Core(Services&& services);
+    yzo::result_t Monitor() noexcept;
 
-  yzo::intrusive_ptr<yzo::ITracer> m_tracer;
-  yzo::intrusive_ptr<IProductSettingsService> m_settingsCompatibilityFacade;
-  SubscriberInfoContianer m_subscribers;
-  yzo::unique_handle m_stopEvent;
+    yzo::intrusive_ptr<yzo::ITracer> tracer;
+    yzo::intrusive_ptr<IProductSettingsService> settingsCompatibilityFacade;
+    SubscriberInfoContianer subscribers;
+    yzo::unique_handle stopEvent;
+    std::atomic<bool> stopping{false};
+  };
+  void StartMonitoring();
+
+  std::shared_ptr<Core> m_core;
+  // Aliases of the core's, for the operations.
+  yzo::ITracer* const m_tracer;
+  IProductSettingsService& m_settingsCompatibilityFacade;
+  SubscriberInfoContianer& m_subscribers;
   std::mutex m_startLock;
   bool m_started = false;
-  yzo::unique_handle m_worker;
+  yzo::ModuleThread m_worker;
 };
 
 }  // namespace product::facade

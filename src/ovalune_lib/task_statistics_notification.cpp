@@ -53,6 +53,16 @@ ThreadPoolParameters NotificationPoolParameters() noexcept {
   return parameters;
 }
 
+yzo::result_t SerialNotifications::PostDrain() noexcept {
+  try {
+    const auto item =
+        yzo::MakeSimpleObject<RunnableObject>([this, owner = yzo::intrusive_ptr<yzo::IObject>(m_owner)] { Drain(); });
+    return m_pool->AddTask(item.get(), 0);
+  } catch (...) {
+    return yzo::eOutOfMemory;
+  }
+}
+
 yzo::result_t SerialNotifications::Post(std::function<void()> operation) {
   std::uint64_t sequence = 0;
   {
@@ -62,23 +72,28 @@ yzo::result_t SerialNotifications::Post(std::function<void()> operation) {
     if (m_draining) return yzo::eOk;
     m_draining = true;
   }
-  yzo::result_t r = yzo::eOutOfMemory;
-  try {
-    const auto item = yzo::MakeSimpleObject<RunnableObject>([this] { Drain(); });
-    r = m_pool->AddTask(item.get(), 0);
-  } catch (...) {
-  }
+  const yzo::result_t r = PostDrain();
   if (yzo::Succeeded(r)) return r;
-  std::function<void()> dropped;
+  // Released after the lock: captures may hold the owner.
+  std::deque<Queued> dropped;
+  bool others = false;
   {
     yzo::CriticalSectionGuard guard(m_lock);
-    m_draining = false;
     const auto it =
         std::find_if(m_queue.begin(), m_queue.end(), [&](const Queued& q) { return q.sequence == sequence; });
     if (it != m_queue.end()) {
-      dropped = std::move(it->operation);
+      dropped.push_back(std::move(*it));
       m_queue.erase(it);
     }
+    // Posts of other threads that found this drain under way were answered 0: they are drained.
+    others = !m_queue.empty();
+    if (!others) m_draining = false;
+  }
+  if (others && yzo::Failed(PostDrain())) {
+    yzo::CriticalSectionGuard guard(m_lock);
+    for (Queued& q : m_queue) dropped.push_back(std::move(q));
+    m_queue.clear();
+    m_draining = false;
   }
   return r;
 }

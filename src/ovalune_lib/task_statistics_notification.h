@@ -69,11 +69,16 @@ class SerialNotifications {
   SerialNotifications(const SerialNotifications&) = delete;
   SerialNotifications& operator=(const SerialNotifications&) = delete;
 
-  // Set once, before the first Post.
-  void SetPool(IThreadPool* pool) noexcept { m_pool = pool; }
+  // Set once, before the first Post. The draining work item holds owner (the object of which
+  // this is a member), so that it outlives the drain.
+  void SetPool(IThreadPool* pool, yzo::IObject* owner) noexcept {
+    m_pool = pool;
+    m_owner = owner;
+  }
   // Queues operation; posts a draining work item when none is under way. The pool's refusal of
-  // that item is the result, and operation is then dropped (the operations queued before it stay
-  // for the next drain).
+  // that item is the result, and operation is then dropped. Operations that other threads queued
+  // meanwhile get a drain of their own, or are dropped with it when the pool refuses that too:
+  // nothing stays queued without a drain.
   yzo::result_t Post(std::function<void()> operation);
   // Drops the queued operations (their captures are released after the lock); an operation that
   // runs goes on, and the drain ends after it.
@@ -85,8 +90,11 @@ class SerialNotifications {
     std::function<void()> operation;
   };
   void Drain();
+  // Posts the draining work item; its result.
+  yzo::result_t PostDrain() noexcept;
 
   IThreadPool* m_pool = nullptr;
+  yzo::IObject* m_owner = nullptr;
   yzo::CriticalSection m_lock;
   std::deque<Queued> m_queue;
   std::uint64_t m_nextSequence = 0;

@@ -4,6 +4,7 @@
 
 #include "yzo/boundary.h"
 #include "yzo/check.h"
+#include "yzo/sync.h"
 #include "yzo/text.h"
 
 namespace product::facade::tray {
@@ -56,6 +57,19 @@ DeviceActivationHistoryProvider::DeviceActivationHistoryProvider(yzo::IServiceLo
   std::sort(m_records.begin(), m_records.end(), [](const DeviceActivationRecord& a, const DeviceActivationRecord& b) {
     return Ticks(a.activationTime) < Ticks(b.activationTime);
   });
+}
+
+std::shared_ptr<DeviceActivationHistoryProvider> DeviceActivationHistoryProvider::Shared(
+    yzo::IServiceLocator* locator) {
+  // Held by the facades alone: the last one's release lets it go, and the next facade loads the
+  // stored history again.
+  static yzo::CriticalSection lock;
+  static std::weak_ptr<DeviceActivationHistoryProvider> shared;
+  const yzo::CriticalSectionGuard guard(lock);
+  if (auto alive = shared.lock()) return alive;
+  auto made = std::make_shared<DeviceActivationHistoryProvider>(locator);
+  shared = made;
+  return made;
 }
 
 bool DeviceActivationHistoryProvider::ReserveContainerUuid(std::string_view uuid) {

@@ -3,6 +3,7 @@
 // activated on this computer, persisted in the host's history storage, so that a container can
 // be activated only once.
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ class DeviceActivationHistoryProvider {
   // Opens the "DeviceControl" storage and loads the history (nothing stored yet: empty), oldest
   // first; every failure throws.
   explicit DeviceActivationHistoryProvider(yzo::IServiceLocator* locator);
+
+  // The process's one history: a container is activated once whichever facade activates it, and
+  // every facade's activations are in the one list that is saved. Made from locator when no
+  // facade holds it; every failure throws.
+  static std::shared_ptr<DeviceActivationHistoryProvider> Shared(yzo::IServiceLocator* locator);
   DeviceActivationHistoryProvider(const DeviceActivationHistoryProvider&) = delete;
   DeviceActivationHistoryProvider& operator=(const DeviceActivationHistoryProvider&) = delete;
 

@@ -98,7 +98,7 @@ DeviceControlFacadeImpl::DeviceControlFacadeImpl(yzo::IServiceLocator* locator)
       m_tracer(yzo::GetInterface<yzo::ITracer>(locator)),
       m_deviceControl(yzo::GetInterface<::device_control::IDeviceControl>(locator)),
       m_systemInfo(yzo::GetInterface<ogdmain::ISystemInfo>(locator)) {
-  m_activationHistory.emplace(locator);
+  m_activationHistory = tray::DeviceActivationHistoryProvider::Shared(locator);
 }
 
 DeviceControlFacadeImpl::~DeviceControlFacadeImpl() {

@@ -4,7 +4,7 @@
 // for the administrator, the activation of the answer), and the emergency rules in force.
 #include <atomic>
 #include <cstdint>
-#include <optional>
+#include <memory>
 
 #include "contracts/device_control.h"
 #include "emergency_container/interfaces.h"
@@ -54,7 +54,7 @@ class DeviceControlFacadeImpl : public yzo::object::Ifaces<IDeviceControlFacade>
   // Set once by the first call that needs it; holds one reference.
   std::atomic<::device_control::IDeviceHistory*> m_history{nullptr};
   // Destroyed first, before the device history is released.
-  std::optional<tray::DeviceActivationHistoryProvider> m_activationHistory;
+  std::shared_ptr<tray::DeviceActivationHistoryProvider> m_activationHistory;
 };
 
 }  // namespace product::facade::device_control

@@ -11,6 +11,7 @@
 #include "product_tray_facade_lib/session_scope_name.h"
 #include "yzo/boundary.h"
 #include "yzo/check.h"
+#include "yzo/sync.h"
 #include "yzo/trace.h"
 
 namespace product::facade::tray {
@@ -59,13 +60,23 @@ class TasksMonitor::EventSource final
                                               VarnelObject, VarnelObject, VarnelObject, void* buffer,
                                               varnel::msg_size_t size) {
     if (!receiver) return 0;
-    void* context = varnel::CommonOps(receiver).PropGetPtr(varnel::Common(receiver), varnel::kPropClientContext);
-    if (!context) return varnel::kNoContext;
-    // The monitor clears the context and closes the receiver before it lets go of this object,
-    // and closing waits for deliveries under way: the context read above is alive, and this
-    // reference keeps it so even when the monitor goes during the delivery.
-    const yzo::intrusive_ptr<EventSource> source(static_cast<EventSource*>(context));
+    yzo::intrusive_ptr<EventSource> source;
+    {
+      // Read and referenced in one hold of the lock under which the monitor clears the context
+      // before it lets go of this object: the delivery holds what it touches, whether or not
+      // closing the receiver waits for it.
+      const yzo::CriticalSectionGuard guard(ContextLock());
+      source = static_cast<EventSource*>(
+          varnel::CommonOps(receiver).PropGetPtr(varnel::Common(receiver), varnel::kPropClientContext));
+    }
+    if (!source) return varnel::kNoContext;
     return source->ReceiveMessage(msgClass, msgId, buffer, size);
+  }
+
+  // Orders the receivers' context reads before the clearing of their contexts.
+  static yzo::CriticalSection& ContextLock() {
+    static yzo::CriticalSection lock;
+    return lock;
   }
 
  private:
@@ -138,12 +149,12 @@ TasksMonitor::~TasksMonitor() {
     varnel::CommonPart* receiver = varnel::Common(m_receiver.get());
     const varnel::CommonTable& ops = *receiver->table;
     static_cast<void>(yzo::CallWithBoundary(m_tracer.get(), kDestructor, [&] {
+      const yzo::CriticalSectionGuard guard(EventSource::ContextLock());
       CheckLegacy(kLineClearContext, ops.PropSetPtr(receiver, varnel::kPropClientContext, nullptr));
     }));
     // A class never registered has nothing to undo: those answers are not looked at.
     ops.UnregisterMsgHandler(receiver, kProfileMessages, m_taskManager);
     if (g_root) ops.UnregisterMsgHandler(receiver, kRootMessages, g_root);
-    // Closing waits for deliveries under way on other threads.
     m_receiver.reset();
   }
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDestructor << " leave ";

@@ -19,8 +19,8 @@ class TasksMonitor : public yzo::object::Ifaces<ITasksMonitor, ITasksProgressWin
   // Takes the task manager and creates and registers the receiver; any failure fails the
   // construction and closes what was made.
   explicit TasksMonitor(yzo::IServiceLocator* locator);
-  // Unbinds, unregisters and closes the receiver; a delivery under way keeps the event source
-  // alive until it returns.
+  // Unbinds, unregisters and closes the receiver; a delivery under way holds the event source
+  // until it returns.
   ~TasksMonitor();
 
   yzo::result_t GetGlobalTasksState() override;

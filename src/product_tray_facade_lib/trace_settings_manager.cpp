@@ -8,6 +8,8 @@
 #include "tovzel_common/registry_monitor/registry_monitor_impl.h"
 #include "yzo/boundary.h"
 #include "yzo/check.h"
+#include "yzo/event_dispatcher.h"
+#include "yzo/sync.h"
 #include "yzo/text.h"
 #include "yzo/trace.h"
 #include "yzo/unique_any.h"
@@ -188,19 +190,41 @@ yzo::intrusive_ptr<registry_monitor::IRegistryMonitor> MakeMonitor(yzo::IService
 
 }  // namespace
 
-TraceSettingsManager::TraceSettingsManager(yzo::IServiceLocator* locator) : m_services(locator) {
-  YZO_TRACE(m_services.GetTracer(), yzo::eTraceInfo) << kConstructor << " called ";
+class TraceSettingsManager::Core final
+    : public yzo::SimpleObjectBase<yzo::EventDispatcher2<ITraceSettingsEventsSubscription, ITraceSettingsEvents>> {
+ public:
+  explicit Core(yzo::IServiceLocator* locator) : m_services(locator) {}
+
+  yzo::ITracer* Tracer() const noexcept { return m_services.GetTracer(); }
+  yzo::result_t Set(const TraceSettings& settings);
+  yzo::result_t Get(TraceSettings* settings);
+  // On the registry monitor's thread after any change under the watched key.
+  void OnTraceSettingsChanged();
+
+ private:
+  yzo::ComponentServices m_services;
+  // Makes Get, Set and the Get of a change exclusive of each other.
+  yzo::CriticalSection m_registryLock;
+  // Guards the record delivered last.
+  yzo::CriticalSection m_cacheLock;
+  TraceSettings m_delivered{};
+};
+
+TraceSettingsManager::TraceSettingsManager(yzo::IServiceLocator* locator)
+    : m_core(yzo::MakeSimpleObject<Core>(locator)) {
+  YZO_TRACE(m_core->Tracer(), yzo::eTraceInfo) << kConstructor << " called ";
   m_monitor = MakeMonitor(locator);
   registry_monitor::ObserverSettings observer;
   observer.path = yzo::text::NarrowTextRef(kWatchedPath);
-  observer.callback = [this] { OnTraceSettingsChanged(); };
+  // The callback may run on after this object is gone (a last release inside OnChanged).
+  observer.callback = [core = m_core] { core->OnTraceSettingsChanged(); };
   observer.flags = registry_monitor::kWatchValueChanges | registry_monitor::kWatchSubtree;
   observer.openExisting = true;
   YZO_CHECK_RESULT_AT(kSource, kLineAddObserver, m_monitor->AddObserver(observer, &m_observerId));
 }
 
 TraceSettingsManager::~TraceSettingsManager() {
-  yzo::ITracer* tracer = m_services.GetTracer();
+  yzo::ITracer* tracer = m_core->Tracer();
   YZO_TRACE(tracer, yzo::eTraceInfo) << kDestructor << " called ";
   if (m_observerId == 0) return;
   YZO_TRACE(tracer, yzo::eTraceInfo) << kDestructor << " delete observer and wait...";
@@ -210,7 +234,19 @@ TraceSettingsManager::~TraceSettingsManager() {
   m_observerId = 0;
 }
 
-yzo::result_t TraceSettingsManager::Get(TraceSettings* settings) {
+yzo::result_t TraceSettingsManager::Set(const TraceSettings& settings) { return m_core->Set(settings); }
+
+yzo::result_t TraceSettingsManager::Get(TraceSettings* settings) { return m_core->Get(settings); }
+
+yzo::result_t TraceSettingsManager::Subscribe(ITraceSettingsEvents* subscriber) {
+  return m_core->Subscribe(subscriber);
+}
+
+yzo::result_t TraceSettingsManager::Unsubscribe(ITraceSettingsEvents* subscriber) {
+  return m_core->Unsubscribe(subscriber);
+}
+
+yzo::result_t TraceSettingsManager::Core::Get(TraceSettings* settings) {
   yzo::ITracer* tracer = m_services.GetTracer();
   return yzo::CallWithBoundary(tracer, kGet, [&]() -> yzo::result_t {
     YZO_TRACE(tracer, yzo::eTraceInfo) << kGet << " called ";
@@ -239,7 +275,7 @@ yzo::result_t TraceSettingsManager::Get(TraceSettings* settings) {
   });
 }
 
-yzo::result_t TraceSettingsManager::Set(const TraceSettings& settings) {
+yzo::result_t TraceSettingsManager::Core::Set(const TraceSettings& settings) {
   yzo::ITracer* tracer = m_services.GetTracer();
   return yzo::CallWithBoundary(tracer, kSet, [&] {
     YZO_TRACE(tracer, yzo::eTraceInfo) << kSet << " called ";
@@ -264,7 +300,7 @@ yzo::result_t TraceSettingsManager::Set(const TraceSettings& settings) {
   });
 }
 
-void TraceSettingsManager::OnTraceSettingsChanged() {
+void TraceSettingsManager::Core::OnTraceSettingsChanged() {
   yzo::ITracer* tracer = m_services.GetTracer();
   yzo::CallWithBoundary(tracer, kOnChanged, [&] {
     YZO_TRACE(tracer, yzo::eTraceInfo) << kOnChanged << " called ";

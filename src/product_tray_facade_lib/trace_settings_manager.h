@@ -7,19 +7,17 @@
 
 #include "contracts/trace_settings.h"
 #include "tovzel_common/registry_monitor/registry_monitor.h"
-#include "yzo/event_dispatcher.h"
 #include "yzo/object.h"
-#include "yzo/sync.h"
 
 namespace product::facade::tray {
 
-class TraceSettingsManager
-    : public yzo::object::Combine<yzo::object::Ifaces<ITraceSettings>,
-                                  yzo::EventDispatcher2<ITraceSettingsEventsSubscription, ITraceSettingsEvents>> {
+class TraceSettingsManager : public yzo::object::Ifaces<ITraceSettings, ITraceSettingsEventsSubscription> {
  public:
   // Makes a registry monitor and watches the trace key, which must exist.
   explicit TraceSettingsManager(yzo::IServiceLocator* locator);
-  // Stops watching and waits for the monitor's thread to let the observer go.
+  // Stops watching and waits for the monitor's thread to let the observer go. Released inside
+  // OnChanged, on the monitor's thread, it stops watching without waiting for itself: the
+  // observer's callback holds the subscriber list and the locks until it has returned.
   ~TraceSettingsManager();
 
   // The File and Rotated channels' enables from the state, every channel's level from the level,
@@ -28,17 +26,15 @@ class TraceSettingsManager
   yzo::result_t Set(const TraceSettings& settings) override;
   // Missing values read as their defaults; a null settings answers 0x80000046.
   yzo::result_t Get(TraceSettings* settings) override;
+  yzo::result_t Subscribe(ITraceSettingsEvents* subscriber) override;
+  yzo::result_t Unsubscribe(ITraceSettingsEvents* subscriber) override;
 
  private:
-  // On the registry monitor's thread after any change under the watched key.
-  void OnTraceSettingsChanged();
+  class Core;
 
-  yzo::ComponentServices m_services;
-  // Makes Get, Set and the Get of a change exclusive of each other.
-  yzo::CriticalSection m_registryLock;
-  // Guards the record delivered last.
-  yzo::CriticalSection m_cacheLock;
-  TraceSettings m_delivered{};
+  // The services, the locks, the record delivered last and the subscribers: what the monitor's
+  // callback touches.
+  yzo::intrusive_ptr<Core> m_core;
   yzo::intrusive_ptr<registry_monitor::IRegistryMonitor> m_monitor;
   std::uint32_t m_observerId = 0;
 };

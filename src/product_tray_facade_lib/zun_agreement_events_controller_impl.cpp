@@ -10,6 +10,7 @@
 #include "yzo/boundary.h"
 #include "yzo/check.h"
 #include "yzo/exception.h"
+#include "yzo/sync.h"
 #include "yzo/trace.h"
 
 namespace product::facade::tray {
@@ -99,14 +100,30 @@ class ZunAgreementEventsController::TrayStateEventImpl final
   TrayStateEventImpl(yzo::intrusive_ptr<yzo::ITracer> tracer, ZunAgreementEventsController* controller) noexcept
       : yzo::SimpleObjectBase<yzo::TracerProvider, ITrayStateEvent>(std::move(tracer)), m_controller(controller) {}
 
+  // 0x80000063 once the controller has let this sink go.
   yzo::result_t OnConnected() override {
-    return yzo::CallWithBoundary<yzo::eTraceInfo>(GetTracer(), kOnConnected,
-                                                  [&] { m_controller->CheckZunAgreementAtStartup(); });
+    return yzo::CallWithBoundary<yzo::eTraceInfo>(GetTracer(), kOnConnected, [&] {
+      const yzo::CriticalSectionGuard guard(m_link);
+      if (!m_controller) {
+        YZO_TRACE(GetTracer(), yzo::eTraceWarning) << kOnConnected << "the controller is gone";
+        return yzo::eNotReady;
+      }
+      m_controller->CheckZunAgreementAtStartup();
+      return yzo::eOk;
+    });
+  }
+
+  // Called by the controller's destructor whatever the unsubscription answered: a tray state that
+  // kept the sink reaches no destroyed controller. Waits for a call that runs on another thread.
+  void Detach() noexcept {
+    const yzo::CriticalSectionGuard guard(m_link);
+    m_controller = nullptr;
   }
 
  private:
-  // No reference: the controller unsubscribes this sink, waiting for a running call, before it goes.
-  ZunAgreementEventsController* const m_controller;
+  // No reference: the controller detaches this sink before it goes.
+  yzo::CriticalSection m_link;
+  ZunAgreementEventsController* m_controller;
 };
 
 ZunAgreementEventsController::ZunAgreementEventsController(yzo::IServiceLocator* locator)
@@ -128,6 +145,7 @@ ZunAgreementEventsController::~ZunAgreementEventsController() {
   if (yzo::Failed(r))
     yzo::TraceFailedCheck(m_services.GetTracer(),
                           {kSource, 121, "m_trayState->Unsubscribe(m_traySink)", "YZO_SUCCEEDED(_result)"}, r);
+  m_traySink->Detach();
   m_trayState = nullptr;
   m_traySink = nullptr;
   // No caller is left now: the table is read without the lock.

@@ -119,7 +119,7 @@ class ZunAgreementEventsController
   narrow_text_t m_startupRequestId;
   narrow_text_t m_patchRequestId;
   yzo::intrusive_ptr<ITrayStateEventSubscription> m_trayState;
-  yzo::intrusive_ptr<ITrayStateEvent> m_traySink;
+  yzo::intrusive_ptr<TrayStateEventImpl> m_traySink;
 };
 
 namespace request {

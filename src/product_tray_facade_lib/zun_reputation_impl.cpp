@@ -133,8 +133,13 @@ yzo::result_t ZunReputationDispatcher::OnZunReputationWindowClose(const narrow_t
     const yzo::TraceScope<yzo::eTraceInfo> scope(m_services.GetTracer(),
                                                  (std::string(kClose) + "requestId: " + requestId.c_str()).c_str());
     {
+      // Found and taken out in one hold: of two closes of one window, one takes it and the other
+      // finds nothing.
       yzo::CriticalSectionGuard guard(m_requestsLock);
-      if (const auto it = m_requests.find(requestId); it != m_requests.end()) request = it->second;
+      if (const auto it = m_requests.find(requestId); it != m_requests.end()) {
+        request = std::move(it->second);
+        m_requests.erase(it);
+      }
     }
     if (!request) {
       YZO_TRACE(m_services.GetTracer(), yzo::eTraceError)
@@ -142,16 +147,13 @@ yzo::result_t ZunReputationDispatcher::OnZunReputationWindowClose(const narrow_t
           << "not found requestId: " << requestId;
       return yzo::eNotFound;
     }
-    // Closed first: a close from inside the window's own event on this thread fails and leaves
-    // the request stored.
-    request->OnWindowClosed();
-    yzo::intrusive_ptr<Request> stored;
-    {
+    try {
+      request->OnWindowClosed();
+    } catch (...) {
+      // A close from inside the window's own event on this thread fails: the request stays.
       yzo::CriticalSectionGuard guard(m_requestsLock);
-      if (const auto it = m_requests.find(requestId); it != m_requests.end()) {
-        stored = std::move(it->second);
-        m_requests.erase(it);
-      }
+      m_requests.emplace(requestId, std::move(request));
+      throw;
     }
     return yzo::eOk;
   });

@@ -86,19 +86,26 @@ void ReadWriteLock::AcquireExclusive() {
 // The units of a semaphore belong to no thread in particular: whoever waits takes the next one.
 // So while others of the same kind wait, the failed waiter just leaves their number, and one of
 // them takes any unit released for it. When none waits any more, an admission has counted the
-// failed waiter in the state already: it takes its unit back (one is left for it, as each thread
-// admitted with it takes one only) and gives up its share as a release does.
+// failed waiter in the state already: it takes its unit back and gives up its share as a release
+// does. The release puts the unit out after leaving the critical section, so it may not be there
+// yet: the waiter waits for it, outside the section, rather than leave it for a later waiter to
+// find while the lock is held the other way.
 void ReadWriteLock::GiveUpWait(bool exclusive) noexcept {
-  Admission admit{nullptr, 0};
+  const HANDLE semaphore = exclusive ? m_writers.get() : m_readers.get();
   {
     CriticalSectionGuard guard(m_section);
     std::int32_t& waiting = exclusive ? m_waitingWriters : m_waitingReaders;
     if (waiting > 0) {
       --waiting;
-    } else {
-      ::WaitForSingleObject(exclusive ? m_writers.get() : m_readers.get(), 0);
-      admit = exclusive ? LeaveExclusive() : LeaveShared();
+      return;
     }
+  }
+  // Counted in the state, the waiter holds the lock meanwhile, as its admission meant.
+  static_cast<void>(Wait(semaphore));
+  Admission admit{nullptr, 0};
+  {
+    CriticalSectionGuard guard(m_section);
+    admit = exclusive ? LeaveExclusive() : LeaveShared();
   }
   if (admit.semaphore) ::ReleaseSemaphore(admit.semaphore, admit.count, nullptr);
 }

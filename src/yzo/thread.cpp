@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <process.h>
 
+#include "yzo/object.h"
 #include "yzo/windows_error.h"
 
 namespace yzo {
@@ -18,7 +19,9 @@ unsigned __stdcall ModuleThreadRoutine(void* parameter) {
   ::HeapFree(::GetProcessHeap(), 0, parameter);
   static_cast<void>(start.runnable->Run());
   start.runnable->Release();
-  // Gives the module back and ends the thread without returning into the module's code.
+  // The module count goes first: from here on the thread runs no code of the module, and the
+  // loader reference keeps the module mapped until the thread has left it.
+  g_moduleLockCount.fetch_sub(1);
   ::FreeLibraryAndExitThread(start.module, 0);
 }
 
@@ -34,19 +37,46 @@ result_t StartModuleThread(IRunnable* runnable, unique_handle& thread, std::uint
   auto* start = static_cast<ThreadStart*>(::HeapAlloc(::GetProcessHeap(), 0, sizeof(ThreadStart)));
   if (!start) return eOutOfMemory;
   *start = {runnable, module.get()};
-  runnable->AddRef();
+  // Started suspended, so that its id is known before it can ask whether it is itself.
   unsigned id = 0;
-  const std::uintptr_t handle = ::_beginthreadex(nullptr, 0, &ModuleThreadRoutine, start, 0, &id);
+  const std::uintptr_t handle = ::_beginthreadex(nullptr, 0, &ModuleThreadRoutine, start, CREATE_SUSPENDED, &id);
   if (!handle) {
     const result_t r = windows_helpers::LastErrorFailureResult();
+    ::HeapFree(::GetProcessHeap(), 0, start);
+    return r;
+  }
+  runnable->AddRef();
+  g_moduleLockCount.fetch_add(1);
+  // Both are the caller's before the thread runs: it may stop its owner at once.
+  thread.reset(reinterpret_cast<HANDLE>(handle));
+  if (threadId) *threadId = id;
+  if (::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+    // It never ran: what it would have given back is given back here.
+    const result_t r = windows_helpers::LastErrorFailureResult();
+    ::TerminateThread(thread.get(), 0);
+    ::WaitForSingleObject(thread.get(), INFINITE);
+    thread.reset();
+    if (threadId) *threadId = 0;
+    g_moduleLockCount.fetch_sub(1);
     runnable->Release();
     ::HeapFree(::GetProcessHeap(), 0, start);
     return r;
   }
   static_cast<void>(module.release());
-  thread.reset(reinterpret_cast<HANDLE>(handle));
-  if (threadId) *threadId = id;
   return eOk;
 }
+
+result_t ModuleThread::Start(IRunnable* runnable) noexcept {
+  if (m_handle) return eInvalidState;
+  return StartModuleThread(runnable, m_handle, &m_id);
+}
+
+void ModuleThread::Join() noexcept {
+  if (!m_handle) return;
+  if (!IsCurrent()) ::WaitForSingleObject(m_handle.get(), INFINITE);
+  m_handle.reset();
+}
+
+bool ModuleThread::IsCurrent() const noexcept { return m_id != 0 && m_id == ::GetCurrentThreadId(); }
 
 }  // namespace yzo

@@ -179,6 +179,22 @@ TEST_F(DeviceControlFacade, AnAnswerIsActivatedOnceAlsoAcrossInstances) {
   EXPECT_EQ(services().history->Stored("DeviceControl", "DeviceActivationHistoryData").size(), 1u);
 }
 
+// Two facades live at once: an answer activated through one is refused through the other, and
+// the activations made through both are all in the stored history.
+TEST_F(DeviceControlFacade, TwoLiveFacadesShareOneActivationHistory) {
+  const auto second = Create<IDeviceControlFacade>(kFacade);
+  ASSERT_TRUE(second) << std::hex << lastResult;
+  const Bytes sid = CurrentUserSid();
+  const Bytes first = Answer(Request(), [](ContainerData&) {});
+  const Bytes other = Answer(Request(), [](ContainerData&) {});
+  ASSERT_EQ(facade->ActivateEmergencyAccessContainer(&first, &sid, nullptr), 0u);
+  EXPECT_EQ(second->ActivateEmergencyAccessContainer(&first, &sid, nullptr), kContainerAlreadyUsed);
+  ASSERT_EQ(second->ActivateEmergencyAccessContainer(&other, &sid, nullptr), 0u);
+  EXPECT_EQ(facade->ActivateEmergencyAccessContainer(&other, &sid, nullptr), kContainerAlreadyUsed);
+  EXPECT_EQ(services().rules->Activations(), 2u);
+  EXPECT_EQ(services().history->Stored("DeviceControl", "DeviceActivationHistoryData").size(), 2u);
+}
+
 TEST_F(DeviceControlFacade, TwoActivationsAtTheSameMomentPassOnce) {
   const Bytes answer = Answer(Request(), [](ContainerData&) {});
   const Bytes sid = CurrentUserSid();

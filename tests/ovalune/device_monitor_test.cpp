@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/device_monitor.h"
+#include "fixtures/wait_probe.h"
 #include "module_fixture.h"
 
 namespace {
@@ -89,6 +90,35 @@ TEST_F(DeviceMonitorRoad, AFailingDeviceControlFailsTheCreation) {
   host.locator().Absent(product::facade::device_control::IDeviceControlFacade::iid);
   EXPECT_FALSE(Create<IDeviceMonitorBlockingEvents>(kDispatcher));
   EXPECT_EQ(lastResult, 0x8000004cu);
+}
+
+// A listener that drops the dispatcher's last reference from inside its first postponed batch,
+// on the dispatcher's own worker.
+class ReleasingListener final : public refhost::HostObject<IDeviceMonitorPostponedEvents> {
+ public:
+  yzo::result_t OnChanged(const DeviceChangeEvents&) override {
+    dispatcher.Drop();
+    return 0;
+  }
+  LastReference<IDeviceMonitorBlockingEvents> dispatcher;
+};
+
+TEST_F(DeviceMonitorRoad, TheLastReleaseInsideADeliveryLetsTheWorkerLeave) {
+  const auto listener = refhost::Make<ReleasingListener>();
+  listener->dispatcher.held = Create<IDeviceMonitorBlockingEvents>(kDispatcher);
+  ASSERT_TRUE(listener->dispatcher.held) << std::hex << lastResult;
+  // From here on only the dispatcher holds the module's device control facade.
+  host.locator().Unregister(product::facade::device_control::IDeviceControlFacade::iid);
+  facade.reset();
+  ASSERT_EQ(As<IDeviceMonitorPostponedEventsSubscription>(listener->dispatcher.held.get())->Subscribe(listener.get()),
+            0u);
+  history().SetChangeReceiver(listener->dispatcher.held.get());
+  ASSERT_EQ(history().Plug(camera), 0u);
+  // The batch goes out a second after the change: the history reports nothing more by then.
+  history().SetChangeReceiver(nullptr);
+  ASSERT_TRUE(listener->dispatcher.dropped.Wait()) << "the release waits for its own thread";
+  EXPECT_TRUE(ModuleThreadsGone());
+  EXPECT_EQ(listener->RefCount(), 1u);
 }
 
 }  // namespace

@@ -7,8 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/poll.h"
+#include "fixtures/process_threads.h"
+#include "fixtures/wait_probe.h"
 #include "host/host.h"
 #include "host/module.h"
+
+// The only reference to an object of the module, held by a test's client that drops it from
+// inside the object's own notification.
+template <class I>
+struct LastReference {
+  // Drops the reference the first time; later calls do nothing.
+  void Drop() {
+    if (!held) return;
+    held.reset();
+    dropped.Set();
+  }
+  refhost::Ref<I> held;
+  fixtures::Event dropped;
+};
 
 class ModuleClassTest : public ::testing::Test {
  protected:
@@ -77,7 +94,18 @@ class ModuleClassTest : public ::testing::Test {
     return false;
   }
 
+  // After a last release on a thread of the module: the module's threads have all left (each
+  // holds the module count until its last instruction) and none started by the test is running.
+  ::testing::AssertionResult ModuleThreadsGone() const {
+    if (!fixtures::PollUntil([&] { return module.CanUnload() == 0; }))
+      return ::testing::AssertionFailure() << "the module count stays above 0";
+    if (!fixtures::ThreadsSinceEnded(threadsAtStart))
+      return ::testing::AssertionFailure() << "a thread started during the test is still running";
+    return ::testing::AssertionSuccess();
+  }
+
   refhost::Host host;
   refhost::Module module;
+  const std::set<DWORD> threadsAtStart = fixtures::ProcessThreads();
   yzo::result_t lastResult = 0;
 };

@@ -123,6 +123,8 @@ class TaskStatisticsMonitorTest : public ModuleClassTest {
   }
   void Release() override {
     monitor.reset();
+    // A notification under way holds the inner object, which goes with it.
+    EXPECT_TRUE(ModuleThreadsGone());
     EXPECT_EQ(services.events->Subscribers(), 0u) << "the monitor stays subscribed to the task states";
     EXPECT_EQ(services.pools->Count().livePools, 0u);
     EXPECT_EQ(tasks().LiveTaskObjects(), 0u);
@@ -432,21 +434,46 @@ TEST_F(TaskStatisticsMonitorTest, ShutdownWithARunningTaskAndABusyNotificationSt
   tasks().SetState(kScan, 3);
   tasks().SetState(kScan, 4);
   ASSERT_TRUE(held.Wait());
-  const std::uint32_t waits = services.pools->Count().waits;
-  std::thread releaser([&] {
-    // Let go of the held notification once the release waits for the notification pool: the
-    // monitor pool's wait came first, the cancellation in between.
-    EXPECT_TRUE(fixtures::PollUntil([&] { return services.pools->Count().waits >= waits + 2; }));
-    release.Set();
-  });
   const std::size_t before = all->Calls().size();
+  // The release stops the Monitor and drops the queued notification without waiting for the
+  // running one, which holds the inner object until it ends.
   monitor.reset();
-  releaser.join();
+  EXPECT_FALSE(Traced(700, "product::facade::OnDemandTaskStatisticsMonitor::Impl::~Impl end."));
+  release.Set();
+  ASSERT_TRUE(
+      host.tracer().WaitFor("product::facade::OnDemandTaskStatisticsMonitor::Impl::~Impl end.", fixtures::kWatchdogMs));
   EXPECT_EQ(all->Calls().size(), before + 1) << "the running notification ended, the queued one was dropped";
+  EXPECT_TRUE(ModuleThreadsGone());
   EXPECT_GE(services.pools->Count().itemsRun, 1u);
   EXPECT_TRUE(Traced(700, "product::facade::OnDemandTaskStatisticsMonitor::Impl::~Impl end."));
   EXPECT_TRUE(Traced(700, "product::facade::OnDemandTaskStatisticsMonitor::~OnDemandTaskStatisticsMonitor end."));
   all->OnCall(nullptr);
+}
+
+// A client that drops the monitor's last reference from inside a notification, on a thread of
+// the monitor's notification pool.
+class ReleasingClient final : public refhost::HostObject<IOnDemandTaskStatisticsMonitorEvents> {
+ public:
+  yzo::result_t OnStateChanged(const TaskDescriptor&, std::uint32_t state, std::uint32_t) override {
+    if (state == 3) monitor.Drop();
+    return 0;
+  }
+  yzo::result_t OnTaskStatistics(const TaskDescriptor&, const yzo::anyptr&) override { return 0; }
+  LastReference<IOnDemandTaskStatisticsMonitorEventsSubscription> monitor;
+};
+
+TEST_F(TaskStatisticsMonitorTest, TheLastReleaseInsideANotificationLetsThePoolsGo) {
+  const auto client = refhost::Make<ReleasingClient>();
+  ASSERT_TRUE(CreateMonitor()) << std::hex << lastResult;
+  client->monitor.held = monitor;
+  ASSERT_EQ(monitor->Subscribe(client.get()), 0u);
+  tasks().StartTask(kScan);
+  monitor.reset();
+  tasks().SetState(kScan, 3);
+  ASSERT_TRUE(client->monitor.dropped.Wait()) << "the release waits for its own pool";
+  EXPECT_TRUE(ModuleThreadsGone());
+  EXPECT_EQ(services.pools->Count().livePools, 0u);
+  EXPECT_EQ(client->RefCount(), 1u);
 }
 
 TEST_F(TaskStatisticsMonitorTest, CreationFailuresGiveTheirCodesAndLeaveNothing) {

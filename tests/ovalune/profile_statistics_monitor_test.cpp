@@ -11,6 +11,7 @@
 
 #include "contracts/product_settings_service.h"
 #include "contracts/profile_statistics.h"
+#include "fixtures/wait_probe.h"
 #include "host/product/settings_store.h"
 #include "module_fixture.h"
 
@@ -133,6 +134,26 @@ TEST_F(ProfileStatisticsRoad, AFailingFetchSkipsItsProfileForTheTickAndTheWorker
                      "statistics fetch failed: profile = Scan_My_Computer; result = 0x80000045"));
   statistics().fetchFailures().Stop();
   ASSERT_TRUE(scan->WaitForCalls(scanCalls + 1)) << "the profile's statistics come back with its source";
+}
+
+// A client that drops the monitor's last reference from inside its first statistics, on the
+// monitor's own worker.
+class ReleasingClient final : public refhost::HostObject<IProfileStatisticsMonitorEvents> {
+ public:
+  yzo::result_t OnStatistics(const yzo::types::basic_string_t<char>&, const yzo::anyptr&) override {
+    monitor.Drop();
+    return 0;
+  }
+  LastReference<IProfileStatisticsMonitorEventsSubscription> monitor;
+};
+
+TEST_F(ProfileStatisticsRoad, TheLastReleaseInsideATickLetsTheWorkerLeave) {
+  const auto client = refhost::Make<ReleasingClient>();
+  client->monitor.held = std::move(monitor);
+  ASSERT_EQ(client->monitor.held->Subscribe(client.get(), yzo::types::basic_string_t<char>("Scan_My_Computer"), 1), 0u);
+  ASSERT_TRUE(client->monitor.dropped.Wait()) << "the release waits for its own thread";
+  EXPECT_TRUE(ModuleThreadsGone());
+  EXPECT_EQ(client->RefCount(), 1u);
 }
 
 TEST_F(ProfileStatisticsRoad, SubscriptionsAreCheckedAndRefreshSendsAtOnce) {

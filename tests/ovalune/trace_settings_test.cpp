@@ -9,6 +9,7 @@
 #include "contracts/trace_settings.h"
 #include "fixtures/poll.h"
 #include "fixtures/trace_registry.h"
+#include "fixtures/wait_probe.h"
 #include "module_fixture.h"
 
 namespace {
@@ -85,6 +86,32 @@ TEST_F(TraceSettingsRoad, WrittenSettingsAreInTheRegistryAndRegistryChangesReach
   // after another, so the first end after the delivery is its own).
   ASSERT_TRUE(host.tracer().WaitForEnding(delivered, "has been successfully processed", fixtures::kWatchdogMs));
   EXPECT_EQ(As<ITraceSettingsEventsSubscription>(settings.get())->Unsubscribe(listener.get()), 0u);
+}
+
+// A subscriber that drops the manager's last reference from inside its first OnChanged, on the
+// registry monitor's thread.
+class ReleasingListener final : public refhost::HostObject<ITraceSettingsEvents> {
+ public:
+  yzo::result_t OnChanged(const TraceSettings&) override {
+    settings.Drop();
+    return 0;
+  }
+  LastReference<ITraceSettings> settings;
+};
+
+TEST_F(TraceSettingsRoad, TheLastReleaseInsideOnChangedLetsTheMonitorThreadLeave) {
+  const std::size_t from = host.tracer().Lines().size();
+  const auto listener = refhost::Make<ReleasingListener>();
+  listener->settings.held = Create<ITraceSettings>(kTraceSettings);
+  ASSERT_TRUE(listener->settings.held) << std::hex << lastResult;
+  ASSERT_TRUE(host.tracer().WaitForEnding(from, "amount of handles: 3", fixtures::kWatchdogMs));
+  ASSERT_EQ(As<ITraceSettingsEventsSubscription>(listener->settings.held.get())->Subscribe(listener.get()), 0u);
+  ASSERT_TRUE(registry.Write(L"TraceRotatedFileSizeMb", 75));
+  ASSERT_TRUE(listener->settings.dropped.Wait());
+  EXPECT_TRUE(ModuleThreadsGone());
+  EXPECT_FALSE(Traced(300, "product::facade::tray::TraceSettingsManager::~TraceSettingsManager: "))
+      << "deleting the observer from its own callback was refused";
+  EXPECT_EQ(listener->RefCount(), 1u);
 }
 
 TEST_F(TraceSettingsRoad, WithoutTheTraceKeyNoManagerIsMade) {

@@ -255,4 +255,47 @@ TEST_F(ConsentRoad, TheAgreementIsViewedInOneSession) {
   EXPECT_TRUE(tray3->Views().empty());
 }
 
+// A tray state that refuses every unsubscription and keeps its subscriber.
+class RefusingTrayState final : public refhost::HostObject<ITrayStateEventSubscription> {
+ public:
+  RefusingTrayState() { unsubscribe.FailAll(0x80000045); }
+  yzo::result_t Subscribe(ITrayStateEvent* s) override {
+    subscriber = s;
+    return 0;
+  }
+  yzo::result_t Unsubscribe(ITrayStateEvent*) override {
+    if (const yzo::result_t code = unsubscribe.Check()) return code;
+    subscriber = nullptr;
+    return 0;
+  }
+  refhost::FailurePoint unsubscribe;
+  refhost::Ref<ITrayStateEvent> subscriber;
+};
+
+class ConsentTeardown : public ModuleClassTest {
+ protected:
+  void Release() override {
+    trayState->subscriber = nullptr;
+    host.locator().Unregister(ITrayStateEventSubscription::iid);
+  }
+  refhost::Ref<RefusingTrayState> trayState = refhost::Make<RefusingTrayState>();
+};
+
+// The controller goes although the tray state refused to let its sink go: the sink's next
+// connection gets a code instead of reaching the destroyed controller.
+TEST_F(ConsentTeardown, ASinkThatTheTrayStateKeptReachesNoDestroyedController) {
+  const auto agreements = refhost::Make<refhost::ZunAgreementService>();
+  host.locator().Register(IZunAgreementChecker::iid, static_cast<IZunAgreementChecker*>(agreements.get()));
+  host.locator().Register(ITrayStateEventSubscription::iid, trayState.get());
+  auto controller = Create<IZunAgreementRequest>(kController);
+  ASSERT_TRUE(controller) << std::hex << lastResult;
+  ASSERT_TRUE(trayState->subscriber);
+  controller = nullptr;
+  EXPECT_TRUE(Traced(300, "m_trayState->Unsubscribe(m_traySink)"));
+  ASSERT_TRUE(trayState->subscriber) << "the refusing tray state let the sink go";
+  EXPECT_EQ(trayState->subscriber->OnConnected(), 0x80000063u);
+  EXPECT_EQ(agreements->failures()[refhost::ZunAgreementService::Operation::kCheck].Calls(), 0u);
+  host.locator().Unregister(IZunAgreementChecker::iid);
+}
+
 }  // namespace

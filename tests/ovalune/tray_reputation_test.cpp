@@ -2,13 +2,15 @@
 // and the answer that the reputation service gives on a thread of its own reaches it.
 #include <gtest/gtest.h>
 
-#include <thread>
-
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "contracts/zun_reputation.h"
+#include "fixtures/wait_probe.h"
 #include "host/product/zun_reputation_services.h"
 #include "host/windows/rpc_simulation.h"
 #include "module_fixture.h"
@@ -49,19 +51,25 @@ class Tray final : public refhost::HostObject<IZunReputationEvents> {
 
 class ReputationRoad : public ModuleClassTest {
  protected:
-  void Release() override { refhost::rpc::ClearSessions(); }
+  void SetUp() override {
+    host.locator().Register(IModuleInformationProvider::iid, modules.get());
+    host.locator().Register(IZunNetworkInfoProvider::iid, network.get());
+    host.locator().Register(app_ctrl::facade::product::ui::IModuleZunInfoProvider::iid, service.get());
+    modules->AddFile(kFile, 77);
+  }
+  void Release() override {
+    host.locator().Unregister(app_ctrl::facade::product::ui::IModuleZunInfoProvider::iid);
+    refhost::rpc::ClearSessions();
+  }
+
+  const refhost::Ref<refhost::ModuleInformationProvider> modules = refhost::Make<refhost::ModuleInformationProvider>();
+  const refhost::Ref<refhost::ZunNetworkInfoProvider> network = refhost::Make<refhost::ZunNetworkInfoProvider>();
+  const refhost::Ref<refhost::ModuleZunInfoProvider> service = refhost::Make<refhost::ModuleZunInfoProvider>();
 };
 
 TEST_F(ReputationRoad, TheWindowOpensInTheCallersSessionAndGetsTheAnswer) {
   refhost::rpc::SetSession(kPid2, 2);
   refhost::rpc::SetSession(kPid3, 3);
-  const auto modules = refhost::Make<refhost::ModuleInformationProvider>();
-  const auto network = refhost::Make<refhost::ZunNetworkInfoProvider>();
-  const auto service = refhost::Make<refhost::ModuleZunInfoProvider>();
-  host.locator().Register(IModuleInformationProvider::iid, modules.get());
-  host.locator().Register(IZunNetworkInfoProvider::iid, network.get());
-  host.locator().Register(app_ctrl::facade::product::ui::IModuleZunInfoProvider::iid, service.get());
-  modules->AddFile(kFile, 77);
   ModuleZunInfo answer;
   answer.field1 = 6;
   service->SetAnswer(answer, 0);
@@ -101,7 +109,41 @@ TEST_F(ReputationRoad, TheWindowOpensInTheCallersSessionAndGetsTheAnswer) {
     const SimulatedCall call(kPid3);
     EXPECT_EQ(subscription->Unsubscribe(other.get()), 0u);
   }
-  host.locator().Unregister(app_ctrl::facade::product::ui::IModuleZunInfoProvider::iid);
+}
+
+// Two closes of one window that race each other: one closes it, the other finds nothing (a
+// second window stays open, so the table is never empty), run after run.
+TEST_F(ReputationRoad, OfTwoRacingClosesOfOneWindowExactlyOneSucceeds) {
+  service->SetAnswer(ModuleZunInfo{}, 0);
+  const auto tray = refhost::Make<Tray>();
+  {
+    const auto reputation = Create<IZunReputation>(kZunReputation);
+    ASSERT_TRUE(reputation) << std::hex << lastResult;
+    const auto subscription = As<IZunReputationEventsSubscription>(reputation.get());
+    const auto windows = As<IZunReputationUiInteraction>(reputation.get());
+    ASSERT_EQ(subscription->Subscribe(tray.get()), 0u);
+    ASSERT_EQ(reputation->ShowZunReputationForPath(wide_text_t(kFile)), 0u);  // stays open
+    constexpr int kRuns = 100;
+    for (int run = 0; run < kRuns; ++run) {
+      ASSERT_EQ(reputation->ShowZunReputationForPath(wide_text_t(kFile)), 0u);
+      std::string id;
+      for (const std::string& seen : tray->Seen())
+        if (seen.rfind("show ", 0) == 0) id = seen.substr(5);
+      fixtures::StartGate gate(2);
+      yzo::result_t results[2] = {1, 1};
+      auto close = [&](int i) {
+        gate.ArriveAndWait();
+        results[i] = windows->OnZunReputationWindowClose(narrow_text_t(id.c_str()));
+      };
+      std::thread first(close, 0), second(close, 1);
+      first.join();
+      second.join();
+      std::sort(std::begin(results), std::end(results));
+      ASSERT_EQ(results[0], 0u) << "run " << run;
+      ASSERT_EQ(results[1], 0x8000004cu) << "run " << run;
+    }
+    EXPECT_EQ(subscription->Unsubscribe(tray.get()), 0u);
+  }
 }
 
 }  // namespace

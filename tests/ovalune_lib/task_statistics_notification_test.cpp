@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "fixtures/wait_probe.h"
@@ -74,7 +76,7 @@ class SerialNotificationsTest : public ::testing::Test {
     IThreadPool* made = nullptr;
     ASSERT_EQ(pools->CreateThreadPool(&parameters, nullptr, &made), 0u);
     pool = refhost::Ref<IThreadPool>::attach(made);
-    notifications.SetPool(pool.get());
+    notifications.SetPool(pool.get(), nullptr);
   }
   void TearDown() override {
     notifications.Cancel();
@@ -140,6 +142,38 @@ TEST_F(SerialNotificationsTest, ARefusedDrainDropsOnlyItsOwnOperationAndCancelDr
             0u);
   ASSERT_TRUE(after.Wait());
   EXPECT_EQ(ran.load(), 2) << "the refused operation never runs, the next one does";
+}
+
+// A pool that runs a hook inside the next AddTask and then refuses that item.
+class RefusingPool final : public refhost::HostObject<IThreadPool> {
+ public:
+  explicit RefusingPool(IThreadPool* pool) : m_pool(pool) {}
+  void RefuseNext(std::function<void()> hook) { m_hook = std::move(hook); }
+  yzo::result_t AddTask(yzo::IRunnable* task, std::uint32_t reserved) override {
+    if (auto hook = std::exchange(m_hook, nullptr)) {
+      hook();
+      return 0x8000006c;
+    }
+    return m_pool->AddTask(task, reserved);
+  }
+  yzo::result_t WaitForAllTasks() override { return m_pool->WaitForAllTasks(); }
+  yzo::result_t CancelAllTasks() override { return m_pool->CancelAllTasks(); }
+
+ private:
+  IThreadPool* m_pool;
+  std::function<void()> m_hook;
+};
+
+// An operation posted while another post's drain is being refused was answered 0: it runs.
+TEST_F(SerialNotificationsTest, AnOperationPostedDuringARefusedDrainStillRuns) {
+  const auto refusing = refhost::Make<RefusingPool>(pool.get());
+  notifications.SetPool(refusing.get(), nullptr);
+  fixtures::Event ran;
+  yzo::result_t other = 0x80000001;
+  refusing->RefuseNext([&] { other = notifications.Post([&] { ran.Set(); }); });
+  EXPECT_EQ(notifications.Post([] { ADD_FAILURE() << "a refused operation ran"; }), 0x8000006cu);
+  EXPECT_EQ(other, 0u);
+  EXPECT_TRUE(ran.Wait()) << "the operation stays queued with nothing draining it";
 }
 
 }  // namespace

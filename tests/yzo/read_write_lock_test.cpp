@@ -151,6 +151,87 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedWait{"ExclusiveFailedWhenAdmitted", true, WAIT_ABANDONED, 0, true, yzo::eWaitAbandoned}),
     [](const ::testing::TestParamInfo<FailedWait>& info) { return std::string(info.param.name); });
 
+// Holds the watched thread's next ReleaseSemaphore: it signals InWindow() and waits for
+// Proceed() before releasing; the semaphore it released is kept.
+class ReleaseProbe {
+ public:
+  ReleaseProbe() {
+    m_patch = refhost::ImportPatch::Apply(::GetModuleHandleW(nullptr), "kernel32.dll", "ReleaseSemaphore",
+                                          reinterpret_cast<void*>(&Probe));
+    if (m_patch) s_original = reinterpret_cast<decltype(&::ReleaseSemaphore)>(m_patch->original());
+  }
+  ~ReleaseProbe() { s_watched = 0; }
+  bool Applied() const noexcept { return m_patch.has_value(); }
+  void WatchCurrentThread() noexcept { s_watched = ::GetCurrentThreadId(); }
+  Event& InWindow() noexcept { return s_inWindow; }
+  Event& Proceed() noexcept { return s_proceed; }
+  HANDLE Released() const noexcept { return s_released; }
+
+ private:
+  static BOOL WINAPI Probe(HANDLE semaphore, LONG count, LONG* previous) {
+    if (s_watched.exchange(0) == ::GetCurrentThreadId()) {
+      s_released = semaphore;
+      s_inWindow.Set();
+      s_proceed.Wait();
+    }
+    return s_original(semaphore, count, previous);
+  }
+
+  static inline std::atomic<DWORD> s_watched{0};
+  static inline Event s_inWindow, s_proceed;
+  static inline HANDLE s_released = nullptr;
+  static inline decltype(&::ReleaseSemaphore) s_original = nullptr;
+  std::optional<refhost::ImportPatch> m_patch;
+};
+
+// A reader's wait fails after the writer's release has admitted it but before that release has
+// put out the reader's unit. The reader takes that unit back: none is left for a later reader
+// to pass a later writer with.
+TEST_F(ReadWriteLockTest, AWaitThatFailsBeforeItsUnitIsOutLeavesNoStrayUnit) {
+  ReleaseProbe release;
+  ASSERT_TRUE(release.Applied());
+  auto lock = std::make_shared<ReadWriteLock>();
+  std::optional<ReadWriteLock::ExclusiveGuard> writer(std::in_place, *lock);
+  Event admitted;
+  std::atomic<yzo::result_t> thrown{0};
+  std::thread reader;
+  ASSERT_TRUE(m_probe.StartWaiting(reader, [&] {
+    m_probe.FailNextWait(WAIT_FAILED, ERROR_INVALID_HANDLE, admitted.get());
+    try {
+      ReadWriteLock::SharedGuard guard(*lock);
+    } catch (const yzo::ResultCodeException& e) {
+      thrown = e.GetResult();
+    }
+  }));
+  std::thread releaser([&] {
+    release.WatchCurrentThread();
+    writer.reset();
+  });
+  ASSERT_TRUE(release.InWindow().Wait());
+  ::ResetEvent(m_probe.WaitBegan());
+  admitted.Set();  // the reader's wait fails now, its unit not out yet
+  // The reader gives up: it looks for its unit (its next wait) before the release puts it out.
+  ASSERT_TRUE(fixtures::WaitFor(m_probe.WaitBegan()));
+  if (m_probe.LastWaitMs() != INFINITE) {
+    // A look without waiting finds nothing yet; the release comes after it.
+    reader.join();
+    release.Proceed().Set();
+  } else {
+    release.Proceed().Set();
+    reader.join();
+  }
+  releaser.join();
+  EXPECT_EQ(thrown, 0x80010101u);
+  ASSERT_NE(release.Released(), nullptr);
+  EXPECT_EQ(::WaitForSingleObject(release.Released(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "a unit is left that lets a reader in while a writer holds the lock";
+  EXPECT_TRUE(FinishesInTime([lock] {
+    { ReadWriteLock::ExclusiveGuard guard(*lock); }
+    { ReadWriteLock::SharedGuard guard(*lock); }
+  }));
+  EXPECT_FALSE(lock->Close());
+}
+
 TEST_F(ReadWriteLockTest, CloseTellsWhetherTheLockIsHeld) {
   ReadWriteLock held;
   ReadWriteLock::SharedGuard guard(held);

@@ -80,7 +80,7 @@ class MonitorState {
   static void Start(const std::shared_ptr<MonitorState>& state);
 
   yzo::ITracer* Tracer() const noexcept { return m_tracer.get(); }
-  bool OnWorkerThread() const noexcept { return ::GetCurrentThreadId() == m_threadId.load(); }
+  bool OnWorkerThread() const noexcept { return m_thread.IsCurrent(); }
 
   yzo::result_t Shutdown();
   yzo::result_t AddObserver(const ObserverSettings& settings, std::uint32_t* id);
@@ -102,13 +102,12 @@ class MonitorState {
 
   // A failed test counts as set: the worker then stops rather than spins.
   bool IsShutdownSet() const noexcept { return ::WaitForSingleObject(m_shutdownEvent.get(), 0) != WAIT_TIMEOUT; }
-  bool WorkerEnded() const noexcept { return ::WaitForSingleObject(m_thread.get(), 0) != WAIT_TIMEOUT; }
+  bool WorkerEnded() const noexcept { return ::WaitForSingleObject(m_thread.Handle(), 0) != WAIT_TIMEOUT; }
 
-  yzo::ObjectModuleAutoLock m_moduleLock;
   yzo::intrusive_ptr<yzo::ITracer> m_tracer;
   yzo::intrusive_ptr<IWinRegistryWrapper> m_wrapper;
-  yzo::unique_handle m_thread;
-  std::atomic<DWORD> m_threadId{0};
+  // Its last holder may be the worker itself, which then only detaches.
+  yzo::ModuleThread m_thread;
   yzo::unique_handle m_shutdownEvent;
   yzo::unique_handle m_updateEvent;
   yzo::CriticalSection m_lock;
@@ -134,9 +133,7 @@ class MonitorRunnable final : public yzo::SimpleObjectBase<yzo::IRunnable> {
 
 void MonitorState::Start(const std::shared_ptr<MonitorState>& state) {
   const auto runnable = yzo::MakeSimpleObject<MonitorRunnable>(state);
-  std::uint32_t threadId = 0;
-  YZO_CHECK_RESULT_AT(kSource, 49, yzo::StartModuleThread(runnable.get(), state->m_thread, &threadId));
-  state->m_threadId.store(threadId);
+  YZO_CHECK_RESULT_AT(kSource, 49, state->m_thread.Start(runnable.get()));
 }
 
 void MonitorState::MonitoringRoutine() noexcept {
@@ -223,15 +220,12 @@ void MonitorState::SetShutdown() noexcept {
 }
 
 yzo::result_t MonitorState::Shutdown() {
-  if (OnWorkerThread()) {
-    YZO_TRACE(m_tracer, yzo::eTraceError)
-        << kShutdownName << "Called on the monitoring thread, which cannot wait for itself";
-    return yzo::eInvalidState;
-  }
   if (IsShutdownSet()) return yzo::eOk;
   SetShutdown();
-  YZO_CHECK_WIN32_AT(kSource, 243, ::WaitForSingleObject(m_thread.get(), INFINITE) != WAIT_FAILED,
-                     "::WaitForSingleObject(m_thread.get(), INFINITE)");
+  // The worker cannot wait for itself: from a callback it ends once the callback has returned.
+  if (OnWorkerThread()) return yzo::eOk;
+  YZO_CHECK_WIN32_AT(kSource, 243, ::WaitForSingleObject(m_thread.Handle(), INFINITE) != WAIT_FAILED,
+                     "::WaitForSingleObject(m_thread.Handle(), INFINITE)");
   return yzo::eOk;
 }
 
@@ -264,11 +258,6 @@ yzo::result_t MonitorState::AddObserver(const ObserverSettings& settings, std::u
 }
 
 yzo::result_t MonitorState::DeleteObserverAndWait(std::uint32_t id) {
-  if (OnWorkerThread()) {
-    YZO_TRACE(m_tracer, yzo::eTraceError)
-        << kDeleteObserverName << "Called on the monitoring thread, which cannot wait for itself, id: " << Hex{id};
-    return yzo::eInvalidState;
-  }
   std::shared_ptr<RegistryObserver> observer;
   {
     const yzo::CriticalSectionGuard guard(m_lock);
@@ -279,8 +268,15 @@ yzo::result_t MonitorState::DeleteObserverAndWait(std::uint32_t id) {
   YZO_CHECK_AT(kSource, 105, observer);
   observer->MarkDeleted();
   ::SetEvent(m_updateEvent.get());
+  if (OnWorkerThread()) {
+    // A callback cannot wait for its own thread: no callback of the observer starts after this
+    // one, and the worker lets it go on its next pass.
+    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDeleteObserverName << "Observer with id: " << Hex{id}
+                                         << " is deleted by the monitoring thread";
+    return yzo::eOk;
+  }
   // The worker's end also ends the wait: nobody else would ever set the done event.
-  const HANDLE handles[] = {observer->GetDoneEvent(), m_thread.get()};
+  const HANDLE handles[] = {observer->GetDoneEvent(), m_thread.Handle()};
   const DWORD result = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
   YZO_CHECK_WIN32_AT(kSource, 295, result == WAIT_OBJECT_0 || result == WAIT_OBJECT_0 + 1,
                      "::WaitForMultipleObjects(2, handles, FALSE, INFINITE)");
@@ -304,10 +300,7 @@ RegistryMonitor::RegistryMonitor(yzo::intrusive_ptr<yzo::ITracer> tracer,
 }
 
 RegistryMonitor::~RegistryMonitor() {
-  if (m_state->OnWorkerThread())
-    m_state->SetShutdown();
-  else
-    Shutdown();
+  Shutdown();
   YZO_TRACE(m_state->Tracer(), yzo::eTraceInfo) << kDestructorName << "Registry monitor destroyed";
 }
 

@@ -24,19 +24,20 @@ class RegistryMonitor final : public yzo::SimpleObjectBase<IRegistryMonitor> {
   // thread cannot be made (registry_monitor_impl, lines 47 to 49).
   RegistryMonitor(yzo::intrusive_ptr<yzo::ITracer> tracer, yzo::intrusive_ptr<detail::IWinRegistryWrapper> wrapper);
 
-  // 0, also when already shut down; 0x8000006a from the monitor's own thread (a callback), which
-  // cannot wait for itself.
+  // 0, also when already shut down. From the monitor's own thread (a callback) it does not wait:
+  // the worker ends once that callback has returned.
   yzo::result_t Shutdown() override;
   // 0; 0x8000006c beyond kMaxObservers, 0x8000006a once the worker has ended; a failure to build
   // the observer (bad settings, a key that cannot be opened) as its result code.
   yzo::result_t AddObserver(const ObserverSettings& settings, std::uint32_t* id) override;
   // 0 once the worker has let the observer go, or at once when the worker has ended; a failure code
-  // for an unknown id, and 0x8000006a from the monitor's own thread.
+  // for an unknown id. From the monitor's own thread (a callback) it does not wait: the observer
+  // gets no further callback and the worker lets it go on its next pass.
   yzo::result_t DeleteObserverAndWait(std::uint32_t id) override;
 
  private:
   // Shuts the worker down and joins it. Released from inside a callback, it only asks the worker
-  // to stop: the worker ends after that callback and frees the shared state itself.
+  // to stop and detaches: the worker ends after that callback and frees the shared state itself.
   ~RegistryMonitor() override;
 
   std::shared_ptr<detail::MonitorState> m_state;

@@ -391,7 +391,9 @@ TEST_F(RegistryMonitorTest, FailingCallbackIsTracedAndTheMonitorGoesOn) {
   EXPECT_TRUE(probe.WaitForCount(2));
 }
 
-TEST_F(RegistryMonitorTest, CallbackCannotWaitForItsOwnThread) {
+// From its own callback the monitor does not wait for itself: the observer is dropped after that
+// callback, and the worker ends after it.
+TEST_F(RegistryMonitorTest, CallbackDeletesItsObserverAndShutsDownWithoutWaitingForItsOwnThread) {
   Probe probe;
   std::atomic<std::uint32_t> id{0};
   std::vector<yzo::result_t> results;
@@ -402,9 +404,11 @@ TEST_F(RegistryMonitorTest, CallbackCannotWaitForItsOwnThread) {
   id = Add(Settings(probe.Callback()));
   m_key.Write();
   ASSERT_TRUE(probe.WaitForCount(1));
-  Delete(id);
-  EXPECT_EQ(results, (std::vector<yzo::result_t>{yzo::eInvalidState, yzo::eInvalidState}));
-  EXPECT_TRUE(m_tracer->Contains("Called on the monitoring thread"));
+  ASSERT_TRUE(m_tracer->WaitFor("The monitoring thread stopped successfully", kTimeoutMs));
+  EXPECT_EQ(results, (std::vector<yzo::result_t>{yzo::eOk, yzo::eOk}));
+  EXPECT_TRUE(m_tracer->Contains("is deleted by the monitoring thread"));
+  EXPECT_EQ(m_monitor->DeleteObserverAndWait(id), yzo::eOk);  // the worker has gone: answered at once
+  EXPECT_EQ(probe.Count(), 1);
 }
 
 TEST_F(RegistryMonitorTest, ReleasedFromItsOwnCallback) {

@@ -313,7 +313,7 @@ class EventDispatcher2 : public ISubscription {
 
   // Unsubscribes and waits until no delivery is calling the subscriber; then 0. A call of it on
   // the calling thread itself is not waited for (it would wait for itself): that case answers as
-  // Unsubscribe does.
+  // Unsubscribe does. Without a wait event (none can be made) it yields until the last pin goes.
   result_t UnsubscribeAndWait(IEvents* subscriber) {
     intrusive_ptr<IEvents> released;
     return Remove(subscriber, true, released);
@@ -361,6 +361,7 @@ class EventDispatcher2 : public ISubscription {
     IEvents* handedOut = nullptr;
     HANDLE waitHandle = nullptr;
     unique_handle waitEvent;
+    SubscriberEntry* yieldFor = nullptr;
     result_t r = eNotFound;
     {
       CriticalSectionGuard guard(m_lock);
@@ -372,10 +373,15 @@ class EventDispatcher2 : public ISubscription {
           entry.tag = 0;
           handedOut = subscriber;
           r = eOk;
-        } else if (wait && !IsPinnedByThisThread(entry) &&
-                   (waitHandle = ::CreateEventW(nullptr, TRUE, FALSE, nullptr)) != nullptr) {
-          waitEvent.reset(waitHandle);
-          entry.waitEvent = &waitHandle;
+        } else if (wait && !IsPinnedByThisThread(entry)) {
+          waitHandle = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+          if (waitHandle) {
+            waitEvent.reset(waitHandle);
+            entry.waitEvent = &waitHandle;
+          } else {
+            // Nothing parked: the last unpin only clears kHandOver, which ends the yielding.
+            yieldFor = &entry;
+          }
           handedOut = subscriber;
           r = eOk;
         } else {
@@ -386,6 +392,9 @@ class EventDispatcher2 : public ISubscription {
       }
     }
     if (waitHandle) ::WaitForSingleObject(waitHandle, INFINITE);
+    // Entries never move; kHandOver stays set until the last pin of the subscription is gone.
+    if (yieldFor)
+      while (yieldFor->useCount.load(std::memory_order_seq_cst) & SubscriberEntry::kHandOver) ::SwitchToThread();
     released = intrusive_ptr<IEvents>::attach(handedOut);
     return r;
   }
