@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "emergency_container/container_records.h"
+#include "contracts/emergency_container_records.h"
 #include "yzo/interfaces.h"
 #include "yzo/types/basic_string.h"
 #include "yzo/types/vector.h"

@@ -1,31 +1,8 @@
 #include "emergency_container/container_records.h"
 
 #include <cstddef>
-#include <type_traits>
 
 namespace emergency_container {
-
-static_assert(std::is_standard_layout_v<ContainerData> && std::is_standard_layout_v<ContainerPacket>);
-static_assert(sizeof(ContainerData) == 288);
-static_assert(offsetof(ContainerData, creationTimeUTC) == 0);
-static_assert(offsetof(ContainerData, expirationTimeUTC) == 8);
-static_assert(offsetof(ContainerData, deviceCategory) == 16);
-static_assert(offsetof(ContainerData, deviceType) == 20);
-static_assert(offsetof(ContainerData, friendlyName) == 24);
-static_assert(offsetof(ContainerData, deviceId) == 56);
-static_assert(offsetof(ContainerData, parentDeviceId) == 88);
-static_assert(offsetof(ContainerData, userName) == 120);
-static_assert(offsetof(ContainerData, sid) == 152);
-static_assert(offsetof(ContainerData, computerName) == 184);
-static_assert(offsetof(ContainerData, machineId) == 216);
-static_assert(offsetof(ContainerData, durationHours) == 248);
-static_assert(offsetof(ContainerData, accessGranted) == 252);
-static_assert(offsetof(ContainerData, uuid) == 256);
-static_assert(sizeof(ContainerPacket) == 36);
-static_assert(offsetof(ContainerPacket, version) == 0);
-static_assert(offsetof(ContainerPacket, keyBlob) == 4);
-static_assert(offsetof(ContainerPacket, dataBlob) == 20);
-
 namespace {
 
 using yzo::SerField;

@@ -2,7 +2,7 @@
 // product::facade::tray::TrayStateImpl: the meeting point of trays that announce that they have
 // connected and the components that wait for a tray.
 #include "contracts/tray_state.h"
-#include "yzo/event_wait_dispatcher.h"
+#include "product_tray_facade_lib/event_wait_dispatcher.h"
 #include "yzo/object.h"
 
 namespace product::facade::tray {

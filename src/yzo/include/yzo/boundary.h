@@ -3,8 +3,8 @@
 // in the traced forms, one level-300 trace line made of a context text and the exception's text.
 // A method is one call that takes its context once:
 //
-//   result_t TrayStateImpl::GetState(std::uint32_t* state) {
-//     return yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), "[product::facade::tray::TrayStateImpl::GetState]: ",
+//   result_t StateImpl::GetState(std::uint32_t* state) {
+//     return yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), "[StateImpl::GetState]: ",
 //                                                    [&] { ... return yzo::eOk; });
 //   }
 #include <cstdint>

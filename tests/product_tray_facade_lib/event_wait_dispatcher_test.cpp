@@ -1,4 +1,4 @@
-#include "yzo/event_wait_dispatcher.h"
+#include "product_tray_facade_lib/event_wait_dispatcher.h"
 
 #include <gtest/gtest.h>
 
