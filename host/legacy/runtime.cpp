@@ -153,10 +153,11 @@ result_t Runtime::ObjectClose(Object* object) {
                         m_registrations.end());
   object->closed = true;
   ++object->closers;
-  // Deliveries in flight finish first; one running on this thread cannot be waited for.
+  // Deliveries in flight finish first (unless closes do not wait); one running on this thread
+  // cannot be waited for. The object goes with the last of them.
   const DWORD self = ::GetCurrentThreadId();
   const auto finished = [&] { return object->inFlight == object->deliveringThreads.count(self); };
-  if (!finished()) {
+  if (m_closeWaits && !finished()) {
     ++m_waitingCloses;
     m_deliveryDone.notify_all();
     m_deliveryDone.wait(lock, finished);
@@ -345,6 +346,11 @@ result_t Runtime::Deliver(Object* receiver, std::uint32_t msgClass, std::uint32_
 bool Runtime::WaitForWaitingClose(std::uint32_t timeoutMs) {
   std::unique_lock<std::mutex> lock(m_mutex);
   return m_deliveryDone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_waitingCloses > 0; });
+}
+
+void Runtime::SetCloseWaitsForDeliveries(bool wait) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_closeWaits = wait;
 }
 
 void Runtime::ImpersonateDeliveries(bool impersonate) {

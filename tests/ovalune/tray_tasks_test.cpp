@@ -235,6 +235,27 @@ TEST_F(TasksRoad, DestroyingTheMonitorWhileMessagesArriveIsSafe) {
   taskManager().WaitIdle();
 }
 
+// With a runtime whose close does not wait for the deliveries under way, the monitor goes at once
+// while a delivery into it is held in a tray; the delivery ends on what it holds, and the last
+// of the module's objects goes with it.
+TEST_F(TasksRoad, TheMonitorGoesDuringADeliveryWithoutAWaitingClose) {
+  host.legacy().SetCloseWaitsForDeliveries(false);
+  const auto blocking = refhost::Make<BlockingTray>();
+  ASSERT_EQ(As<ITasksEventsSubscription>(monitor.get())->Subscribe(blocking.get()), 0u);
+  manageAllowed.reset();
+  host.locator().Unregister(ITasksStatisticsProvider::iid);
+  statistics.reset();
+  ASSERT_EQ(taskManager().SetProfileState("Scan_Startup", TASK_REQUEST_RUN, 0), 0u);
+  ASSERT_EQ(::WaitForSingleObject(blocking->entered.get(), kWatchdogMs), WAIT_OBJECT_0);
+  monitor.reset();
+  EXPECT_EQ(host.legacy().OpenObjects(), receivers) << "the receiver is not closed";
+  EXPECT_NE(module.CanUnload(), 0u) << "the held delivery does not hold the event source";
+  ::SetEvent(blocking->proceed.get());
+  taskManager().WaitIdle();
+  EXPECT_EQ(blocking->RefCount(), 1u);
+  EXPECT_TRUE(ModuleThreadsGone());
+}
+
 TEST_F(TasksRoad, FailurePathsGiveTheirCodes) {
   std::uint32_t word = 0;
   const VarnelObject tm = refhost::legacy::Runtime::TaskManagerObject();
