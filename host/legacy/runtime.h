@@ -143,6 +143,13 @@ class Runtime {
   // refuses like a handle the runtime does not know (its memory is kept until the last of them
   // returns). True again waits as before; a fresh runtime waits.
   void SetCloseWaitsForDeliveries(bool wait);
+  // The next read of a receiver's client context made on one of its delivery threads takes the
+  // value and then holds the delivery, before it returns it, until ReleaseContextRead: a delivery
+  // that has read its context and not yet used it.
+  void HoldNextContextRead();
+  // Waits until a context read is held; false after timeoutMs.
+  bool WaitForHeldContextRead(std::uint32_t timeoutMs);
+  void ReleaseContextRead();
   std::vector<Registration> Registrations() const;
   // Receivers, string, file and file value objects not closed.
   std::size_t OpenObjects() const;
@@ -191,6 +198,7 @@ class Runtime {
   FailurePoints<Operation> m_failures;
   bool m_impersonate = false;
   bool m_closeWaits = true;
+  enum class ContextRead { kFree, kArmed, kHeld } m_contextRead = ContextRead::kFree;
   std::uint32_t m_waitingCloses = 0;  // ObjectClose calls held up by deliveries
   std::unique_ptr<TaskManager> m_taskManager;
 };
