@@ -112,6 +112,14 @@ class TasksRoad : public ModuleClassTest {
   }
 
   refhost::legacy::TaskManager& taskManager() const { return host.legacy().taskManager(); }
+  // Leaves the monitor the module's only object, on a runtime whose close of a receiver does not
+  // wait for the deliveries under way.
+  void OnlyTheMonitorWithoutAWaitingClose() {
+    host.legacy().SetCloseWaitsForDeliveries(false);
+    manageAllowed.reset();
+    host.locator().Unregister(ITasksStatisticsProvider::iid);
+    statistics.reset();
+  }
   void Request(const char* task, std::uint32_t request) {
     ASSERT_EQ(taskManager().SetProfileState(task, request, 0), 0u);
     taskManager().WaitIdle();
@@ -243,12 +251,9 @@ TEST_F(TasksRoad, DestroyingTheMonitorWhileMessagesArriveIsSafe) {
 // while a delivery into it is held in a tray; the delivery ends on what it holds, and the last
 // of the module's objects goes with it.
 TEST_F(TasksRoad, TheMonitorGoesDuringADeliveryWithoutAWaitingClose) {
-  host.legacy().SetCloseWaitsForDeliveries(false);
   const auto blocking = refhost::Make<BlockingTray>();
   ASSERT_EQ(As<ITasksEventsSubscription>(monitor.get())->Subscribe(blocking.get()), 0u);
-  manageAllowed.reset();
-  host.locator().Unregister(ITasksStatisticsProvider::iid);
-  statistics.reset();
+  OnlyTheMonitorWithoutAWaitingClose();
   ASSERT_EQ(taskManager().SetProfileState("Scan_Startup", TASK_REQUEST_RUN, 0), 0u);
   ASSERT_EQ(::WaitForSingleObject(blocking->entered.get(), kWatchdogMs), WAIT_OBJECT_0);
   monitor.reset();
@@ -266,7 +271,8 @@ class ContendedEntryProbe {
  public:
   explicit ContendedEntryProbe(HMODULE module) {
     s_contended.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    m_patch = refhost::ImportPatch::Apply(module, "kernel32.dll", "EnterCriticalSection", reinterpret_cast<void*>(&Enter));
+    m_patch =
+        refhost::ImportPatch::Apply(module, "kernel32.dll", "EnterCriticalSection", reinterpret_cast<void*>(&Enter));
     if (m_patch) s_original = reinterpret_cast<decltype(&::EnterCriticalSection)>(m_patch->original());
   }
   ContendedEntryProbe(const ContendedEntryProbe&) = delete;
@@ -302,10 +308,7 @@ TEST_F(TasksRoad, ADeliveryBetweenItsContextReadAndItsUseKeepsTheEventSource) {
   ContendedEntryProbe probe(module.handle());
   ASSERT_TRUE(probe.Applied());
   refhost::legacy::Runtime& runtime = host.legacy();
-  runtime.SetCloseWaitsForDeliveries(false);
-  manageAllowed.reset();
-  host.locator().Unregister(ITasksStatisticsProvider::iid);
-  statistics.reset();
+  OnlyTheMonitorWithoutAWaitingClose();
   runtime.HoldNextContextRead();
   const std::unique_ptr<refhost::legacy::Runtime, void (*)(refhost::legacy::Runtime*)> letGo(
       &runtime, [](refhost::legacy::Runtime* r) { r->ReleaseContextRead(); });
