@@ -153,10 +153,11 @@ result_t Runtime::ObjectClose(Object* object) {
                         m_registrations.end());
   object->closed = true;
   ++object->closers;
-  // Deliveries in flight finish first; one running on this thread cannot be waited for.
+  // Deliveries in flight finish first (unless closes do not wait); one running on this thread
+  // cannot be waited for. The object goes with the last of them.
   const DWORD self = ::GetCurrentThreadId();
   const auto finished = [&] { return object->inFlight == object->deliveringThreads.count(self); };
-  if (!finished()) {
+  if (m_closeWaits && !finished()) {
     ++m_waitingCloses;
     m_deliveryDone.notify_all();
     m_deliveryDone.wait(lock, finished);
@@ -207,9 +208,35 @@ result_t Runtime::UnregisterMsgHandler(Object* receiver, std::uint32_t msgClass,
 }
 
 void* Runtime::PropGetPtr(Object* object, std::uint32_t property) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::unique_lock<std::mutex> lock(m_mutex);
   const auto it = object->pointers.find(property);
-  return it == object->pointers.end() ? nullptr : it->second;
+  void* const value = it == object->pointers.end() ? nullptr : it->second;
+  if (m_contextRead == ContextRead::kArmed && property == varnel::kPropClientContext &&
+      object->deliveringThreads.count(::GetCurrentThreadId())) {
+    m_contextRead = ContextRead::kHeld;
+    m_deliveryDone.notify_all();
+    m_deliveryDone.wait(lock, [this] { return m_contextRead != ContextRead::kHeld; });
+  }
+  return value;
+}
+
+void Runtime::HoldNextContextRead() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_contextRead = ContextRead::kArmed;
+}
+
+bool Runtime::WaitForHeldContextRead(std::uint32_t timeoutMs) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return m_deliveryDone.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                 [this] { return m_contextRead == ContextRead::kHeld; });
+}
+
+void Runtime::ReleaseContextRead() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_contextRead = ContextRead::kFree;
+  }
+  m_deliveryDone.notify_all();
 }
 
 result_t Runtime::PropSetPtr(Object* object, std::uint32_t property, void* value) {
@@ -345,6 +372,11 @@ result_t Runtime::Deliver(Object* receiver, std::uint32_t msgClass, std::uint32_
 bool Runtime::WaitForWaitingClose(std::uint32_t timeoutMs) {
   std::unique_lock<std::mutex> lock(m_mutex);
   return m_deliveryDone.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_waitingCloses > 0; });
+}
+
+void Runtime::SetCloseWaitsForDeliveries(bool wait) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_closeWaits = wait;
 }
 
 void Runtime::ImpersonateDeliveries(bool impersonate) {

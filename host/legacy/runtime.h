@@ -45,8 +45,8 @@ struct Object {
   std::map<std::uint32_t, void*> pointers;
   std::map<std::uint32_t, std::uint32_t> words;
   bool done = false;
-  // Receivers: deliveries running now and their threads; a receiver closed from one of its own
-  // deliveries goes away when that delivery returns.
+  // Receivers: deliveries running now and their threads; a receiver closed while deliveries run
+  // (from one of them, or by a close that does not wait) goes away when the last one returns.
   std::uint32_t inFlight = 0;
   std::multiset<DWORD> deliveringThreads;
   std::uint32_t closers = 0;  // ObjectClose calls waiting for the deliveries
@@ -138,6 +138,18 @@ class Runtime {
   std::vector<SentMessage> SentMessages() const;
   // Waits until an ObjectClose call is held up by a delivery in flight; false after timeoutMs.
   bool WaitForWaitingClose(std::uint32_t timeoutMs);
+  // With false, ObjectClose of a receiver returns at once, as a runtime that does not wait for
+  // deliveries under way may: they go on with the receiver's handle, which every operation then
+  // refuses like a handle the runtime does not know (its memory is kept until the last of them
+  // returns). True again waits as before; a fresh runtime waits.
+  void SetCloseWaitsForDeliveries(bool wait);
+  // The next read of a receiver's client context made on one of its delivery threads takes the
+  // value and then holds the delivery, before it returns it, until ReleaseContextRead: a delivery
+  // that has read its context and not yet used it.
+  void HoldNextContextRead();
+  // Waits until a context read is held; false after timeoutMs.
+  bool WaitForHeldContextRead(std::uint32_t timeoutMs);
+  void ReleaseContextRead();
   std::vector<Registration> Registrations() const;
   // Receivers, string, file and file value objects not closed.
   std::size_t OpenObjects() const;
@@ -185,6 +197,8 @@ class Runtime {
   std::vector<SentMessage> m_sent;
   FailurePoints<Operation> m_failures;
   bool m_impersonate = false;
+  bool m_closeWaits = true;
+  enum class ContextRead { kFree, kArmed, kHeld } m_contextRead = ContextRead::kFree;
   std::uint32_t m_waitingCloses = 0;  // ObjectClose calls held up by deliveries
   std::unique_ptr<TaskManager> m_taskManager;
 };

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "contracts/tasks.h"
 #include "host/legacy/task_manager.h"
+#include "host/windows/import_patch.h"
 #include "host/windows/rpc_simulation.h"
 #include "module_fixture.h"
 #include "yzo/unique_any.h"
@@ -108,6 +112,14 @@ class TasksRoad : public ModuleClassTest {
   }
 
   refhost::legacy::TaskManager& taskManager() const { return host.legacy().taskManager(); }
+  // Leaves the monitor the module's only object, on a runtime whose close of a receiver does not
+  // wait for the deliveries under way.
+  void OnlyTheMonitorWithoutAWaitingClose() {
+    host.legacy().SetCloseWaitsForDeliveries(false);
+    manageAllowed.reset();
+    host.locator().Unregister(ITasksStatisticsProvider::iid);
+    statistics.reset();
+  }
   void Request(const char* task, std::uint32_t request) {
     ASSERT_EQ(taskManager().SetProfileState(task, request, 0), 0u);
     taskManager().WaitIdle();
@@ -233,6 +245,88 @@ TEST_F(TasksRoad, DestroyingTheMonitorWhileMessagesArriveIsSafe) {
   }
   scans.join();
   taskManager().WaitIdle();
+}
+
+// With a runtime whose close does not wait for the deliveries under way, the monitor goes at once
+// while a delivery into it is held in a tray; the delivery ends on what it holds, and the last
+// of the module's objects goes with it.
+TEST_F(TasksRoad, TheMonitorGoesDuringADeliveryWithoutAWaitingClose) {
+  const auto blocking = refhost::Make<BlockingTray>();
+  ASSERT_EQ(As<ITasksEventsSubscription>(monitor.get())->Subscribe(blocking.get()), 0u);
+  OnlyTheMonitorWithoutAWaitingClose();
+  ASSERT_EQ(taskManager().SetProfileState("Scan_Startup", TASK_REQUEST_RUN, 0), 0u);
+  ASSERT_EQ(::WaitForSingleObject(blocking->entered.get(), kWatchdogMs), WAIT_OBJECT_0);
+  monitor.reset();
+  EXPECT_EQ(host.legacy().OpenObjects(), receivers) << "the receiver is not closed";
+  EXPECT_NE(module.CanUnload(), 0u) << "the held delivery does not hold the event source";
+  ::SetEvent(blocking->proceed.get());
+  taskManager().WaitIdle();
+  EXPECT_EQ(blocking->RefCount(), 1u);
+  EXPECT_TRUE(ModuleThreadsGone());
+}
+
+// The module's entries into its critical sections made on one thread: Contended() is set when
+// that thread finds a section held by another thread and waits for it.
+class ContendedEntryProbe {
+ public:
+  explicit ContendedEntryProbe(HMODULE module) {
+    s_contended.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    m_patch =
+        refhost::ImportPatch::Apply(module, "kernel32.dll", "EnterCriticalSection", reinterpret_cast<void*>(&Enter));
+    if (m_patch) s_original = reinterpret_cast<decltype(&::EnterCriticalSection)>(m_patch->original());
+  }
+  ContendedEntryProbe(const ContendedEntryProbe&) = delete;
+  ContendedEntryProbe& operator=(const ContendedEntryProbe&) = delete;
+  ~ContendedEntryProbe() {
+    m_patch.reset();
+    s_watched = 0;
+  }
+  bool Applied() const noexcept { return m_patch.has_value(); }
+  void WatchCurrentThread() noexcept { s_watched = ::GetCurrentThreadId(); }
+  HANDLE Contended() const noexcept { return s_contended.get(); }
+
+ private:
+  static void WINAPI Enter(CRITICAL_SECTION* section) {
+    if (s_watched == ::GetCurrentThreadId()) {
+      if (::TryEnterCriticalSection(section)) return;
+      ::SetEvent(s_contended.get());
+    }
+    s_original(section);
+  }
+
+  static inline std::atomic<DWORD> s_watched{0};
+  static inline yzo::unique_handle s_contended;
+  static inline decltype(&::EnterCriticalSection) s_original = nullptr;
+  std::optional<refhost::ImportPatch> m_patch;
+};
+
+// A delivery held between its read of the receiver's context and its use of it, while the
+// monitor goes and the receiver's close does not wait: the destructor clears the context under
+// the lock under which the delivery reads and references it, so the delivery keeps the event
+// source. The delivery is let go once the destruction has ended or waits for that lock.
+TEST_F(TasksRoad, ADeliveryBetweenItsContextReadAndItsUseKeepsTheEventSource) {
+  ContendedEntryProbe probe(module.handle());
+  ASSERT_TRUE(probe.Applied());
+  refhost::legacy::Runtime& runtime = host.legacy();
+  OnlyTheMonitorWithoutAWaitingClose();
+  runtime.HoldNextContextRead();
+  const std::unique_ptr<refhost::legacy::Runtime, void (*)(refhost::legacy::Runtime*)> letGo(
+      &runtime, [](refhost::legacy::Runtime* r) { r->ReleaseContextRead(); });
+  ASSERT_EQ(taskManager().SetProfileState("Scan_Startup", TASK_REQUEST_RUN, 0), 0u);
+  ASSERT_TRUE(runtime.WaitForHeldContextRead(kWatchdogMs));
+  fixtures::Event destroyed;
+  std::thread destroyer([&] {
+    probe.WatchCurrentThread();
+    monitor.reset();
+    destroyed.Set();
+  });
+  const HANDLE either[] = {destroyed.get(), probe.Contended()};
+  EXPECT_NE(::WaitForMultipleObjects(2, either, FALSE, kWatchdogMs), static_cast<DWORD>(WAIT_TIMEOUT));
+  runtime.ReleaseContextRead();
+  destroyer.join();
+  taskManager().WaitIdle();
+  EXPECT_EQ(runtime.OpenObjects(), receivers) << "the receiver is not closed";
+  EXPECT_TRUE(ModuleThreadsGone());
 }
 
 TEST_F(TasksRoad, FailurePathsGiveTheirCodes) {
