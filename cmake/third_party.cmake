@@ -29,6 +29,19 @@ target_include_directories(minizip SYSTEM PUBLIC ${OVALUNE_DEPS}/minizip)
 target_compile_definitions(minizip PUBLIC NOCRYPT NOUNCRYPT)
 target_compile_options(minizip PRIVATE -w)
 target_link_libraries(minizip PUBLIC zlib_static)
+if(OVALUNE_SHIPPED_DLL_ONLY)
+  # In the shipped DLL zip.c's fallback on minizip's fopen-based default file functions goes to a
+  # filler of the module (see src/CMakeLists.txt), and the defaults must not be linked: each
+  # function of ioapi.c gets a section of its own (without unwind tables) for the DLL's link to
+  # collect, and the C library's fopen is renamed to a function that exists nowhere, so that the
+  # link fails should a default be kept.
+  set_source_files_properties(${OVALUNE_DEPS}/minizip/ioapi.c PROPERTIES COMPILE_OPTIONS
+    "-ffunction-sections;-fno-asynchronous-unwind-tables;-fno-unwind-tables;-Dfopen=minizip_default_file_functions_left_out;-Dfopen64=minizip_default_file_functions_left_out")
+endif()
+# What follows serves only the tests, the reference host and the tools.
+if(OVALUNE_SHIPPED_DLL_ONLY)
+  return()
+endif()
 add_library(minizip_unzip STATIC ${OVALUNE_DEPS}/minizip/unzip.c)
 target_compile_options(minizip_unzip PRIVATE -w)
 target_link_libraries(minizip_unzip PUBLIC minizip)

@@ -13,8 +13,8 @@ mkdir -p "$deps/src"
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 step "checking the installed packages"
-packages=(cmake make g++-mingw-w64-i686-posix mingw-w64-i686-dev libz-mingw-w64-dev libboost-dev
-          googletest tcl dpkg-dev wine wine32:i386 xz-utils nlohmann-json3-dev)
+packages=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-i686-win32 mingw-w64-i686-dev libz-mingw-w64-dev
+          libboost-dev googletest tcl dpkg-dev wine wine32:i386 xz-utils nlohmann-json3-dev)
 missing=()
 need_i386=false
 for p in "${packages[@]}"; do

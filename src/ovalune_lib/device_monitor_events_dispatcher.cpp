@@ -1,9 +1,7 @@
 #include "ovalune_lib/device_monitor_events_dispatcher.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <string_view>
 #include <utility>
 
@@ -191,8 +189,8 @@ class DeviceMonitorEventsDispatcher::Impl final
   yzo::intrusive_ptr<device_control::IDeviceControlFacade> m_deviceList;
   yzo::CriticalSection m_historyLock;
   DeviceHistoryCache m_history;
-  std::mutex m_queueLock;
-  std::condition_variable m_queueChanged;
+  yzo::Mutex m_queueLock;
+  yzo::ConditionVariable m_queueChanged;
   std::atomic<bool> m_shutdown{false};
   DeviceChangeEvents m_queue;
 };
@@ -265,7 +263,7 @@ yzo::result_t DeviceMonitorEventsDispatcher::Unsubscribe(device_control::IDevice
 
 void DeviceMonitorEventsDispatcher::Impl::Shutdown() noexcept {
   {
-    const std::lock_guard<std::mutex> lock(m_queueLock);
+    const std::lock_guard<yzo::Mutex> lock(m_queueLock);
     m_shutdown = true;
   }
   m_queueChanged.notify_all();
@@ -280,7 +278,7 @@ yzo::result_t DeviceMonitorEventsDispatcher::Impl::QueueChange(const DeviceChang
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kOnDeviceChanged << " classGuid = " << BracedGuid{event.classGuid}
                                          << " rawName = " << event.rawName << " action = " << ActionText{event.action};
     {
-      const std::lock_guard<std::mutex> lock(m_queueLock);
+      const std::lock_guard<yzo::Mutex> lock(m_queueLock);
       m_queue.push_back(event);
     }
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kOnDeviceChanged << " notify.";
@@ -371,7 +369,7 @@ yzo::result_t DeviceMonitorEventsDispatcher::Impl::Monitor() noexcept {
     yzo::CallWithBoundary(m_tracer.get(), kMonitor, [&] {
       DeviceChangeEvents batch;
       {
-        std::unique_lock<std::mutex> lock(m_queueLock);
+        std::unique_lock<yzo::Mutex> lock(m_queueLock);
         m_queueChanged.wait(lock, [&] { return m_shutdown || !m_queue.empty(); });
         // The burst window: changes reported meanwhile join the batch.
         m_queueChanged.wait_for(lock, kBurstWindow, [&] { return m_shutdown.load(); });

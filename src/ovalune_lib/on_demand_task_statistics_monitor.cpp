@@ -242,7 +242,7 @@ void Impl::CreatePools(IThreadPoolFactory& factory) {
 void Impl::StopWorkers() {
   {
     // Under the mutex, so that no new Monitor is posted once the flag is seen set.
-    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    std::lock_guard<yzo::Mutex> lock(m_sessionsMutex);
     m_stop.exchange(true);
   }
   m_wakeUp.notify_all();
@@ -355,7 +355,7 @@ yzo::result_t Impl::SubscribeImpl(Events* subscriber, SubscriptionType type, con
     {
       // Under the mutex: a Monitor that counted no subscriber has begun to wait by now, and
       // hears this (one that counts later finds the subscriber).
-      std::lock_guard<std::mutex> lock(m_sessionsMutex);
+      std::lock_guard<yzo::Mutex> lock(m_sessionsMutex);
       m_wakeUp.notify_all();
     }
     return yzo::eOk;
@@ -536,7 +536,7 @@ void Impl::NotifyAllSubscribers(const TaskDescriptor& task, const Event& event) 
 void Impl::AddMonitoredTaskSession(const TaskDescriptor& task) {
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kAddMonitored << " begin. " << WriteTaskDescriptor(task);
   {
-    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    std::lock_guard<yzo::Mutex> lock(m_sessionsMutex);
     m_sessions.emplace(task.sessionId, task);
   }
   PostMonitorIfIdle(kAddMonitored);
@@ -545,7 +545,7 @@ void Impl::AddMonitoredTaskSession(const TaskDescriptor& task) {
 
 void Impl::StartWorkers() {
   {
-    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    std::lock_guard<yzo::Mutex> lock(m_sessionsMutex);
     m_workersStarted = true;
   }
   PostMonitorIfIdle(kImplConstructor);
@@ -553,7 +553,7 @@ void Impl::StartWorkers() {
 
 void Impl::PostMonitorIfIdle(const char* poster) {
   {
-    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    std::lock_guard<yzo::Mutex> lock(m_sessionsMutex);
     if (m_monitorRunning || m_stop || !m_workersStarted || m_sessions.empty()) return;
     m_monitorRunning = true;
   }
@@ -566,7 +566,7 @@ void Impl::PostMonitorIfIdle(const char* poster) {
   }
   if (yzo::Failed(r)) {
     {
-      std::lock_guard<std::mutex> lock(m_sessionsMutex);
+      std::lock_guard<yzo::Mutex> lock(m_sessionsMutex);
       m_monitorRunning = false;
     }
     Check(r, __LINE__, poster, " AddTask failed");
@@ -577,7 +577,7 @@ void Impl::RemoveMonitoredTaskSessionAndNotify(const TaskDescriptor& task) {
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kRemoveMonitored << " begin. " << WriteTaskDescriptor(task);
   bool erased = false;
   {
-    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    std::lock_guard<yzo::Mutex> lock(m_sessionsMutex);
     erased = m_sessions.erase(task.sessionId) != 0;
   }
   if (erased) {
@@ -594,7 +594,7 @@ bool Impl::MonitorMayTick() const { return !m_stop && !m_sessions.empty(); }
 void Impl::Monitor() {
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kMonitor << " begin.";
   try {
-    std::unique_lock<std::mutex> lock(m_sessionsMutex);
+    std::unique_lock<yzo::Mutex> lock(m_sessionsMutex);
     for (;;) {
       m_wakeUp.wait(lock, [&] { return !MonitorMayTick() || CountEntriesInUse() != 0; });
       if (MonitorMayTick()) m_wakeUp.wait_for(lock, kTick, [&] { return !MonitorMayTick(); });
@@ -607,7 +607,7 @@ void Impl::Monitor() {
         PostNotification(kMonitor, kPublishItem, [this, task = task] {
           bool monitored = false;
           {
-            std::lock_guard<std::mutex> sessions(m_sessionsMutex);
+            std::lock_guard<yzo::Mutex> sessions(m_sessionsMutex);
             monitored = m_sessions.count(task.sessionId) != 0;
           }
           if (monitored) PublishStatisticsFor(task);
@@ -616,7 +616,7 @@ void Impl::Monitor() {
     }
   } catch (...) {
     {
-      std::lock_guard<std::mutex> lock(m_sessionsMutex);
+      std::lock_guard<yzo::Mutex> lock(m_sessionsMutex);
       m_monitorRunning = false;
     }
     yzo::ExceptionToResultWithTracer(m_tracer.get(), kMonitor);

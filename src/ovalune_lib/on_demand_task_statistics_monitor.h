@@ -6,10 +6,8 @@
 // monitor pool ticks while sessions are monitored and somebody subscribed, the notification pool
 // delivers, one notification at a time in the order of posting.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -20,6 +18,7 @@
 #include "ovalune_lib/task_statistics_notification.h"
 #include "yzo/event_dispatcher.h"
 #include "yzo/object.h"
+#include "yzo/sync.h"
 
 namespace product::facade {
 
@@ -123,8 +122,8 @@ class OnDemandTaskStatisticsMonitor::Impl final
   yzo::intrusive_ptr<IProductSettingsService> m_settingsCompstibilityFacade;
   SubscriberRegistry m_registry;
   // The monitored sessions, the Monitor work item's state and its wake-up.
-  std::mutex m_sessionsMutex;
-  std::condition_variable m_wakeUp;
+  yzo::Mutex m_sessionsMutex;
+  yzo::ConditionVariable m_wakeUp;
   std::unordered_map<std::uint32_t, TaskDescriptor> m_sessions;
   // Set while a Monitor work item runs its loop (or is posted to run it): a new one is posted only
   // when this is clear, so at most one ticks and nobody waits for the pool to go idle.

@@ -240,7 +240,7 @@ yzo::result_t ProfileStatisticsMonitor::Refresh(Events* subscriber) {
 }
 
 void ProfileStatisticsMonitor::StartMonitoring() {
-  const std::lock_guard<std::mutex> lock(m_startLock);
+  const std::lock_guard<yzo::Mutex> lock(m_startLock);
   if (m_started) return;
   const auto worker = yzo::MakeSimpleObject<Worker>(m_core);
   YZO_CHECK_RESULT(m_worker.Start(worker.get()));

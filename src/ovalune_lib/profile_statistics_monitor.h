@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -102,7 +101,7 @@ class ProfileStatisticsMonitor
   yzo::ITracer* const m_tracer;
   IProductSettingsService& m_settingsCompatibilityFacade;
   SubscriberInfoContianer& m_subscribers;
-  std::mutex m_startLock;
+  yzo::Mutex m_startLock;
   bool m_started = false;
   yzo::ModuleThread m_worker;
 };

@@ -12,10 +12,14 @@ namespace {
 struct ThreadStart {
   IRunnable* runnable;  // one reference, the thread's
   HMODULE module;       // one loader reference, the thread's
+  SRWLOCK started;      // held by the starter until the caller has the thread's handle and id
 };
 
 unsigned __stdcall ModuleThreadRoutine(void* parameter) {
-  const ThreadStart start = *static_cast<ThreadStart*>(parameter);
+  auto* block = static_cast<ThreadStart*>(parameter);
+  ::AcquireSRWLockExclusive(&block->started);
+  ::ReleaseSRWLockExclusive(&block->started);
+  const ThreadStart start = *block;
   ::HeapFree(::GetProcessHeap(), 0, parameter);
   static_cast<void>(start.runnable->Run());
   start.runnable->Release();
@@ -36,12 +40,14 @@ result_t StartModuleThread(IRunnable* runnable, unique_handle& thread, std::uint
     return windows_helpers::LastErrorFailureResult();
   auto* start = static_cast<ThreadStart*>(::HeapAlloc(::GetProcessHeap(), 0, sizeof(ThreadStart)));
   if (!start) return eOutOfMemory;
-  *start = {runnable, module.get()};
-  // Started suspended, so that its id is known before it can ask whether it is itself.
+  *start = {runnable, module.get(), SRWLOCK_INIT};
+  // The thread waits for the lock, so that its id is known before it can ask whether it is itself.
+  ::AcquireSRWLockExclusive(&start->started);
   unsigned id = 0;
-  const std::uintptr_t handle = ::_beginthreadex(nullptr, 0, &ModuleThreadRoutine, start, CREATE_SUSPENDED, &id);
+  const std::uintptr_t handle = ::_beginthreadex(nullptr, 0, &ModuleThreadRoutine, start, 0, &id);
   if (!handle) {
     const result_t r = windows_helpers::LastErrorFailureResult();
+    ::ReleaseSRWLockExclusive(&start->started);
     ::HeapFree(::GetProcessHeap(), 0, start);
     return r;
   }
@@ -50,18 +56,7 @@ result_t StartModuleThread(IRunnable* runnable, unique_handle& thread, std::uint
   // Both are the caller's before the thread runs: it may stop its owner at once.
   thread.reset(reinterpret_cast<HANDLE>(handle));
   if (threadId) *threadId = id;
-  if (::ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
-    // It never ran: what it would have given back is given back here.
-    const result_t r = windows_helpers::LastErrorFailureResult();
-    ::TerminateThread(thread.get(), 0);
-    ::WaitForSingleObject(thread.get(), INFINITE);
-    thread.reset();
-    if (threadId) *threadId = 0;
-    g_moduleLockCount.fetch_sub(1);
-    runnable->Release();
-    ::HeapFree(::GetProcessHeap(), 0, start);
-    return r;
-  }
+  ::ReleaseSRWLockExclusive(&start->started);
   static_cast<void>(module.release());
   return eOk;
 }

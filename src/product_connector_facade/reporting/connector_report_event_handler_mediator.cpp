@@ -1,7 +1,6 @@
 #include "product_connector_facade/reporting/connector_report_event_handler_mediator.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <functional>
 #include <utility>
 
@@ -34,26 +33,26 @@ class MediatorLink {
   yzo::result_t CloseConnection() {
     ConnectorReportEventHandlerMediator* mediator = nullptr;
     {
-      const std::lock_guard<std::mutex> lock(m_mutex);
+      const std::lock_guard<yzo::Mutex> lock(m_mutex);
       if (!m_mediator) return yzo::eOk;
       mediator = m_mediator;
       ++m_inFlight;
     }
     const yzo::result_t r = mediator->Set(nullptr);
-    const std::lock_guard<std::mutex> lock(m_mutex);
+    const std::lock_guard<yzo::Mutex> lock(m_mutex);
     if (--m_inFlight == 0) m_idle.notify_all();
     return r;
   }
 
   void Cut() noexcept {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<yzo::Mutex> lock(m_mutex);
     m_mediator = nullptr;
     m_idle.wait(lock, [this] { return m_inFlight == 0; });
   }
 
  private:
-  std::mutex m_mutex;
-  std::condition_variable m_idle;
+  yzo::Mutex m_mutex;
+  yzo::ConditionVariable m_idle;
   ConnectorReportEventHandlerMediator* m_mediator;
   unsigned m_inFlight = 0;
 };
@@ -134,15 +133,15 @@ std::shared_ptr<product::localization::ILocalizerCache> MakeLocalizerCache(yzo::
 // Marks the calling thread as the one delivering an event while it holds the target mutex.
 class DeliveryScope {
  public:
-  explicit DeliveryScope(std::atomic<std::thread::id>& thread) noexcept
-      : m_thread(thread), m_previous(thread.exchange(std::this_thread::get_id())) {}
+  explicit DeliveryScope(std::atomic<DWORD>& thread) noexcept
+      : m_thread(thread), m_previous(thread.exchange(::GetCurrentThreadId())) {}
   DeliveryScope(const DeliveryScope&) = delete;
   DeliveryScope& operator=(const DeliveryScope&) = delete;
   ~DeliveryScope() { m_thread = m_previous; }
 
  private:
-  std::atomic<std::thread::id>& m_thread;
-  std::thread::id m_previous;
+  std::atomic<DWORD>& m_thread;
+  DWORD m_previous;
 };
 
 }  // namespace
@@ -185,7 +184,7 @@ yzo::result_t ConnectorReportEventHandlerMediator::Handle(const yzo::anyptr& eve
     const auto& details = *static_cast<const report_localization::ReportEventDetails*>(event.get());
     // Held for the call, as the target may be exchanged from inside it; released after the mutex.
     yzo::intrusive_ptr<IConnectorReportEventHandler> target;
-    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const yzo::CriticalSectionGuard lock(m_mutex);
     const DeliveryScope delivering(m_deliveringThread);
     const bool skip = IsSkippedEvent(static_cast<std::uint32_t>(details.eventId));
     YZO_TRACE(GetTracer(), yzo::eTraceInfo)
@@ -201,7 +200,7 @@ yzo::result_t ConnectorReportEventHandlerMediator::Handle(const yzo::anyptr& eve
 }
 
 bool ConnectorReportEventHandlerMediator::InsideDelivery() {
-  return m_deliveringThread.load() == std::this_thread::get_id() || m_offlineEvents->IsReplayThread();
+  return m_deliveringThread.load() == ::GetCurrentThreadId() || m_offlineEvents->IsReplayThread();
 }
 
 yzo::result_t ConnectorReportEventHandlerMediator::SetFromDelivery(IConnectorReportEventHandler* handler) {
@@ -209,7 +208,7 @@ yzo::result_t ConnectorReportEventHandlerMediator::SetFromDelivery(IConnectorRep
     throw yzo::ResultCodeException(kSource, __LINE__, yzo::eInvalidState,
                                    "a connector handler cannot be set from inside a delivery");
   yzo::intrusive_ptr<IConnectorReportEventHandler> previous;  // released after the mutex
-  const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  const yzo::CriticalSectionGuard lock(m_mutex);
   YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kSet << "set offline handler";
   previous = std::exchange(m_target, m_offlineHandler);
   return m_offlineEvents->StopAsync();
@@ -219,10 +218,10 @@ yzo::result_t ConnectorReportEventHandlerMediator::Set(IConnectorReportEventHand
   return yzo::CallWithBoundary<yzo::eTraceDebug>(GetTracer(), kSet, [&]() -> yzo::result_t {
     // Waiting here for the replay or for another Set could wait for this very thread.
     if (InsideDelivery()) return SetFromDelivery(handler);
-    const std::lock_guard<std::mutex> serialised(m_setMutex);
+    const std::lock_guard<yzo::Mutex> serialised(m_setMutex);
     YZO_CHECK_RESULT(m_offlineEvents->Stop());
     yzo::intrusive_ptr<IConnectorReportEventHandler> previous;  // released after the mutex
-    const std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const yzo::CriticalSectionGuard lock(m_mutex);
     if (!handler) {
       YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kSet << "set offline handler";
       previous = std::exchange(m_target, m_offlineHandler);

@@ -5,8 +5,6 @@
 // connector sets its handler, the stored events are replayed to it in the background.
 #include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "contracts/connection_events.h"
 #include "contracts/connector_reports.h"
@@ -15,6 +13,7 @@
 #include "reporting/report_localization/map_localizer.h"
 #include "yzo/event_subscriber.h"
 #include "yzo/object.h"
+#include "yzo/sync.h"
 
 namespace product_connector_facade {
 
@@ -42,11 +41,11 @@ class ConnectorReportEventHandlerMediator
 
   std::shared_ptr<product::localization::ILocalizerCache> m_localizerCache;
   // Guards the target; held while an event is delivered. Recursive: the target may call back.
-  std::recursive_mutex m_mutex;
-  // The thread that holds m_mutex to deliver an event.
-  std::atomic<std::thread::id> m_deliveringThread{};
+  yzo::CriticalSection m_mutex;
+  // The id of the thread that holds m_mutex to deliver an event (0: none).
+  std::atomic<DWORD> m_deliveringThread{0};
   // Serialises Set: one replay is stopped and started at a time.
-  std::mutex m_setMutex;
+  yzo::Mutex m_setMutex;
   yzo::intrusive_ptr<product::facade::IConnectorReportEventHandler> m_target;
   yzo::intrusive_ptr<product::facade::IConnectorReportEventHandler> m_offlineHandler;
   yzo::intrusive_ptr<IOfflineEventsContainer> m_offlineEvents;

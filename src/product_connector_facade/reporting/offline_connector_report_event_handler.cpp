@@ -69,13 +69,7 @@ void OfflineConnectorReportEventHandler::JoinReplay() {
   m_stop = true;
   // The handler's last reference can go on the replay thread after its pass: the thread is not
   // waited for then, it only ends.
-  if (m_thread && m_threadId != ::GetCurrentThreadId()) {
-    const DWORD waited = ::WaitForSingleObject(m_thread.get(), INFINITE);
-    if (waited == WAIT_FAILED) m_stop = false;
-    YZO_CHECK_WIN32(waited != WAIT_FAILED);
-  }
-  m_thread.reset();
-  m_threadId = 0;
+  m_thread.Join();
   m_stop = false;
 }
 
@@ -87,9 +81,9 @@ yzo::result_t OfflineConnectorReportEventHandler::SendEventsAsync(IConnectorRepo
     // Made before the lock is taken, so that its last release (and the target's) happens without it.
     const auto work = yzo::MakeSimpleObject<ReplayWork>(yzo::intrusive_ptr<OfflineConnectorReportEventHandler>(this),
                                                         yzo::intrusive_ptr<IConnectorReportEventHandler>(target));
-    const std::lock_guard<std::mutex> lock(m_control);
+    const std::lock_guard<yzo::Mutex> lock(m_control);
     JoinReplay();
-    return yzo::StartModuleThread(work.get(), m_thread, &m_threadId);
+    return m_thread.Start(work.get());
   });
 }
 
@@ -99,7 +93,7 @@ yzo::result_t OfflineConnectorReportEventHandler::Stop() {
       m_stop = true;
       return;
     }
-    const std::lock_guard<std::mutex> lock(m_control);
+    const std::lock_guard<yzo::Mutex> lock(m_control);
     JoinReplay();
   });
 }

@@ -5,13 +5,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "contracts/connector_reports.h"
 #include "product_connector_facade/reporting/record_serialization.h"
 #include "product_connector_facade/reporting/sqlite_repository.h"
 #include "yzo/object.h"
-#include "yzo/unique_any.h"
+#include "yzo/sync.h"
+#include "yzo/thread.h"
 
 namespace product_connector_facade {
 
@@ -64,9 +64,8 @@ class OfflineConnectorReportEventHandler final
   Store m_store;
   std::atomic<bool> m_stop{false};
   // Guards the thread member: the replay is started, stopped and joined by one caller at a time.
-  std::mutex m_control;
-  yzo::unique_handle m_thread;
-  std::uint32_t m_threadId = 0;  // the held thread's, with m_control
+  yzo::Mutex m_control;
+  yzo::ModuleThread m_thread;
   std::atomic<std::uint32_t> m_replayThreadId{0};
 };
 

@@ -393,7 +393,7 @@ void SqliteRepository::Salvaging(Operation&& operation) {
 bool SqliteRepository::SalvageInPlace() noexcept {
   // The running statement reads the damaged pages: its own call salvages once it has ended.
   if (StatementRunning(m_connection.get())) return false;
-  const std::lock_guard<std::mutex> lock(m_keptLock);
+  const std::lock_guard<yzo::Mutex> lock(m_keptLock);
   const yzo::result_t result = yzo::CallWithBoundary(m_tracer.get(), kSalvage, [&] {
     YZO_TRACE(m_tracer, yzo::eTraceError) << kSalvage << "database corrupt, try recreate database: db = " << m_name;
     std::uint64_t kept = 0;
@@ -436,7 +436,7 @@ std::uint64_t SqliteRepository::GetSizeInBytes() {
 void SqliteRepository::RunKept(unique_sqlite_stmt& statement, const char* query, const Binder& bind,
                                const RowHandler& onRow) {
   YZO_TRACE(m_tracer, yzo::eTraceDebug) << kExecuteQuery << "query = " << query;
-  const std::lock_guard<std::mutex> lock(m_keptLock);
+  const std::lock_guard<yzo::Mutex> lock(m_keptLock);
   if (!statement) Prepare(m_tracer.get(), m_connection.get(), query, statement);
   // Reset on every path, so that the statement holds no read or write transaction open between uses.
   const struct Reset {

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "yzo/interfaces.h"
 #include "yzo/object.h"
+#include "yzo/sync.h"
 #include "yzo/tracer_category_filter.h"
 #include "yzo/types/basic_string.h"
 #include "yzo/unique_any.h"
@@ -101,7 +101,7 @@ class SqliteRepository final : public OfflineRepository, public yzo::TracerProvi
   // After the connection, so that they are finalized before it closes. A salvage holds the lock
   // throughout: no insertion or deletion goes between its reading of the store and its copy back,
   // and a second salvage waits for the first.
-  std::mutex m_keptLock;
+  yzo::Mutex m_keptLock;
   unique_sqlite_stmt m_insertStatement;
   unique_sqlite_stmt m_deleteStatement;
   unique_sqlite_stmt m_sizeStatement;

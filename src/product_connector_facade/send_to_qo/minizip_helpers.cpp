@@ -164,3 +164,12 @@ long ZCALLBACK MiniZip::Seek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
 int ZCALLBACK MiniZip::CloseStream(voidpf, voidpf) { return 0; }
 
 }  // namespace product::minizip
+
+// The DLL is linked with --wrap=fill_fopen64_filefunc: zip.c fills minizip's fopen-based file
+// functions for an archive opened without file functions of its own, which the module never does.
+// This filler takes their place there, so that the C library's file functions stay out of the
+// DLL; an archive opened without file functions does not open.
+extern "C" void __wrap_fill_fopen64_filefunc(zlib_filefunc64_def* functions) {
+  *functions = {};
+  functions->zopen64_file = [](voidpf, const void*, int) -> voidpf { return nullptr; };
+}

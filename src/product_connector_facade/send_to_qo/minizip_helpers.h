@@ -48,3 +48,7 @@ class MiniZip {
 };
 
 }  // namespace product::minizip
+
+// zip.c's filler of minizip's fopen-based default file functions, which the DLL's link replaces
+// with this one (see minizip_helpers.cpp).
+extern "C" void __wrap_fill_fopen64_filefunc(zlib_filefunc64_def* functions);

@@ -154,7 +154,7 @@ yzo::result_t VarnelEventsDispatcher::VarnelMessageHandler(std::uint8_t isDecide
       if (!*keep) break;
       // Stored only while no subscriber can come in between: a Subscribe waits for the row, which
       // its replay then finds; one that came first gets the message live.
-      const std::lock_guard<std::mutex> lock(m_subscriptionLock);
+      const std::lock_guard<yzo::Mutex> lock(m_subscriptionLock);
       if (m_subscribers != 0) continue;
       SaveVarnelMessage(record);
       break;
@@ -195,7 +195,7 @@ yzo::result_t VarnelEventsDispatcher::Subscribe(IVarnelEvents* subscriber) {
   bool subscribedHere = false;
   try {
     {
-      const std::lock_guard<std::mutex> lock(m_subscriptionLock);
+      const std::lock_guard<yzo::Mutex> lock(m_subscriptionLock);
       YZO_TRACE(GetTracer(), yzo::eTraceInfo)
           << kSubscribe << " begin. Number of subscribers = " << m_subscribers
           << " new subscriber = " << yzo::trace::hex32(reinterpret_cast<std::uintptr_t>(subscriber));
@@ -240,7 +240,7 @@ yzo::result_t VarnelEventsDispatcher::Unsubscribe(IVarnelEvents* subscriber) {
   // A null subscriber would match a free entry of the list.
   if (!subscriber) return yzo::eInvalidArgument;
   yzo::intrusive_ptr<IVarnelEvents> released;  // let go after the lock
-  const std::lock_guard<std::mutex> lock(m_subscriptionLock);
+  const std::lock_guard<yzo::Mutex> lock(m_subscriptionLock);
   const yzo::result_t r = Dispatcher::Unsubscribe(subscriber, released);
   if (yzo::Succeeded(r)) --m_subscribers;
   return r;

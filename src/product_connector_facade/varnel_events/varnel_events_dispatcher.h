@@ -6,13 +6,13 @@
 // subscriber are written back into the caller's buffer.
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 #include "contracts/varnel_events.h"
 #include "platform/varnel_task_manager.h"
 #include "product_connector_facade/reporting/sqlite_repository.h"
 #include "yzo/event_dispatcher.h"
 #include "yzo/object.h"
+#include "yzo/sync.h"
 #include "yzo/types/basic_string.h"
 
 namespace product_connector_facade {
@@ -51,7 +51,7 @@ class VarnelEventsDispatcher
   std::atomic<bool> m_stop{false};
   // Guards the choice of the one subscriber and the storing of messages while there is none: the
   // list's entries outlive their subscribers, so the subscribers alive are counted here.
-  std::mutex m_subscriptionLock;
+  yzo::Mutex m_subscriptionLock;
   std::uint32_t m_subscribers = 0;
   std::shared_ptr<connector_reportdb::OfflineRepository> m_store;
 };

@@ -356,4 +356,17 @@ TEST_F(MiniZipTest, CloseRaisesAFailedCentralDirectoryAndTheDestructorDoesNot) {
   }  // the destructor's close fails quietly
 }
 
+// The DLL has no default file functions: an archive opened without file functions of its own
+// gets the module's filler, and does not open, with no file made.
+TEST(MiniZipDefaults, AnArchiveWithoutFileFunctionsDoesNotOpen) {
+  const TempFolder folder{L"minizip"};
+  const std::filesystem::path file = folder / L"default.zip";
+  const std::string path = file.string();
+  zlib_filefunc64_def functions;
+  std::memset(&functions, 0xCC, sizeof functions);
+  __wrap_fill_fopen64_filefunc(&functions);
+  EXPECT_EQ(zipOpen2_64(path.c_str(), APPEND_STATUS_CREATE, nullptr, &functions), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 }  // namespace
