@@ -51,6 +51,9 @@ TEST_F(DeviceMonitorRoad, PluggedDevicesReachTheThreeEventsInOneBatch) {
   ASSERT_EQ(As<IDeviceMonitorPostponedEventsSubscription>(dispatcher.get())->Subscribe(listener.get()), 0u);
   ASSERT_EQ(As<IDevicesHistoryEventsSubscription>(dispatcher.get())->Subscribe(listener.get()), 0u);
   ASSERT_EQ(As<IDeviceStateEventsSubscription>(dispatcher.get())->Subscribe(listener.get()), 0u);
+  // Subscribed last: once it has heard a cycle's states, that cycle's calls to listener have returned.
+  const auto last = refhost::Make<Listener>();
+  ASSERT_EQ(As<IDeviceStateEventsSubscription>(dispatcher.get())->Subscribe(last.get()), 0u);
   EXPECT_EQ(listener->Read([](Listener& l) { return l.history; }),
             (std::vector<std::vector<std::u16string>>{{u"USBSTOR\\DISK&VEN_DEMO&PROD_STICK\\0001"}}));
 
@@ -68,7 +71,7 @@ TEST_F(DeviceMonitorRoad, PluggedDevicesReachTheThreeEventsInOneBatch) {
 
   // Unplugged: its state changed, and history has known it since it was plugged.
   ASSERT_EQ(history().Unplug(camera), 0u);
-  ASSERT_TRUE(listener->WaitUntil([](Listener& l) { return l.states.size() == 2; }));
+  ASSERT_TRUE(last->WaitUntil([](Listener& l) { return l.states.size() == 2; }));
   EXPECT_EQ(listener->Read([](Listener& l) { return l.states.back(); }),
             (std::vector<std::u16string>{u"USB\\VID_046D&PID_0825\\CAM"}));
   EXPECT_EQ(listener->Read([](Listener& l) { return l.batches.size(); }), 2u);

@@ -43,6 +43,19 @@ class DeviceMonitorTest : public FacadeTest {
   static bool WaitForBatch(Listener& listener, std::size_t n) {
     return listener.WaitUntil([n](Listener& l) { return l.batches.size() >= n; });
   }
+  // A listener of the history events subscribed after the others: a cycle calls subscribers in
+  // the order they subscribed, so once it has heard a cycle's history, the calls of that cycle to
+  // every earlier subscriber have returned and their unsubscriptions find no call running.
+  refhost::Ref<Listener> LastOfHistory() {
+    auto last = refhost::Make<Listener>();
+    EXPECT_EQ(As<IDevicesHistoryEventsSubscription>(monitor.get())->Subscribe(last.get()), 0u);
+    return last;
+  }
+  refhost::Ref<Listener> LastOfPostponed() {
+    auto last = refhost::Make<Listener>();
+    EXPECT_EQ(As<IDeviceMonitorPostponedEventsSubscription>(monitor.get())->Subscribe(last.get()), 0u);
+    return last;
+  }
 
   refhost::Ref<ScriptedFacade> facade = refhost::Make<ScriptedFacade>();
   refhost::Ref<IDeviceMonitorBlockingEvents> monitor;
@@ -108,12 +121,13 @@ TEST_F(DeviceMonitorTest, ABurstIsOneBatchInArrivalOrderAndOneDeviceRead) {
   EXPECT_EQ(listener->Read([](Listener& l) { return l.history; }),
             (std::vector<std::vector<std::u16string>>{{u"USB\\A"}}))
       << "a new history subscriber hears every device seen so far";
+  const auto last = LastOfHistory();
   const std::size_t readsBefore = facade->failures().Calls();
 
   facade->SetDevices({Device(u"USB\\A", false), Device(u"USB\\B")});
   ASSERT_EQ(monitor->OnDeviceChanged(Change(eDeviceActionRemoved, u"first")), 0u);
   ASSERT_EQ(monitor->OnDeviceInterfaceChanged(Change(eDeviceActionConnected, u"second")), 0u);
-  ASSERT_TRUE(listener->WaitUntil([](Listener& l) { return l.history.size() == 2; }));
+  ASSERT_TRUE(last->WaitUntil([](Listener& l) { return l.history.size() == 2; }));
 
   const auto batches = listener->Read([](Listener& l) { return l.batches; });
   ASSERT_EQ(batches.size(), 1u);
@@ -139,11 +153,12 @@ TEST_F(DeviceMonitorTest, AKnownDeviceUnchangedGivesOnlyThePostponedEvent) {
   Make();
   const auto listener = refhost::Make<Listener>();
   SubscribeAll(listener.get());
+  const auto last = LastOfPostponed();
   ASSERT_EQ(monitor->OnDeviceChanged(Change(eDeviceActionConnected)), 0u);
   ASSERT_TRUE(WaitForBatch(*listener, 1));
   // A second burst proves that the first cycle has ended: the worker takes one at a time.
   ASSERT_EQ(monitor->OnDeviceChanged(Change(7)), 0u);
-  ASSERT_TRUE(WaitForBatch(*listener, 2));
+  ASSERT_TRUE(WaitForBatch(*last, 2));
   EXPECT_TRUE(listener->Read([](Listener& l) { return l.states.empty(); }));
   EXPECT_EQ(listener->Read([](Listener& l) { return l.history.size(); }), 1u) << "only the initial delivery";
   EXPECT_TRUE(Traced(700, "rawName = \\\\?\\USBSTOR#DISK action = Unknown|Connected|Removed"));
@@ -154,9 +169,10 @@ TEST_F(DeviceMonitorTest, NewDevicesReachHistoryWhateverTheBatchsActions) {
   Make();
   const auto listener = refhost::Make<Listener>();
   SubscribeAll(listener.get());
+  const auto last = LastOfHistory();
   facade->SetDevices({Device(u"USB\\A"), Device(u"USB\\C")});
   ASSERT_EQ(monitor->OnDeviceChanged(Change(eDeviceActionRemoved)), 0u);
-  ASSERT_TRUE(listener->WaitUntil([](Listener& l) { return l.history.size() == 2; }));
+  ASSERT_TRUE(last->WaitUntil([](Listener& l) { return l.history.size() == 2; }));
   EXPECT_EQ(listener->Read([](Listener& l) { return l.history.back(); }), (std::vector<std::u16string>{u"USB\\C"}));
   UnsubscribeAll(listener.get());
 }
@@ -171,10 +187,11 @@ TEST_F(DeviceMonitorTest, AFailingSubscriberIsTracedAndTheOthersStillGetTheCycle
   EXPECT_EQ(As<IDevicesHistoryEventsSubscription>(monitor.get())->Subscribe(failing.get()), 0x80000046u);
   EXPECT_TRUE(Traced(300, "product::facade::DeviceMonitorEventsDispatcher::Subscribe failed on OnChanged"));
   SubscribeAll(healthy.get());
+  const auto last = LastOfHistory();
 
   facade->SetDevices({Device(u"USB\\A"), Device(u"USB\\D")});
   ASSERT_EQ(monitor->OnDeviceChanged(Change(eDeviceActionConnected)), 0u);
-  ASSERT_TRUE(healthy->WaitUntil([](Listener& l) { return l.history.size() == 2; }));
+  ASSERT_TRUE(last->WaitUntil([](Listener& l) { return l.history.size() == 2; }));
   EXPECT_EQ(healthy->Read([](Listener& l) { return l.batches.size(); }), 1u);
   EXPECT_EQ(healthy->Read([](Listener& l) { return l.states; }),
             (std::vector<std::vector<std::u16string>>{{u"USB\\D"}}));
@@ -194,12 +211,13 @@ TEST_F(DeviceMonitorTest, AFailedDeviceReadSkipsTheCycleAndTheNextReportsTheDiff
   Make();
   const auto listener = refhost::Make<Listener>();
   SubscribeAll(listener.get());
+  const auto last = LastOfHistory();
   facade->SetDevices({Device(u"USB\\A"), Device(u"USB\\E")});
   facade->failures().FailNth(1, 0x80010102);
   ASSERT_EQ(monitor->OnDeviceChanged(Change(eDeviceActionConnected)), 0u);
   ASSERT_TRUE(WaitForBatch(*listener, 1));
   ASSERT_EQ(monitor->OnDeviceChanged(Change(eDeviceActionConnected)), 0u);
-  ASSERT_TRUE(listener->WaitUntil([](Listener& l) { return l.history.size() == 2; }));
+  ASSERT_TRUE(last->WaitUntil([](Listener& l) { return l.history.size() == 2; }));
   EXPECT_EQ(listener->Read([](Listener& l) { return l.states; }),
             (std::vector<std::vector<std::u16string>>{{u"USB\\E"}}));
   EXPECT_EQ(listener->Read([](Listener& l) { return l.batches.size(); }), 2u);
