@@ -72,7 +72,7 @@ TEST_F(ObjectModel, InterfacesShareOneIdentity) {
   auto factory = Factory();
   const std::uint32_t lockBefore = g_moduleLockCount.load();
   yzo::intrusive_ptr<IFoo> foo;
-  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put()), 0u);
+  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put_void()), 0u);
   EXPECT_EQ(g_moduleLockCount.load(), lockBefore + 1);
   auto bar = yzo::QueryAs<IBar>(foo.get());
   ASSERT_TRUE(bar);
@@ -102,7 +102,7 @@ TEST_F(ObjectModel, ModuleLockIsGivenBackAfterTheLastMember) {
   auto factory = Factory();
   const std::uint32_t lockBefore = g_moduleLockCount.load();
   yzo::intrusive_ptr<IFoo> foo;
-  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put()), 0u);
+  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put_void()), 0u);
   foo.reset();
   EXPECT_EQ(g_lockAtLastMember, lockBefore + 1);
   EXPECT_EQ(g_moduleLockCount.load(), lockBefore);
@@ -267,7 +267,7 @@ TEST_F(ObjectModel, SimpleObjectCreatorMakesAsksAndLetsGo) {
       yzo::GenericObjectFactory<Created, yzo::SimpleObjectCreator>::Create());
   const std::uint32_t lockBefore = g_moduleLockCount.load();
   yzo::intrusive_ptr<IBar> bar;
-  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IBar::iid, bar.put()), 0u);
+  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IBar::iid, bar.put_void()), 0u);
   EXPECT_EQ(bar->Bar(), 7);
   EXPECT_EQ(bar->AddRef(), 2u);  // the caller holds the only reference
   bar->Release();
@@ -311,7 +311,7 @@ TEST_F(ObjectModel, OlderObjectsLiveInTheLocatorsAllocator) {
       yzo::GenericObjectFactory<Older, yzo::LocatorObjectFactory>::Create());
   const auto blocksBefore = m_allocator->LiveBlocks();
   yzo::intrusive_ptr<IFoo> foo;
-  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put()), 0u);
+  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put_void()), 0u);
   EXPECT_EQ(m_allocator->LiveBlocks(), blocksBefore + 1);
   void* out = reinterpret_cast<void*>(0x1);
   EXPECT_EQ(foo->QueryInterface(IBar::iid, &out), yzo::eNoInterface);
@@ -320,13 +320,13 @@ TEST_F(ObjectModel, OlderObjectsLiveInTheLocatorsAllocator) {
   EXPECT_EQ(m_allocator->LiveBlocks(), blocksBefore);
 
   Older::s_initResult = 0x8000006b;
-  EXPECT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put()), 0x8000006bu);
+  EXPECT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put_void()), 0x8000006bu);
   EXPECT_FALSE(foo);
   EXPECT_EQ(m_allocator->LiveBlocks(), blocksBefore);
   Older::s_initResult = 0;
 
   m_allocator->failures().FailAll();
-  EXPECT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put()), yzo::eOutOfMemory);
+  EXPECT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put_void()), yzo::eOutOfMemory);
   m_allocator->failures().Stop();
 }
 

@@ -28,6 +28,10 @@ namespace yzo::detail {
 [[noreturn]] void ThrowWindowsStatus(const char* file, std::uint32_t line, std::uint32_t status, const char* expression,
                                      const char* message);
 
+// A GenericException whose text is message followed by "0x" and the result's eight lower-case
+// hexadecimal digits.
+[[noreturn]] void ThrowGenericResultFailed(const char* file, std::uint32_t line, result_t result, const char* message);
+
 // The message of a _MSG check macro as a C text.
 constexpr const char* MessageText(const char* message) noexcept { return message; }
 inline const char* MessageText(const std::string& message) noexcept { return message.c_str(); }
@@ -47,6 +51,7 @@ namespace yzo {
 // failed check without throwing.
 using detail::ThrowCheckFailed;
 using detail::ThrowCheckResultFailed;
+using detail::ThrowGenericResultFailed;
 using detail::ThrowLastWindowsError;
 using detail::ThrowWindowsStatus;
 using detail::TraceFailedCheck;
@@ -60,6 +65,15 @@ using detail::TraceFailedCheck;
     const ::yzo::result_t yzoCheckResult_ = (expr); \
     if (::yzo::Failed(yzoCheckResult_)) \
       ::yzo::detail::ThrowCheckResultFailed((source), (line), yzoCheckResult_, ::yzo::detail::MessageText(message)); \
+  } while (false)
+
+// Evaluates expr once; a failure throws GenericException(message, "0x" and the result's eight
+// hexadecimal digits; source, line), for sites outside the framework's exception family.
+#define YZO_CHECK_GENERIC_RESULT_MSG_AT(source, line, expr, message) \
+  do { \
+    const ::yzo::result_t yzoCheckResult_ = (expr); \
+    if (::yzo::Failed(yzoCheckResult_)) \
+      ::yzo::detail::ThrowGenericResultFailed((source), (line), yzoCheckResult_, ::yzo::detail::MessageText(message)); \
   } while (false)
 
 // A false condition throws yzo::CheckFailedException(source, line) with the condition's text.
