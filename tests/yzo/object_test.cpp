@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "host/framework/allocator.h"
@@ -96,6 +98,25 @@ TEST_F(ObjectModel, InterfacesShareOneIdentity) {
   bar.reset();
   EXPECT_EQ(g_alive, 0);
   EXPECT_EQ(g_moduleLockCount.load(), lockBefore);
+}
+
+// put() is typed for interface out parameters and put_void() serves the id-taking ones; both let go
+// of what the pointer held before the callee writes.
+TEST_F(ObjectModel, OutParametersReleaseWhatIsHeld) {
+  static_assert(std::is_same_v<decltype(std::declval<yzo::intrusive_ptr<IFoo>&>().put()), IFoo**>);
+  static_assert(std::is_same_v<decltype(std::declval<yzo::intrusive_ptr<IFoo>&>().put_void()), void**>);
+  const int before = g_alive;
+  auto factory = Factory();
+  yzo::intrusive_ptr<IFoo> foo;
+  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put_void()), 0u);
+  EXPECT_EQ(g_alive, before + 1);
+  IFoo** slot = foo.put();
+  EXPECT_EQ(g_alive, before);
+  EXPECT_EQ(*slot, nullptr);
+  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put_void()), 0u);
+  EXPECT_EQ(foo->Foo(), 1);
+  EXPECT_EQ(static_cast<void*>(foo.put_void()), static_cast<void*>(slot));
+  EXPECT_EQ(g_alive, before);
 }
 
 TEST_F(ObjectModel, ModuleLockIsGivenBackAfterTheLastMember) {

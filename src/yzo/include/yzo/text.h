@@ -1,6 +1,7 @@
 #pragma once
 // Conversions between UTF-16 (interfaces), UTF-8 (trace) and the C library's current multibyte
 // encoding (file names, legacy texts), and a few small text helpers.
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cwchar>
@@ -114,8 +115,8 @@ std::string HexDigits(std::uint64_t value, std::uint32_t minDigits);
 
 // Lower-case hexadecimal digits without prefix, zero-filled in front to at least minDigits
 // ("0" for zero with the default); a negative value is written as its two's complement of T's width.
-template <class T>
-requires std::is_integral_v<T> std::string ToHexString(T value, std::uint32_t minDigits = 1) {
+template <std::integral T>
+std::string ToHexString(T value, std::uint32_t minDigits = 1) {
   return yzo::text::detail::HexDigits(static_cast<std::make_unsigned_t<T>>(value), minDigits);
 }
 
