@@ -1,8 +1,7 @@
 #include "common/product_info_helpers.h"
 
-#include <boost/format.hpp>
-
 #include "contracts/product_settings_provider.h"
+#include "yzo/check.h"
 #include "yzo/exception.h"
 #include "yzo/object.h"
 
@@ -10,21 +9,17 @@ namespace {
 
 constexpr char kSource[] = "productinfohelpers";
 
-[[noreturn]] void ThrowWithCode(const char* format, yzo::result_t code, std::uint32_t line) {
-  throw GenericException((boost::format(format) % code).str(), kSource, line);
-}
-
 }  // namespace
 
 yzo::types::basic_string_t<char16_t> GetMachineId(yzo::IServiceLocator* locator) {
   if (!locator) throw GenericException("The SL is invalid", kSource, 21);
 
   yzo::intrusive_ptr<IProductSettingsProvider> provider;
-  yzo::result_t r = locator->GetInterface(IProductSettingsProvider::iid, 0, provider.put());
-  if (yzo::Failed(r) || !provider) ThrowWithCode("Cant get product settings provider: 0x%08x", r, 27);
+  const yzo::result_t r = locator->GetInterface(IProductSettingsProvider::iid, 0, provider.put_void());
+  if (yzo::Failed(r) || !provider)
+    yzo::ThrowGenericResultFailed(kSource, 27, r, "Cant get product settings provider: ");
 
   yzo::types::basic_string_t<char16_t> machineId;
-  r = provider->GetMachineId(&machineId);
-  if (yzo::Failed(r)) ThrowWithCode("Cant get machine ID: 0x%08x", r, 33);
+  YZO_CHECK_GENERIC_RESULT_MSG_AT(kSource, 33, provider->GetMachineId(&machineId), "Cant get machine ID: ");
   return machineId;
 }

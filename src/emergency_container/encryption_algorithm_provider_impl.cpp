@@ -23,7 +23,7 @@ yzo::result_t EncryptionAlgorithmProviderImpl::GetAlgorithm(std::uint32_t* algor
     *algorithm = static_cast<std::uint32_t>(EncryptionAlgorithm::Undefined);
 
     yzo::intrusive_ptr<IEnvironmentService> environment;
-    YZO_CHECK_RESULT_AT(kSource, 23, GetLocator()->GetInterface(IEnvironmentService::iid, 0, environment.put()));
+    YZO_CHECK_RESULT_AT(kSource, 23, GetLocator()->GetInterface(IEnvironmentService::iid, 0, environment.put_void()));
     YZO_CHECK_AT(kSource, 24, environment);
 
     // The expansion's result is not looked at: an undefined variable stays as its own name.

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-#include <boost/format.hpp>
-
+#include "yzo/check.h"
 #include "yzo/exception.h"
 
 namespace emergency_container {
@@ -12,15 +11,7 @@ namespace {
 
 constexpr char kSource[] = "serializationhelpers";
 
-[[noreturn]] void ThrowInvalidParameters(std::uint32_t line) {
-  throw GenericException("Parameters are invalid", kSource, line);
-}
-
-// A failed service call: the text and the result as eight lower-case hexadecimal digits.
-void CheckCall(yzo::result_t result, const char* text, std::uint32_t line) {
-  if (yzo::Failed(result)) throw GenericException((boost::format("%s0x%08x") % text % result).str(), kSource, line);
-}
-
+constexpr char kInvalidParameters[] = "Parameters are invalid";
 constexpr char kCannotSerialize[] = "Cannot serialize object, error code = ";
 constexpr char kCannotDeserialize[] = "Cannot deserialize object, error code = ";
 constexpr char kCannotCreateStorage[] = "Cannot create XML storage, error code = ";
@@ -57,12 +48,13 @@ class AllocatorBlock {
 
 void SerializeToBinary(const yzo::SerObjDescriptor* descriptor, yzo::IAllocator* allocator,
                        yzo::intrusive_ptr<IBinarySerializer> serializer, const void* record, ByteVector& out) {
-  if (!serializer || !allocator) ThrowInvalidParameters(81);
+  if (!serializer || !allocator) throw GenericException(kInvalidParameters, kSource, 81);
   AllocatorBlock buffer(allocator);
   std::uint32_t size = 0;
-  CheckCall(serializer->Serialize(record, descriptor, allocator, buffer.put(), &size), kCannotSerialize, 91);
+  YZO_CHECK_GENERIC_RESULT_MSG_AT(
+      kSource, 91, serializer->Serialize(record, descriptor, allocator, buffer.put(), &size), kCannotSerialize);
   // A serializer that reports bytes without handing them out has not serialized anything.
-  if (size && !buffer.bytes()) CheckCall(yzo::eUnexpected, kCannotSerialize, 91);
+  if (size && !buffer.bytes()) yzo::ThrowGenericResultFailed(kSource, 91, yzo::eUnexpected, kCannotSerialize);
   serializer.reset();
   ReplaceBytes(out, size, [&](std::uint8_t* target) {
     if (size) std::memcpy(target, buffer.bytes(), size);
@@ -71,22 +63,24 @@ void SerializeToBinary(const yzo::SerObjDescriptor* descriptor, yzo::IAllocator*
 
 void DeserializeFromBinary(const yzo::SerObjDescriptor* descriptor, const ByteVector& bytes,
                            yzo::intrusive_ptr<IBinarySerializer> serializer, void* record) {
-  if (!serializer) ThrowInvalidParameters(179);
+  if (!serializer) throw GenericException(kInvalidParameters, kSource, 179);
   void* target = record;
-  CheckCall(serializer->Deserialize(bytes.data(), bytes.size(), &target, descriptor), kCannotDeserialize, 188);
+  YZO_CHECK_GENERIC_RESULT_MSG_AT(
+      kSource, 188, serializer->Deserialize(bytes.data(), bytes.size(), &target, descriptor), kCannotDeserialize);
 }
 
 void SerializeToXmlStorage(const yzo::SerObjDescriptor* descriptor, const void* record,
                            yzo::intrusive_ptr<IXmlStorageFactory> factory,
                            yzo::intrusive_ptr<IXmlSerializer> serializer, ByteVector& out) {
-  if (!factory || !serializer) ThrowInvalidParameters(105);
+  if (!factory || !serializer) throw GenericException(kInvalidParameters, kSource, 105);
   yzo::types::wstring_t text;
   {
     yzo::intrusive_ptr<IXmlStorage> storage;
-    CheckCall(factory->CreateStorage(&text, eXmlStorageWrite, reinterpret_cast<IXmlStorage**>(storage.put())),
-              kCannotCreateStorage, 113);
-    CheckCall(serializer->Serialize(storage.get(), record, descriptor), kCannotSerialize, 117);
-    CheckCall(storage->Flush(), kCannotWriteStorage, 121);
+    YZO_CHECK_GENERIC_RESULT_MSG_AT(kSource, 113, factory->CreateStorage(&text, eXmlStorageWrite, storage.put()),
+                                    kCannotCreateStorage);
+    YZO_CHECK_GENERIC_RESULT_MSG_AT(kSource, 117, serializer->Serialize(storage.get(), record, descriptor),
+                                    kCannotSerialize);
+    YZO_CHECK_GENERIC_RESULT_MSG_AT(kSource, 121, storage->Flush(), kCannotWriteStorage);
   }
   factory.reset();
   serializer.reset();
@@ -102,7 +96,7 @@ void SerializeToXmlStorage(const yzo::SerObjDescriptor* descriptor, const void* 
 void DeserializeFromXmlStorage(const yzo::SerObjDescriptor* descriptor, const ByteVector& bytes,
                                yzo::intrusive_ptr<IXmlStorageFactory> factory,
                                yzo::intrusive_ptr<IXmlSerializer> serializer, void* record) {
-  if (!factory || !serializer) ThrowInvalidParameters(134);
+  if (!factory || !serializer) throw GenericException(kInvalidParameters, kSource, 134);
   const std::uint32_t units = bytes.size() / 2;
   yzo::types::wstring_t text;
   text.resize(units);
@@ -110,10 +104,11 @@ void DeserializeFromXmlStorage(const yzo::SerObjDescriptor* descriptor, const By
     text[i] = static_cast<char16_t>(bytes[2 * i] | (static_cast<char16_t>(bytes[2 * i + 1]) << 8));
 
   yzo::intrusive_ptr<IXmlStorage> storage;
-  CheckCall(factory->CreateStorage(&text, eXmlStorageRead, reinterpret_cast<IXmlStorage**>(storage.put())),
-            kCannotCreateStorage, 143);
+  YZO_CHECK_GENERIC_RESULT_MSG_AT(kSource, 143, factory->CreateStorage(&text, eXmlStorageRead, storage.put()),
+                                  kCannotCreateStorage);
   void* target = record;
-  CheckCall(serializer->Deserialize(storage.get(), &target, descriptor), kCannotDeserialize, 149);
+  YZO_CHECK_GENERIC_RESULT_MSG_AT(kSource, 149, serializer->Deserialize(storage.get(), &target, descriptor),
+                                  kCannotDeserialize);
 }
 
 void SerializeData(yzo::IServiceLocator* locator, const ContainerData& data, ByteVector& out) {

@@ -61,20 +61,6 @@ constexpr char kSupportedExpression[] = "IsSupportedTaskStatistics(m_settingsCom
 constexpr char kSucceeded[] = "YZO_SUCCEEDED(_result)";
 constexpr auto kTick = std::chrono::milliseconds(1000);
 
-// A failed result throws a result-check failure carrying it, with the message fn + text.
-void Check(yzo::result_t r, std::uint32_t line, std::string_view fn, std::string_view text) {
-  if (yzo::Succeeded(r)) return;
-  std::string message(fn);
-  message += text;
-  yzo::ThrowCheckResultFailed(kSource, line, r, message.c_str());
-}
-
-// An out parameter of an interface type.
-template <class T>
-T** Out(yzo::intrusive_ptr<T>& holder) noexcept {
-  return reinterpret_cast<T**>(holder.put());
-}
-
 std::string Utf8(const yzo::types::basic_string_t<char16_t>& text) {
   yzo::types::basic_string_t<char> utf8;
   const yzo::result_t r = yzo::text::Utf16ToUtf8(text.view(), utf8);
@@ -151,15 +137,15 @@ OnDemandTaskStatisticsMonitor::OnDemandTaskStatisticsMonitor(Services&& services
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kConstructor << " begin.";
   const yzo::result_t subscribed = m_taskStateEvents->Subscribe(m_impl.get());
   if (yzo::Failed(subscribed)) m_impl->StopWorkers();
-  Check(subscribed, __LINE__, kConstructor, " failed on ITaskStateEventsSubscription::Subscribe.");
+  YZO_CHECK_RESULT_MSG(subscribed, std::string(kConstructor) + " failed on ITaskStateEventsSubscription::Subscribe.");
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kConstructor << " end.";
 }
 
 OnDemandTaskStatisticsMonitor::~OnDemandTaskStatisticsMonitor() {
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDestructor << " begin.";
   const yzo::result_t r = yzo::CallWithBoundary(m_tracer.get(), kDestructor, [&] {
-    Check(m_taskStateEvents->Unsubscribe(m_impl.get()), __LINE__, kDestructor,
-          " failed on ITaskStateEventsSubscription::Unsubscribe.");
+    YZO_CHECK_RESULT_MSG(m_taskStateEvents->Unsubscribe(m_impl.get()),
+                         std::string(kDestructor) + " failed on ITaskStateEventsSubscription::Unsubscribe.");
   });
   if (yzo::Succeeded(r)) YZO_TRACE(m_tracer, yzo::eTraceInfo) << kDestructor << " end.";
   m_taskStateEvents.reset();
@@ -231,11 +217,11 @@ Impl::~Impl() {
 
 void Impl::CreatePools(IThreadPoolFactory& factory) {
   const ThreadPoolParameters monitor = MonitorPoolParameters();
-  Check(factory.CreateThreadPool(&monitor, nullptr, Out(m_monitorPool)), __LINE__, kImplConstructor,
-        " CreateThreadPool failed");
+  YZO_CHECK_RESULT_MSG(factory.CreateThreadPool(&monitor, nullptr, m_monitorPool.put()),
+                       std::string(kImplConstructor) + " CreateThreadPool failed");
   const ThreadPoolParameters notification = NotificationPoolParameters();
-  Check(factory.CreateThreadPool(&notification, nullptr, Out(m_notificationPool)), __LINE__, kImplConstructor,
-        " CreateThreadPool failed");
+  YZO_CHECK_RESULT_MSG(factory.CreateThreadPool(&notification, nullptr, m_notificationPool.put()),
+                       std::string(kImplConstructor) + " CreateThreadPool failed");
   m_notifications.SetPool(m_notificationPool.get(), static_cast<app_core::facade::IOnDemandTaskStateEvents*>(this));
 }
 
@@ -264,20 +250,22 @@ void Impl::StopWorkers() {
 void Impl::ForEachTask(const TaskCallback& callback) {
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kForEachTask << " begin.";
   yzo::types::vector_t<yzo::types::basic_string_t<char16_t>> names;
-  Check(m_onDemandTm->GetTaskNames(names), __LINE__, kForEachTask, " failed on IOnDemandTaskManager::GetTaskNames");
+  YZO_CHECK_RESULT_MSG(m_onDemandTm->GetTaskNames(names),
+                       std::string(kForEachTask) + " failed on IOnDemandTaskManager::GetTaskNames");
   for (const auto& name : names) {
     yzo::CallWithBoundary(m_tracer.get(), kForEachTask, [&] {
       TaskDescriptor task;
       task.name = name;
-      Check(m_onDemandTm->GetTaskType(name, task.type), __LINE__, kForEachTask,
-            " failed on IOnDemandTaskManager::GetTaskType");
+      YZO_CHECK_RESULT_MSG(m_onDemandTm->GetTaskType(name, task.type),
+                           std::string(kForEachTask) + " failed on IOnDemandTaskManager::GetTaskType");
       // A task without a session id (it never ran, or the query failed) keeps session 0.
       static_cast<void>(m_onDemandTm->GetTaskSessionId(name, task.sessionId));
       yzo::intrusive_ptr<IOnDemandTask> onDemandTask;
-      Check(m_onDemandTm->GetTask(name, Out(onDemandTask)), __LINE__, kForEachTask,
-            " failed on IOnDemandTaskManager::GetTask");
+      YZO_CHECK_RESULT_MSG(m_onDemandTm->GetTask(name, onDemandTask.put()),
+                           std::string(kForEachTask) + " failed on IOnDemandTaskManager::GetTask");
       std::uint32_t current = state::Stopped;
-      Check(onDemandTask->GetState(current), __LINE__, kForEachTask, " failed on IOnDemandTask::GetState");
+      YZO_CHECK_RESULT_MSG(onDemandTask->GetState(current),
+                           std::string(kForEachTask) + " failed on IOnDemandTask::GetState");
       YZO_TRACE(m_tracer, yzo::eTraceInfo)
           << kForEachTask << " call func for task: " << WriteTaskDescriptor(task) << " state: " << StateText(current);
       callback(task, current);
@@ -288,8 +276,9 @@ void Impl::ForEachTask(const TaskCallback& callback) {
 
 bool Impl::IsSupportedTaskStatistics(const yzo::types::basic_string_t<char16_t>& taskName) {
   bool supported = false;
-  Check(m_settingsCompstibilityFacade->IsSupportedTaskStatistics(yzo::text::NarrowTextRef(taskName.view()), supported),
-        __LINE__, kIsSupported, " failed on IsSupportedTaskStatistics");
+  YZO_CHECK_RESULT_MSG(
+      m_settingsCompstibilityFacade->IsSupportedTaskStatistics(yzo::text::NarrowTextRef(taskName.view()), supported),
+      std::string(kIsSupported) + " failed on IsSupportedTaskStatistics");
   return supported;
 }
 
@@ -351,7 +340,7 @@ yzo::result_t Impl::SubscribeImpl(Events* subscriber, SubscriptionType type, con
       else
         YZO_TRACE(m_tracer, yzo::eTraceInfo) << kCatchUpRule << " task's name " << task.name << " is not supported.";
     });
-    Check(Dispatcher::Subscribe(subscriber), __LINE__, kSubscribeImpl, " failed on Subscribe");
+    YZO_CHECK_RESULT_MSG(Dispatcher::Subscribe(subscriber), std::string(kSubscribeImpl) + " failed on Subscribe");
     {
       // Under the mutex: a Monitor that counted no subscriber has begun to wait by now, and
       // hears this (one that counts later finds the subscriber).
@@ -366,7 +355,8 @@ yzo::result_t Impl::SubscribeImpl(Events* subscriber, SubscriptionType type, con
 }
 
 void Impl::AddMonitoredTaskSessionAndNotify(Events& subscriber, const TaskDescriptor& task) {
-  Check(subscriber.OnStateChanged(task, state::Running, 0), __LINE__, kAddAndNotify, " failed on OnStateChanged");
+  YZO_CHECK_RESULT_MSG(subscriber.OnStateChanged(task, state::Running, 0),
+                       std::string(kAddAndNotify) + " failed on OnStateChanged");
   AddMonitoredTaskSession(task);
 }
 
@@ -381,7 +371,7 @@ yzo::result_t Impl::StartAndSubscribe(const yzo::types::basic_string_t<char16_t>
       return yzo::eNotSupported;
     }
     yzo::intrusive_ptr<IOnDemandTask> onDemandTask;
-    if (const yzo::result_t r = m_onDemandTm->GetTask(taskName, Out(onDemandTask)); yzo::Failed(r)) {
+    if (const yzo::result_t r = m_onDemandTm->GetTask(taskName, onDemandTask.put()); yzo::Failed(r)) {
       yzo::TraceFailedCheck(m_tracer.get(),
                             {kSource, __LINE__, "m_onDemandTm->GetTask(taskName, onDemandTask.Ref())", kSucceeded}, r,
                             std::string(kStartAndSubscribe) + " failed on GetTask");
@@ -399,7 +389,8 @@ yzo::result_t Impl::StartAndSubscribe(const yzo::types::basic_string_t<char16_t>
       return r;
     }
     try {
-      Check(onDemandTask->Start(initiator, startArgument), __LINE__, kStartAndSubscribe, " failed on Start.");
+      YZO_CHECK_RESULT_MSG(onDemandTask->Start(initiator, startArgument),
+                           std::string(kStartAndSubscribe) + " failed on Start.");
     } catch (...) {
       yzo::intrusive_ptr<Events> released;
       static_cast<void>(Dispatcher::Unsubscribe(subscriber, released));
@@ -458,10 +449,11 @@ void Impl::Refresh(Events& subscriber, const TaskDescriptor& task, std::uint32_t
 
 std::uint32_t Impl::ExecutionResultOf(const TaskDescriptor& task, const char* context) {
   yzo::intrusive_ptr<IOnDemandTask> onDemandTask;
-  Check(m_onDemandTm->GetTask(task.name, Out(onDemandTask)), __LINE__, context,
-        " failed on IOnDemandTaskManager::GetTask");
+  YZO_CHECK_RESULT_MSG(m_onDemandTm->GetTask(task.name, onDemandTask.put()),
+                       std::string(context) + " failed on IOnDemandTaskManager::GetTask");
   TaskExecutionResult result;
-  Check(onDemandTask->GetExecutionResult(result), __LINE__, context, " failed on IOnDemandTask::GetExecutionResult");
+  YZO_CHECK_RESULT_MSG(onDemandTask->GetExecutionResult(result),
+                       std::string(context) + " failed on IOnDemandTask::GetExecutionResult");
   return result.code;
 }
 
@@ -502,7 +494,7 @@ void Impl::PostNotification(const char* poster, const char* item, std::function<
       m_notifications.Post([self = yzo::intrusive_ptr<Impl>(this), item, operation = std::move(operation)] {
         yzo::CallWithBoundary(self->m_tracer.get(), item, operation);
       });
-  Check(r, __LINE__, poster, " AddTask failed");
+  YZO_CHECK_RESULT_MSG(r, std::string(poster) + " AddTask failed");
 }
 
 void Impl::NotifySubscriberByType(Events* subscriber, const TaskDescriptor& task, const Event& event) {
@@ -517,11 +509,15 @@ void Impl::NotifySubscriberByType(Events* subscriber, const TaskDescriptor& task
   YZO_TRACE(m_tracer, yzo::eTraceDebug) << kNotifySubscriberByType << TypeText(entry.type) << Hex(subscriber)
                                         << " shouldNotify=" << (shouldNotify ? 1 : 0);
   if (!shouldNotify) return;
-  std::string failed = " failed on notifying subscriber 0x";
-  Check(event(*subscriber), __LINE__, kNotifySubscriberByType, failed + Hex(subscriber));
+  YZO_CHECK_RESULT_MSG(event(*subscriber),
+                       std::string(kNotifySubscriberByType) + " failed on notifying subscriber 0x" + Hex(subscriber));
   YZO_TRACE(m_tracer, yzo::eTraceDebug) << kNotifySubscriberByType << " notify subscriber end.";
 }
 
+#pragma GCC diagnostic push
+// GCC 12 reads the iterator's engaged std::optional<Delivery> as possibly unconstructed (the pin it
+// undoes at its end is set by the Delivery's constructor).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void Impl::NotifyAllSubscribers(const TaskDescriptor& task, const Event& event) {
   Dispatcher::SubscriberIterator subscribers(*this);
   while (subscribers.MoveNext()) {
@@ -530,6 +526,7 @@ void Impl::NotifyAllSubscribers(const TaskDescriptor& task, const Event& event) 
                           [&] { NotifySubscriberByType(subscriber, task, event); });
   }
 }
+#pragma GCC diagnostic pop
 
 // Monitored sessions and the statistics.
 
@@ -569,7 +566,7 @@ void Impl::PostMonitorIfIdle(const char* poster) {
       std::lock_guard<yzo::Mutex> lock(m_sessionsMutex);
       m_monitorRunning = false;
     }
-    Check(r, __LINE__, poster, " AddTask failed");
+    YZO_CHECK_RESULT_MSG(r, std::string(poster) + " AddTask failed");
   }
 }
 
@@ -628,8 +625,9 @@ void Impl::Monitor() {
 void Impl::PublishStatisticsFor(const TaskDescriptor& task) {
   YZO_TRACE(m_tracer, yzo::eTraceDebug) << kPublishStatisticsFor << " " << WriteTaskDescriptor(task);
   yzo::anyptr statistics;
-  Check(m_settingsCompstibilityFacade->GetTaskStatistics(yzo::text::NarrowTextRef(task.name.view()), statistics),
-        __LINE__, kPublishStatisticsFor, " failed on GetTaskStatistics" + WriteTaskDescriptor(task));
+  YZO_CHECK_RESULT_MSG(
+      m_settingsCompstibilityFacade->GetTaskStatistics(yzo::text::NarrowTextRef(task.name.view()), statistics),
+      std::string(kPublishStatisticsFor) + " failed on GetTaskStatistics" + WriteTaskDescriptor(task));
   NotifyAllSubscribers(task, [&](Events& s) { return s.OnTaskStatistics(task, statistics); });
   statistics.reset();
 }

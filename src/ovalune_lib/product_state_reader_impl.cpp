@@ -32,7 +32,7 @@ yzo::intrusive_ptr<ProductStateReaderImpl::IProductStateReader> ProductStateRead
     yzo::ThrowCheckFailed(kSource, __LINE__, condition.c_str());
   }
   yzo::intrusive_ptr<IProductStateReader> reader;
-  YZO_CHECK_RESULT_MSG(controller->CreateNewLockedReader(reinterpret_cast<IProductStateReader**>(reader.put())),
+  YZO_CHECK_RESULT_MSG(controller->CreateNewLockedReader(reader.put()),
                        "CreateNewLockedReader failed.");
   if (!reader) yzo::ThrowCheckFailed(kSource, __LINE__, "reader");
   return reader;

@@ -86,7 +86,7 @@ yzo::result_t TemporaryPasswordSettings::GetSettings(std::uint64_t sessionId, Te
     bool found = false;
     yzo::intrusive_ptr<yzo::IObject> data;
     YZO_CHECK_RESULT_AT(kSource, kLineGetPasswordData,
-                        m_storage->GetPasswordData(sessionId, &found, reinterpret_cast<yzo::IObject**>(data.put())));
+                        m_storage->GetPasswordData(sessionId, &found, data.put()));
     if (!found) return;
     yzo::intrusive_ptr<tovzel_common::IPasswordData> passwordData;
     if (data) {

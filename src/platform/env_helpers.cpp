@@ -37,7 +37,7 @@ yzo::types::basic_string_t<char16_t> ExpandEnvironmentString(IEnvironmentService
 yzo::types::basic_string_t<char16_t> ExpandEnvironmentString(yzo::IServiceLocator* locator, const char16_t* text) {
   YZO_CHECK_AT(kSource, 37, locator != nullptr);
   yzo::intrusive_ptr<IEnvironmentService> service;
-  YZO_CHECK_RESULT_AT(kSource, 40, locator->GetInterface(IEnvironmentService::iid, 0, service.put()));
+  YZO_CHECK_RESULT_AT(kSource, 40, locator->GetInterface(IEnvironmentService::iid, 0, service.put_void()));
   return ExpandEnvironmentString(service.get(), text);
 }
 

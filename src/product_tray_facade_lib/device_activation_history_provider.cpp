@@ -29,17 +29,17 @@ yzo::result_t OpenHistoryStorage(yzo::IServiceLocator* locator, const yzo::types
   yzo::intrusive_ptr<yzo::IObjectFactory> factory;
   {
     yzo::intrusive_ptr<IClassRegistry> registry;
-    yzo::result_t r = locator->GetInterface(IClassRegistry::iid, 0, registry.put());
+    yzo::result_t r = locator->GetInterface(IClassRegistry::iid, 0, registry.put_void());
     if (yzo::Failed(r) || !registry) return yzo::Failed(r) ? r : yzo::eNoInterface;
-    r = registry->GetClassFactory(kHistoryStorageClsid, reinterpret_cast<yzo::IObjectFactory**>(factory.put()));
+    r = registry->GetClassFactory(kHistoryStorageClsid, factory.put());
     if (yzo::Failed(r) || !factory) return yzo::Failed(r) ? r : yzo::eNoInterface;
   }
   yzo::intrusive_ptr<IHistoryStorageObject> object;
-  yzo::result_t r = factory->CreateInstance(locator, IHistoryStorageObject::iid, object.put());
+  yzo::result_t r = factory->CreateInstance(locator, IHistoryStorageObject::iid, object.put_void());
   factory.reset();
   if (yzo::Failed(r) || !object) return yzo::Failed(r) ? r : yzo::eNoInterface;
   yzo::intrusive_ptr<yzo::IObject> backend;
-  r = locator->GetInterface(kHistoryStorageBackendIid, 0, backend.put());
+  r = locator->GetInterface(kHistoryStorageBackendIid, 0, backend.put_void());
   if (yzo::Failed(r) || !backend) return yzo::Failed(r) ? r : yzo::eNoInterface;
   r = object->Open(section, backend.get());
   if (yzo::Failed(r)) return r;

@@ -144,7 +144,12 @@ yzo::result_t DeviceControlFacadeImpl::GetDevices(std::uint32_t kind, DeviceList
                       c.hardwareId.view() == record.hardwareId.view() &&
                       c.serialNumber.view() == record.serialNumber.view();
       }
+#pragma GCC diagnostic push
+// GCC 12 takes the allocators of the DeviceInfo moved in here for unset: the converter, in another
+// unit, has constructed all of it.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
       result.push_back(ConvertDeviceInfo(record, isConnected));
+#pragma GCC diagnostic pop
     }
     if (yzo::TraceLine line(m_tracer.get(), yzo::eTraceInfo); line) {
       line.Stream() << kGetDevices << "Got " << (connectedOnly ? "only connected" : "all") << " devices: ";

@@ -48,10 +48,6 @@ yzo::result_t SafeExecute(yzo::ITracer* tracer, F&& function) noexcept {
   return yzo::CallWithBoundary(tracer, kSafeExecute, function);
 }
 
-IAuthorizationToken** TokenOut(yzo::intrusive_ptr<IAuthorizationToken>& token) noexcept {
-  return reinterpret_cast<IAuthorizationToken**>(token.put());
-}
-
 }  // namespace
 
 namespace detail {
@@ -156,7 +152,7 @@ yzo::result_t PasswordChecker::ValidatePasswordByLoginPassword(std::uint32_t req
     const auto tokens = yzo::GetInterface<IAuthorizationTokenService>(m_locator.get());
     yzo::intrusive_ptr<IAuthorizationToken> token;
     YZO_CHECK_RESULT_AT(kSource, kLineLoginPasswordToken,
-                        tokens->CreateTokenByLoginPassword(login, password, TokenOut(token)));
+                        tokens->CreateTokenByLoginPassword(login, password, token.put()));
     return CheckPermissionByNewCreatedToken(requestId, token.get(), permission, storeToken);
   });
 }
@@ -168,7 +164,7 @@ yzo::result_t PasswordChecker::ValidatePasswordByMasterPassword(
     const auto tokens = yzo::GetInterface<IAuthorizationTokenService>(m_locator.get());
     yzo::intrusive_ptr<IAuthorizationToken> token;
     YZO_CHECK_RESULT_AT(kSource, kLineMasterPasswordToken,
-                        tokens->CreateTokenByMasterPassword(masterPassword, TokenOut(token)));
+                        tokens->CreateTokenByMasterPassword(masterPassword, token.put()));
     return CheckPermissionByNewCreatedToken(requestId, token.get(), permission, storeToken);
   });
 }
@@ -242,7 +238,7 @@ yzo::result_t PasswordChecker::CreateUserToken(std::uint32_t tokenParameter,
         detail::LookupAccountSid(std::u16string(userName.view()), &::LookupAccountNameW);
     const auto tokens = yzo::GetInterface<IAuthorizationTokenService>(m_locator.get());
     yzo::intrusive_ptr<IAuthorizationToken> token;
-    YZO_CHECK_RESULT_AT(kSource, kLineUserToken, tokens->CreateTokenForUser(tokenParameter, sid, TokenOut(token)));
+    YZO_CHECK_RESULT_AT(kSource, kLineUserToken, tokens->CreateTokenForUser(tokenParameter, sid, token.put()));
     Raise<PasswordCheckerAuthorizationEvents>(
         std::nullopt, [&](IPasswordCheckerAuthorizationEvents* sink) { sink->OnUserTokenCreated(token.get()); });
   });

@@ -212,7 +212,7 @@ yzo::result_t ProtectionManager::CanBeUsed() {
 bool ProtectionManager::Confirmed() const {
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kPause << "Requesting SD from bl to confirm pause protection";
   yzo::intrusive_ptr<product_platform::ISecureDesktopRequest> request;
-  const yzo::result_t found = m_locator->GetInterface(product_platform::ISecureDesktopRequest::iid, 0, request.put());
+  const yzo::result_t found = m_locator->GetInterface(product_platform::ISecureDesktopRequest::iid, 0, request.put_void());
   // A host without the secure desktop asks nobody; any other failure refuses.
   if (found == yzo::eNoInterface) return true;
   if (yzo::Failed(found) || !request) return false;

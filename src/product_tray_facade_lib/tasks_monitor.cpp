@@ -42,12 +42,6 @@ constexpr char kShow[] = "[product::facade::tray::TasksMonitor::ShowTaskProgress
 constexpr char kShowForConsole[] = "[product::facade::tray::TasksMonitor::ShowTaskProgressWindowForConsole]: ";
 constexpr char kShowBySession[] = "[product::facade::tray::TasksMonitor::ShowTaskProgressWindowBySession]: ";
 
-// A failed legacy step of the set-up: its mapped result, with message appended when given.
-void CheckLegacy(std::uint32_t line, varnel::result_t legacy, const char* message = nullptr) {
-  const yzo::result_t r = vn_yzo::VarnelErrorToYzoResult(legacy);
-  if (yzo::Failed(r)) yzo::ThrowCheckResultFailed(kSource, line, r, message);
-}
-
 }  // namespace
 
 class TasksMonitor::EventSource final
@@ -129,18 +123,21 @@ TasksMonitor::TasksMonitor(yzo::IServiceLocator* locator)
                                   "[product::facade::tray::TasksMonitor::TasksMonitor]: GetTaskManager failed.");
   }
   const varnel::CommonTable& ops = varnel::CommonOps(m_taskManager);
-  CheckLegacy(kLineCreateReceiver,
-              ops.ObjectCreate(varnel::Common(m_taskManager), m_receiver.put(), varnel::kReceiverIid, 0, 0));
+  YZO_CHECK_LEGACY_AT(kSource, kLineCreateReceiver,
+                      ops.ObjectCreate(varnel::Common(m_taskManager), m_receiver.put(), varnel::kReceiverIid, 0, 0));
   varnel::CommonPart* receiver = varnel::Common(m_receiver.get());
-  CheckLegacy(kLineReceiveProc,
-              ops.PropSetPtr(receiver, varnel::kPropReceiveProc, reinterpret_cast<void*>(&EventSource::ReceiveProc)));
-  CheckLegacy(kLineContext, ops.PropSetPtr(receiver, varnel::kPropClientContext, m_events.get()));
-  CheckLegacy(kLineCreateDone, ops.ObjectCreateDone(receiver));
+  YZO_CHECK_LEGACY_AT(
+      kSource, kLineReceiveProc,
+      ops.PropSetPtr(receiver, varnel::kPropReceiveProc, reinterpret_cast<void*>(&EventSource::ReceiveProc)));
+  YZO_CHECK_LEGACY_AT(kSource, kLineContext, ops.PropSetPtr(receiver, varnel::kPropClientContext, m_events.get()));
+  YZO_CHECK_LEGACY_AT(kSource, kLineCreateDone, ops.ObjectCreateDone(receiver));
   const varnel::MsgHandlerEntry profiles{m_receiver.get(), 0, kProfileMessages, {}};
-  CheckLegacy(kLineRegisterProfiles, ops.RegisterMsgHandlerList(varnel::Common(m_taskManager), &profiles, 1));
-  if (!g_root) yzo::ThrowCheckFailed(kSource, kLineRegisterRoot, "g_root != nullptr");
+  YZO_CHECK_LEGACY_AT(kSource, kLineRegisterProfiles,
+                      ops.RegisterMsgHandlerList(varnel::Common(m_taskManager), &profiles, 1));
+  YZO_CHECK_AT(kSource, kLineRegisterRoot, g_root != nullptr);
   const varnel::MsgHandlerEntry notices{m_receiver.get(), 0, kRootMessages, {}};
-  CheckLegacy(kLineRegisterRoot, varnel::CommonOps(g_root).RegisterMsgHandlerList(varnel::Common(g_root), &notices, 1));
+  YZO_CHECK_LEGACY_AT(kSource, kLineRegisterRoot,
+                      varnel::CommonOps(g_root).RegisterMsgHandlerList(varnel::Common(g_root), &notices, 1));
 }
 
 TasksMonitor::~TasksMonitor() {
@@ -150,7 +147,7 @@ TasksMonitor::~TasksMonitor() {
     const varnel::CommonTable& ops = *receiver->table;
     static_cast<void>(yzo::CallWithBoundary(m_tracer.get(), kDestructor, [&] {
       const yzo::CriticalSectionGuard guard(EventSource::ContextLock());
-      CheckLegacy(kLineClearContext, ops.PropSetPtr(receiver, varnel::kPropClientContext, nullptr));
+      YZO_CHECK_LEGACY_AT(kSource, kLineClearContext, ops.PropSetPtr(receiver, varnel::kPropClientContext, nullptr));
     }));
     // A class never registered has nothing to undo: those answers are not looked at.
     ops.UnregisterMsgHandler(receiver, kProfileMessages, m_taskManager);

@@ -21,20 +21,6 @@ constexpr char kQueryInternal[] = "QueryInterface from IProcessInformation -> IP
 constexpr yzo::result_t kAllow = yzo::eOk;
 constexpr yzo::result_t kBlock = yzo::eFalse;
 
-std::string Hex(std::uint64_t value) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  do {
-    text.insert(text.begin(), kDigits[value & 0xf]);
-    value >>= 4;
-  } while (value);
-  return text;
-}
-
-void CheckResult(std::uint32_t line, yzo::result_t result, const std::string& message) {
-  if (yzo::Failed(result)) yzo::ThrowCheckResultFailed(kSource, line, result, message.c_str());
-}
-
 // A call that answered success without its object fails as the interface it lacks.
 template <class T>
 yzo::result_t Answered(yzo::result_t result, const yzo::intrusive_ptr<T>& object) {
@@ -58,63 +44,64 @@ yzo::result_t TrayAccessPointAuthorizerImpl::Authorize(std::uint32_t accessPoint
 
 ProcessInfo TrayAccessPointAuthorizerImpl::Information(IProcessInformation& process, std::uint32_t pid) const {
   ProcessInfo info;
-  CheckResult(32, process.GetInformation(info),
-              "GetInformation from IProcessInformation about pid: " + std::to_string(pid) + " failed.");
+  YZO_CHECK_RESULT_MSG_AT(kSource, 32, process.GetInformation(info),
+                          "GetInformation from IProcessInformation about pid: " + std::to_string(pid) + " failed.");
   return info;
 }
 
 yzo::intrusive_ptr<IProcessInformation> TrayAccessPointAuthorizerImpl::Process(std::uint32_t pid) const {
   yzo::intrusive_ptr<IProcessInformation> process;
-  const yzo::result_t r = m_processManager->GetInformation(pid, reinterpret_cast<IProcessInformation**>(process.put()));
-  CheckResult(28, Answered(r, process),
-              "GetInformation from IProcessManager about pid: " + std::to_string(pid) + " failed.");
+  const yzo::result_t r = m_processManager->GetInformation(pid, process.put());
+  YZO_CHECK_RESULT_MSG_AT(kSource, 28, Answered(r, process),
+                          "GetInformation from IProcessManager about pid: " + std::to_string(pid) + " failed.");
   return process;
 }
 
 std::uint64_t TrayAccessPointAuthorizerImpl::Flags(IProcessInformation& process) const {
   const auto internal = yzo::QueryAs<IProcessInformationInternal>(&process);
-  CheckResult(195, internal ? yzo::eOk : yzo::eNoInterface, kQueryInternal);
+  YZO_CHECK_RESULT_MSG_AT(kSource, 195, internal ? yzo::eOk : yzo::eNoInterface, kQueryInternal);
   std::uint64_t flags = 0;
-  CheckResult(198, internal->GetFlags(&flags), "GetFlags failed.");
+  YZO_CHECK_RESULT_MSG_AT(kSource, 198, internal->GetFlags(&flags), "GetFlags failed.");
   return flags;
 }
 
 bool TrayAccessPointAuthorizerImpl::HasValidSignature(std::uint64_t uniquePid) const {
-  const std::string id = Hex(uniquePid);
+  const std::string id = ToHexString(uniquePid);
   yzo::intrusive_ptr<IInventoryProcess> process;
-  const yzo::result_t found = m_inventory->GetProcess(uniquePid, reinterpret_cast<IInventoryProcess**>(process.put()));
+  const yzo::result_t found = m_inventory->GetProcess(uniquePid, process.put());
   if (found == yzo::eNotFound) {
     yzo::CheckFailedException e(kSource, 243);
     e.SetMessage(yzo::text::WidenTextRef("Process uniquePid: " + id + " not found"));
     throw e;
   }
-  CheckResult(244, Answered(found, process), "GetProcess uniquePid: " + id + " failed");
+  YZO_CHECK_RESULT_MSG_AT(kSource, 244, Answered(found, process), "GetProcess uniquePid: " + id + " failed");
   yzo::intrusive_ptr<IInventoryApplication> application;
-  yzo::result_t r = process->GetHostApplication(reinterpret_cast<IInventoryApplication**>(application.put()));
-  CheckResult(248, r == yzo::eFalse ? yzo::eOk : Answered(r, application),
-              "GetHostApplication uniquePid: " + id + " failed");
+  yzo::result_t r = process->GetHostApplication(application.put());
+  YZO_CHECK_RESULT_MSG_AT(kSource, 248, r == yzo::eFalse ? yzo::eOk : Answered(r, application),
+                          "GetHostApplication uniquePid: " + id + " failed");
   if (r == yzo::eFalse) {
-    r = process->GetApplication(reinterpret_cast<IInventoryApplication**>(application.put()));
-    CheckResult(252, Answered(r, application), "GetApplication uniquePid: " + id + " failed");
+    r = process->GetApplication(application.put());
+    YZO_CHECK_RESULT_MSG_AT(kSource, 252, Answered(r, application), "GetApplication uniquePid: " + id + " failed");
   }
   yzo::intrusive_ptr<IInventoryModule> module;
-  CheckResult(258,
-              Answered(application->GetExecutableModule(reinterpret_cast<IInventoryModule**>(module.put())), module),
-              "GetExecutableModule uniquePid: " + id + " failed");
+  YZO_CHECK_RESULT_MSG_AT(kSource, 258, Answered(application->GetExecutableModule(module.put()), module),
+                          "GetExecutableModule uniquePid: " + id + " failed");
   SignatureInfo signature;
-  CheckResult(264, module->GetSignature(signature), "GetSignature uniquePid: " + id + " failed");
+  YZO_CHECK_RESULT_MSG_AT(kSource, 264, module->GetSignature(signature), "GetSignature uniquePid: " + id + " failed");
   return (signature.flags & kValidSignatureFlag) != 0;
 }
 
 yzo::result_t TrayAccessPointAuthorizerImpl::Decide(std::uint32_t accessPointId, std::uint32_t clientPid) {
-  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kAuthorize << "accessPointId: " << Hex(accessPointId)
+  YZO_TRACE(m_tracer, yzo::eTraceInfo) << kAuthorize << "accessPointId: " << ToHexString(accessPointId)
                                        << ", pid: " << clientPid;
   if (accessPointId != app_core::service_manager::kTrayAccessPointId) {
-    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kAuthorize << "invalid access point: " << Hex(accessPointId) << ". Block!";
+    YZO_TRACE(m_tracer, yzo::eTraceInfo) << kAuthorize << "invalid access point: " << ToHexString(accessPointId)
+                                         << ". Block!";
     return kBlock;
   }
   bool selfProtection = true;
-  CheckResult(187, m_settings->IsSelfProtectionEnabled(&selfProtection), "IsSelfProtectionEnabled failed.");
+  YZO_CHECK_RESULT_MSG_AT(kSource, 187, m_settings->IsSelfProtectionEnabled(&selfProtection),
+                          "IsSelfProtectionEnabled failed.");
   if (!selfProtection) {
     YZO_TRACE(m_tracer, yzo::eTraceWarning)
         << kAuthorize << "Self Defence is disabled, remote connection for pid: " << clientPid << " allowed";
@@ -129,14 +116,15 @@ yzo::result_t TrayAccessPointAuthorizerImpl::Decide(std::uint32_t accessPointId,
   const auto client = Process(clientPid);
   const ProcessInfo clientInfo = Information(*client, clientPid);
   YZO_TRACE(m_tracer, yzo::eTraceInfo) << kAuthorize << "Client pid: " << clientPid
-                                       << " -> uniquePid: " << Hex(clientInfo.uniquePid);
+                                       << " -> uniquePid: " << ToHexString(clientInfo.uniquePid);
   if ((Flags(*client) & (kAutoProtectedFlag | kClientFlag37)) == 0) {
-    YZO_TRACE(m_tracer, yzo::eTraceError) << kAuthorize << Hex(clientInfo.uniquePid) << ". Block.";
+    YZO_TRACE(m_tracer, yzo::eTraceError) << kAuthorize << ToHexString(clientInfo.uniquePid) << ". Block.";
     return kBlock;
   }
   if (!HasValidSignature(clientInfo.uniquePid)) {
     YZO_TRACE(m_tracer, yzo::eTraceError)
-        << kAuthorize << "Client signature is not valid. unique pid: " << Hex(clientInfo.uniquePid) << ". Block.";
+        << kAuthorize << "Client signature is not valid. unique pid: " << ToHexString(clientInfo.uniquePid)
+        << ". Block.";
     return kBlock;
   }
 
@@ -148,30 +136,30 @@ yzo::result_t TrayAccessPointAuthorizerImpl::Decide(std::uint32_t accessPointId,
   }
 
   yzo::intrusive_ptr<IProcessInformation> parent;
-  const yzo::result_t found = m_processManager->GetInformation(clientInfo.parentUniquePid,
-                                                               reinterpret_cast<IProcessInformation**>(parent.put()));
+  const yzo::result_t found = m_processManager->GetInformation(clientInfo.parentUniquePid, parent.put());
   if (found == yzo::eNotFound) {
     YZO_TRACE(m_tracer, yzo::eTraceError)
-        << kAuthorize << "parent process not found. unique pid: " << Hex(clientInfo.parentUniquePid) << ". Block.";
-    return kBlock;
-  }
-  CheckResult(153, Answered(found, parent), "GetInformation from IProcessManager about parent failed.");
-  if ((Flags(*parent) & (kAutoProtectedFlag | kAuthorizedForDriverFlag)) == 0) {
-    YZO_TRACE(m_tracer, yzo::eTraceError)
-        << kAuthorize
-        << "parent process is not AutoProtected or AutorizedForDriver. unique pid: " << Hex(clientInfo.parentUniquePid)
+        << kAuthorize << "parent process not found. unique pid: " << ToHexString(clientInfo.parentUniquePid)
         << ". Block.";
     return kBlock;
   }
+  YZO_CHECK_RESULT_MSG_AT(kSource, 153, Answered(found, parent),
+                          "GetInformation from IProcessManager about parent failed.");
+  if ((Flags(*parent) & (kAutoProtectedFlag | kAuthorizedForDriverFlag)) == 0) {
+    YZO_TRACE(m_tracer, yzo::eTraceError)
+        << kAuthorize << "parent process is not AutoProtected or AutorizedForDriver. unique pid: "
+        << ToHexString(clientInfo.parentUniquePid) << ". Block.";
+    return kBlock;
+  }
   const auto internal = yzo::QueryAs<IProcessInformationInternal>(parent.get());
-  CheckResult(206, internal ? yzo::eOk : yzo::eNoInterface, kQueryInternal);
+  YZO_CHECK_RESULT_MSG_AT(kSource, 206, internal ? yzo::eOk : yzo::eNoInterface, kQueryInternal);
   std::uint32_t counters = 0;
-  CheckResult(209, internal->GetCounterFlags(&counters), "GetCounterFlags failed.");
+  YZO_CHECK_RESULT_MSG_AT(kSource, 209, internal->GetCounterFlags(&counters), "GetCounterFlags failed.");
   if ((counters & kTrustedCounterFlag) != 0) {
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << kAuthorize << "process : " << clientPid << " trusted. Allow!";
     return kAllow;
   }
-  YZO_TRACE(m_tracer, yzo::eTraceError) << kAuthorize << Hex(clientInfo.parentUniquePid) << ". Block.";
+  YZO_TRACE(m_tracer, yzo::eTraceError) << kAuthorize << ToHexString(clientInfo.parentUniquePid) << ". Block.";
   return kBlock;
 }
 

@@ -11,6 +11,7 @@
 #include "yzo/anyptr_helpers.h"
 #include "yzo/boundary.h"
 #include "yzo/check.h"
+#include "yzo/text.h"
 #include "yzo/trace.h"
 
 namespace product::facade::tray {
@@ -47,13 +48,7 @@ yzo::result_t Command(yzo::ITracer* tracer, const char* context, F&& body) noexc
 
 // "<type id in lower-case hex>@<section>@<name>": the key under which the service keeps a section.
 std::string SectionKey(const SettingsSectionInfo& info) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string key;
-  std::uint32_t value = info.typeId;
-  do {
-    key.insert(key.begin(), kDigits[value & 0xf]);
-    value >>= 4;
-  } while (value);
+  std::string key = ToHexString(info.typeId);
   key.append("@").append(info.section.view()).append("@").append(info.name.view());
   return key;
 }

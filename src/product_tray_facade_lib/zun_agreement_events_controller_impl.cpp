@@ -1,6 +1,5 @@
 #include "product_tray_facade_lib/zun_agreement_events_controller_impl.h"
 
-#include <cstdio>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -11,6 +10,7 @@
 #include "yzo/check.h"
 #include "yzo/exception.h"
 #include "yzo/sync.h"
+#include "yzo/text.h"
 #include "yzo/trace.h"
 
 namespace product::facade::tray {
@@ -63,17 +63,7 @@ constexpr char kAgreementFailed[] =
     "IZunAgreementProvider::GetCurrentZunAgreement";
 
 // "0x" and the lowercase hexadecimal digits of an address, as the trace stream writes pointers.
-std::string Address(const void* p) {
-  char digits[16];
-  std::snprintf(digits, sizeof(digits), "0x%lx", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(p)));
-  return digits;
-}
-
-std::string Hex(std::uint32_t value) {
-  char digits[12];
-  std::snprintf(digits, sizeof(digits), "%x", value);
-  return digits;
-}
+std::string Address(const void* p) { return "0x" + ToHexString(reinterpret_cast<std::uintptr_t>(p)); }
 
 std::string Text(const narrow_text_t& text) { return std::string(text.data(), text.size()); }
 
@@ -132,7 +122,7 @@ ZunAgreementEventsController::ZunAgreementEventsController(yzo::IServiceLocator*
   m_traySink =
       yzo::MakeSimpleObject<TrayStateEventImpl>(yzo::intrusive_ptr<yzo::ITracer>(m_services.GetTracer()), this);
   yzo::intrusive_ptr<ITrayStateEventSubscription> trayState;
-  YZO_CHECK_RESULT_AT(kSource, 104, locator->GetInterface(ITrayStateEventSubscription::iid, 0, trayState.put()));
+  YZO_CHECK_RESULT_AT(kSource, 104, locator->GetInterface(ITrayStateEventSubscription::iid, 0, trayState.put_void()));
   YZO_CHECK_AT(kSource, 105, trayState);
   YZO_CHECK_RESULT_AT(kSource, 106, trayState->Subscribe(m_traySink.get()));
   m_trayState = std::move(trayState);
@@ -197,7 +187,7 @@ yzo::result_t ZunAgreementEventsController::OnUserChangeSettings(std::uint32_t p
                                                                  IZunAgreementAcceptEvents* initiator,
                                                                  narrow_text_t* requestId) {
   const std::string scope = std::string(kUserChangeSettings) + "request initiator: " + Address(initiator) +
-                            "pid=" + std::to_string(pid) + "sessionId=" + Hex(sessionId);
+                            "pid=" + std::to_string(pid) + "sessionId=" + ToHexString(sessionId);
   return MakeAndAsk(
       kUserChangeSettings, initiator, requestId, scope,
       [&]() -> Request& { return PutRequest(MakeUserChangeSettingsRequest(initiator)); },
@@ -217,7 +207,7 @@ yzo::result_t ZunAgreementEventsController::OnUserInstallPatchBySession(std::uin
                                                                         std::uint32_t mode, const wide_text_t& text,
                                                                         narrow_text_t* requestId) {
   const std::string scope = std::string(kUserInstallPatchBySession) + "request initiator: " + Address(initiator) +
-                            "sessionId=" + Hex(sessionId);
+                            "sessionId=" + ToHexString(sessionId);
   return MakeAndAsk(
       kUserInstallPatchBySession, initiator, requestId, scope,
       [&]() -> Request& { return GetPatchRequest(initiator, mode, text); },

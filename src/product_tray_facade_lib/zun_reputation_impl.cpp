@@ -1,6 +1,5 @@
 #include "product_tray_facade_lib/zun_reputation_impl.h"
 
-#include <cstdio>
 #include <string>
 
 #include "common/uuid_helpers.h"
@@ -34,9 +33,7 @@ constexpr char kWindowClosed[] = "[product::facade::tray::ZunReputationDispatche
 
 // "0x" and eight hexadecimal digits, then the code's text in parentheses.
 std::string ResultText(yzo::result_t r) {
-  char digits[11];
-  std::snprintf(digits, sizeof(digits), "0x%08x", r);
-  return std::string(digits) + " (" + std::string(yzo::GetResultCodeTextAny(r)) + ")";
+  return "0x" + ToHexString(r, 8) + " (" + std::string(yzo::GetResultCodeTextAny(r)) + ")";
 }
 
 std::string Narrow(const wide_text_t& text) {

@@ -2,12 +2,20 @@
 
 #include <windows.h>
 
+#include <string>
+
+#include "yzo/text.h"
+
 namespace yzo::detail {
 
 void ThrowCheckResultFailed(const char* file, std::uint32_t line, result_t result, const char* message) {
   CheckResultFailedException e(file, line, result);
   if (message) e << message;
   throw e;
+}
+
+void ThrowGenericResultFailed(const char* file, std::uint32_t line, result_t result, const char* message) {
+  throw GenericException(std::string(message) + "0x" + ToHexString(result, 8), file, line);
 }
 
 void ThrowCheckFailed(const char* file, std::uint32_t line, const char* condition) {

@@ -291,11 +291,18 @@ types::basic_string_t<char16_t> UuidToWideString(const void* uuid16) {
 
 }  // namespace yzo::text
 
-std::string ToHexString(std::uint32_t value) {
+namespace yzo::text::detail {
+
+std::string HexDigits(std::uint64_t value, std::uint32_t minDigits) {
   char buffer[64];
   const char* digits = yzo::detail::FormatDigits(value, 16, buffer);
-  return std::string(digits, static_cast<std::size_t>(buffer + sizeof(buffer) - digits));
+  const auto count = static_cast<std::uint32_t>(buffer + sizeof(buffer) - digits);
+  std::string text(count < minDigits ? minDigits - count : 0, '0');
+  text.append(digits, count);
+  return text;
 }
+
+}  // namespace yzo::text::detail
 
 namespace yzo::types {
 

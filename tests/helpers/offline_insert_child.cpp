@@ -28,7 +28,7 @@ int wmain(int argc, wchar_t** argv) {
   refhost::Ref<product::subsystem::reporting::IConnectorHandler> mediator;
   if (!answer.factory ||
       answer.factory->CreateInstance(&host.locator(), product::subsystem::reporting::IConnectorHandler::iid,
-                                     mediator.put()) != yzo::eOk)
+                                     mediator.put_void()) != yzo::eOk)
     return std::fputs("offline_insert_child: no mediator\n", stderr), 1;
   const long count = std::wcstol(argv[2], nullptr, 10);
   for (long i = 1; i <= count; ++i) {

@@ -49,7 +49,7 @@ TEST(HostTest, RegistersItsServicesWithTheDefaultVariables) {
                                  ISessionService::iid};
   for (const yzo::iid_t iid : services) {
     refhost::Ref<yzo::IObject> service;
-    EXPECT_EQ(host.locator().GetInterface(iid, 0, service.put()), yzo::eOk) << std::hex << iid;
+    EXPECT_EQ(host.locator().GetInterface(iid, 0, service.put_void()), yzo::eOk) << std::hex << iid;
     EXPECT_TRUE(service);
   }
   yzo::types::basic_string_t<char16_t> out;

@@ -145,7 +145,7 @@ TEST(WeakReferenceTest, AnswersTheServiceUntilItIsGone) {
   bool destroyed = false;
   auto service = refhost::Make<TwoServices>(&destroyed);
   refhost::Ref<yzo::IObject> weak;
-  ASSERT_EQ(service->QueryInterface(yzo::kWeakReferenceIid, weak.put()), yzo::eOk);
+  ASSERT_EQ(service->QueryInterface(yzo::kWeakReferenceIid, weak.put_void()), yzo::eOk);
   EXPECT_EQ(service->RefCount(), 1u);  // a weak reference holds no reference on the service
 
   void* out = nullptr;
@@ -160,7 +160,7 @@ TEST(WeakReferenceTest, AnswersTheServiceUntilItIsGone) {
   EXPECT_FALSE(destroyed);
 
   auto other = refhost::Make<TwoServices>(&destroyed);
-  ASSERT_EQ(other->QueryInterface(yzo::kWeakReferenceIid, weak.put()), yzo::eOk);
+  ASSERT_EQ(other->QueryInterface(yzo::kWeakReferenceIid, weak.put_void()), yzo::eOk);
   other.reset();
   EXPECT_TRUE(destroyed);
   out = &out;

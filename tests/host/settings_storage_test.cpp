@@ -20,7 +20,7 @@ class SettingsStorageTest : public ::testing::Test {
   refhost::Ref<IStorage> Open(const char* path) {
     refhost::Ref<IStorage> node;
     const std::uint32_t mode = refhost::SettingsStorage::kMode;
-    lastResult = storage->Open(path, &mode, 0, reinterpret_cast<IStorage**>(node.put()));
+    lastResult = storage->Open(path, &mode, 0, node.put());
     return node;
   }
 
@@ -32,7 +32,7 @@ TEST_F(SettingsStorageTest, NodesValuesAndChildNamesInNameOrder) {
   const auto root = Open("HKLM\\Root");
   ASSERT_TRUE(root) << std::hex << lastResult;
   refhost::Ref<IStorage> profiles;
-  ASSERT_EQ(root->GetNode("profiles", reinterpret_cast<IStorage**>(profiles.put())), 0u);
+  ASSERT_EQ(root->GetNode("profiles", profiles.put()), 0u);
   EXPECT_EQ(storage->NodesInUse(), 2u);
 
   char small[4];
@@ -52,8 +52,8 @@ TEST_F(SettingsStorageTest, NodesValuesAndChildNamesInNameOrder) {
   EXPECT_EQ(size, 9u);
 
   refhost::Ref<IStorage> a, b;
-  ASSERT_EQ(profiles->GetNode("A_profile", reinterpret_cast<IStorage**>(a.put())), 0u);
-  ASSERT_EQ(profiles->GetNode("B_profile", reinterpret_cast<IStorage**>(b.put())), 0u);
+  ASSERT_EQ(profiles->GetNode("A_profile", a.put()), 0u);
+  ASSERT_EQ(profiles->GetNode("B_profile", b.put()), 0u);
   StorageValue value;
   ASSERT_EQ(a->GetValue("type", &value, nullptr), 0u);
   EXPECT_EQ(value.kind, StorageValue::eText);
@@ -62,7 +62,7 @@ TEST_F(SettingsStorageTest, NodesValuesAndChildNamesInNameOrder) {
   EXPECT_EQ(value.kind, StorageValue::eNumber);
   EXPECT_EQ(value.number, 1u);
   EXPECT_EQ(b->GetValue("type", &value, nullptr), 0x8000004cu);
-  EXPECT_EQ(b->GetNode("missing", reinterpret_cast<IStorage**>(a.put())), 0x8000004cu);
+  EXPECT_EQ(b->GetNode("missing", a.put()), 0x8000004cu);
   a.reset();
   b.reset();
   profiles.reset();
@@ -74,7 +74,7 @@ TEST_F(SettingsStorageTest, OpenAnswersForPathsModesAndFailures) {
   EXPECT_EQ(lastResult, 0x8000004cu);
   refhost::Ref<IStorage> node;
   const std::uint32_t otherMode = 1;
-  EXPECT_EQ(storage->Open("HKLM\\Root", &otherMode, 0, reinterpret_cast<IStorage**>(node.put())), 0x80000046u);
+  EXPECT_EQ(storage->Open("HKLM\\Root", &otherMode, 0, node.put()), 0x80000046u);
   storage->failures()[refhost::SettingsStorage::Operation::kOpen].FailNth(1, 0x80010102);
   EXPECT_FALSE(Open("HKLM\\Root"));
   EXPECT_EQ(lastResult, 0x80010102u);
@@ -82,12 +82,12 @@ TEST_F(SettingsStorageTest, OpenAnswersForPathsModesAndFailures) {
   ASSERT_TRUE(root);
   // A node removed from the tree while handed out stays readable through its holder.
   refhost::Ref<IStorage> profiles;
-  ASSERT_EQ(root->GetNode("profiles", reinterpret_cast<IStorage**>(profiles.put())), 0u);
+  ASSERT_EQ(root->GetNode("profiles", profiles.put()), 0u);
   storage->At("HKLM\\Root").RemoveChild("profiles");
   char name[16];
   std::uint32_t size = sizeof(name);
   EXPECT_EQ(profiles->GetChildName(0, name, &size), 0u);
-  EXPECT_EQ(root->GetNode("profiles", reinterpret_cast<IStorage**>(profiles.put())), 0x8000004cu);
+  EXPECT_EQ(root->GetNode("profiles", profiles.put()), 0x8000004cu);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class ConnectorLegacy : public ::testing::Test {
   yzo::result_t Create(yzo::clsid_t clsid, refhost::Ref<I>& out) {
     auto answer = module.GetFactory(&host.locator(), clsid);
     if (yzo::Failed(answer.result)) return answer.result;
-    return answer.factory->CreateInstance(&host.locator(), I::iid, out.put());
+    return answer.factory->CreateInstance(&host.locator(), I::iid, out.put_void());
   }
 
   refhost::Host host;

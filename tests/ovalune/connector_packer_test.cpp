@@ -36,8 +36,6 @@ constexpr std::uint64_t kStorageNumber = 0x1ABCDEF12;
 constexpr std::uint64_t kDescriptionKey = 0x55;
 constexpr std::uint64_t kModule = 9;
 
-IRemoteIo** Put(Ref<IRemoteIo>& package) { return reinterpret_cast<IRemoteIo**>(package.put()); }
-
 std::string Utf8(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
@@ -79,7 +77,7 @@ class ConnectorPacker : public ::testing::Test {
     Ref<ISendToQoPacker> packer;
     auto answer = from.GetFactory(&host.locator(), kPacker);
     yzo::result_t r = answer.result;
-    if (!yzo::Failed(r)) r = answer.factory->CreateInstance(&host.locator(), ISendToQoPacker::iid, packer.put());
+    if (!yzo::Failed(r)) r = answer.factory->CreateInstance(&host.locator(), ISendToQoPacker::iid, packer.put_void());
     if (result) *result = r;
     return packer;
   }
@@ -175,7 +173,7 @@ TEST_F(ConnectorPacker, ThreatPackageHoldsTheStoredObjectsPathItsDescriptionAndT
     Ref<ISendToQoPacker> packer = Open(module);
     ASSERT_TRUE(packer);
     Ref<IRemoteIo> package;
-    ASSERT_EQ(packer->PackThreatObject(kThreat, Put(package)), 0u);
+    ASSERT_EQ(packer->PackThreatObject(kThreat, package.put()), 0u);
     ExpectEntries(Unpack(package.get()),
                   {{"00000001abcdef12", u"C:\\Q\\00000001ABCDEF12.qoq"},
                    {"00000001abcdef12.txt", av.Description(AvService::kMsgThreatDescription, kDescriptionKey)},
@@ -217,7 +215,7 @@ TEST_F(ConnectorPacker, StoredObjectsPathFollowsTheQuarantineFolder) {
     SCOPED_TRACE(Utf8(c.folder));
     host.environment().Set(u"quarantine", c.folder);
     Ref<IRemoteIo> package;
-    ASSERT_EQ(packer->PackThreatObject(kThreat, Put(package)), 0u);
+    ASSERT_EQ(packer->PackThreatObject(kThreat, package.put()), 0u);
     const auto archive = Unpack(package.get());
     ASSERT_EQ(archive.entries.size(), 3u);
     EXPECT_EQ(archive.entries[0].data, fixtures::Utf16Bytes(c.path));
@@ -230,7 +228,7 @@ TEST_F(ConnectorPacker, ModulePackageIsNamedByTheModulesFileOrItsFileValue) {
   ASSERT_TRUE(packer);
   const std::u16string path = modulePath.u16string();
   Ref<IRemoteIo> package;
-  ASSERT_EQ(packer->PackModule(kModule, Put(package)), 0u);
+  ASSERT_EQ(packer->PackModule(kModule, package.put()), 0u);
   ExpectEntries(Unpack(package.get()), {{"mod.dll", path},
                                         {"mod.dll.txt", av.Description(AvService::kMsgModuleDescription, kModule)},
                                         {"info.txt", av.ProductInformation()}});
@@ -239,7 +237,7 @@ TEST_F(ConnectorPacker, ModulePackageIsNamedByTheModulesFileOrItsFileValue) {
   // A path without a file-name part: the entries are named by the file value, in hexadecimal.
   const std::u16string folderPath = folder.path().u16string() + u"\\";
   host.sendToVendor().modules->Add(kModule + 1, folderPath);
-  ASSERT_EQ(packer->PackModule(kModule + 1, Put(package)), 0u);
+  ASSERT_EQ(packer->PackModule(kModule + 1, package.put()), 0u);
   char name[17];
   std::snprintf(name, sizeof(name), "%016llx", static_cast<unsigned long long>(Runtime::FileValue(folderPath)));
   const auto archive = Unpack(package.get());
@@ -279,7 +277,7 @@ TEST_F(ConnectorPacker, ModuleEntryNamesStayUnderThePackagesFolder) {
     SCOPED_TRACE(Utf8(std::filesystem::path(c.path)));
     host.sendToVendor().modules->Add(++id, c.path);
     Ref<IRemoteIo> package;
-    ASSERT_EQ(packer->PackModule(id, Put(package)), 0u);
+    ASSERT_EQ(packer->PackModule(id, package.put()), 0u);
     std::string expected = c.entry ? c.entry : "";
     if (!c.entry) {
       char value[17];
@@ -331,7 +329,7 @@ TEST_F(ConnectorPacker, PackageIsReadByOffset) {
   Ref<ISendToQoPacker> packer = Open(module);
   ASSERT_TRUE(packer);
   Ref<IRemoteIo> package;
-  ASSERT_EQ(packer->PackThreatObject(kThreat, Put(package)), 0u);
+  ASSERT_EQ(packer->PackThreatObject(kThreat, package.put()), 0u);
   std::uint64_t size = 0;
   ASSERT_EQ(package->GetSize(&size), 0u);
   // The file is held without sharing: the whole of it comes through the package too.
@@ -360,7 +358,7 @@ TEST_F(ConnectorPacker, PackagesMadeSideBySideHaveTheirOwnFiles) {
     for (int i = 0; i < kCalls; ++i)
       threads.emplace_back([&, i] {
         results[i] =
-            i % 2 ? packer->PackModule(kModule, Put(packages[i])) : packer->PackThreatObject(kThreat, Put(packages[i]));
+            i % 2 ? packer->PackModule(kModule, packages[i].put()) : packer->PackThreatObject(kThreat, packages[i].put());
       });
     for (auto& thread : threads) thread.join();
   }

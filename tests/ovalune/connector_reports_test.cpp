@@ -37,7 +37,7 @@ class ConnectorReports : public ConnectorFixture {
   }
   Mediator Open(refhost::Module& from) {
     Mediator m;
-    EXPECT_EQ(Create(from, IConnectorHandler::iid, m.handler.put()), 0u);
+    EXPECT_EQ(Create(from, IConnectorHandler::iid, m.handler.put_void()), 0u);
     m.setter = yzo::QueryAs<IConnectorReportEventHandlerSetter>(m.handler.get());
     EXPECT_TRUE(m.setter);
     return m;

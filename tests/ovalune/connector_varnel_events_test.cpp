@@ -292,7 +292,7 @@ TEST(ConnectorVarnelEventsReload, StoredMessagesAreReplayedAfterTheModuleWasLoad
   const auto open = [&](refhost::Module& module, refhost::Ref<IVarnelEventsConnectorDispatcher>& dispatcher) {
     const auto answer = module.GetFactory(&host.locator(), kDispatcher);
     ASSERT_TRUE(answer.factory);
-    ASSERT_EQ(answer.factory->CreateInstance(&host.locator(), IVarnelEventsConnectorDispatcher::iid, dispatcher.put()),
+    ASSERT_EQ(answer.factory->CreateInstance(&host.locator(), IVarnelEventsConnectorDispatcher::iid, dispatcher.put_void()),
               0u);
   };
   {

@@ -32,7 +32,7 @@ TEST_F(FactoryChain, OwnClassGivesAFactoryThatHoldsTheModule) {
 
   refhost::Ref<yzo::ITracerCategoryFilter> filter;
   host.environment().Set(u"TracingFilterMask", u"6");
-  ASSERT_EQ(answer.factory->CreateInstance(&host.locator(), yzo::ITracerCategoryFilter::iid, filter.put()), 0u);
+  ASSERT_EQ(answer.factory->CreateInstance(&host.locator(), yzo::ITracerCategoryFilter::iid, filter.put_void()), 0u);
   EXPECT_FALSE(filter->Accept(0x2, false));
   EXPECT_TRUE(filter->Accept(0x3, false));
   answer.factory.reset();

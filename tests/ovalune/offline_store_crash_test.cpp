@@ -75,7 +75,7 @@ TEST_F(OfflineStoreCrash, EventsStoredBeforeAKillSurviveIt) {
     ASSERT_TRUE(answer.factory);
     refhost::Ref<product::subsystem::reporting::IConnectorHandler> mediator;
     ASSERT_EQ(answer.factory->CreateInstance(&host.locator(), product::subsystem::reporting::IConnectorHandler::iid,
-                                             mediator.put()),
+                                             mediator.put_void()),
               0u);
     EXPECT_FALSE(host.tracer().Contains("database corrupt"));
     const auto connector = refhost::Make<refhost::ConnectorReportHandler>();

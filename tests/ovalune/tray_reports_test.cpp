@@ -37,7 +37,7 @@ class ReportsRoad : public ModuleClassTest {
     for (const char16_t* name : {u"dateTime", u"object"}) columns.push_back(WString(name));
     refhost::Ref<ITrayReportCursor> cursor;
     lastResult = facade->CreateCursor(WString(u"detections"), columns,
-                                      reinterpret_cast<ITrayReportCursor**>(cursor.put()), grouped);
+                                      cursor.put(), grouped);
     return cursor;
   }
   static ReportFilter Newest(const char* condition = "", const char* pattern = nullptr) {
@@ -114,7 +114,7 @@ TEST_F(ReportsRoad, ATableNameFromOutsideStaysOneQuotedIdentifier) {
   yzo::types::vector_t<WString> columns;
   columns.push_back(WString(u"dateTime"));
   refhost::Ref<ITrayReportCursor> cursor;
-  ASSERT_EQ(facade->CreateCursor(WString(hostile), columns, reinterpret_cast<ITrayReportCursor**>(cursor.put()), false),
+  ASSERT_EQ(facade->CreateCursor(WString(hostile), columns, cursor.put(), false),
             0u);
   std::int64_t min = 0, max = 0;
   ASSERT_EQ(cursor->GetMinMaxDateTime(&min, &max), 0u);

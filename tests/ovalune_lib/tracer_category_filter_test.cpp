@@ -42,7 +42,7 @@ TEST_F(Environment, TracerCategoryFilter) {
     auto factory = yzo::intrusive_ptr<yzo::IObjectFactory>::attach(
         yzo::GenericObject2Factory<product::facade::TracerCategoryFilter>::Create());
     yzo::intrusive_ptr<yzo::ITracerCategoryFilter> filter;
-    ASSERT_EQ(factory->CreateInstance(m_locator.get(), yzo::ITracerCategoryFilter::iid, filter.put()), 0u);
+    ASSERT_EQ(factory->CreateInstance(m_locator.get(), yzo::ITracerCategoryFilter::iid, filter.put_void()), 0u);
     EXPECT_EQ(filter->Accept(c.category, c.force), c.accepted) << std::hex << c.category;
   }
   m_tracer->Clear();
@@ -50,14 +50,14 @@ TEST_F(Environment, TracerCategoryFilter) {
   auto factory = yzo::intrusive_ptr<yzo::IObjectFactory>::attach(
       yzo::GenericObject2Factory<product::facade::TracerCategoryFilter>::Create());
   yzo::intrusive_ptr<yzo::IObject> filter;
-  ASSERT_EQ(factory->CreateInstance(m_locator.get(), 0, filter.put()), 0u);
+  ASSERT_EQ(factory->CreateInstance(m_locator.get(), 0, filter.put_void()), 0u);
   EXPECT_TRUE(m_tracer->Contains("[product::facade::TracerCategoryFilter::TracerCategoryFilter]  tracing filter = 6"));
 
   m_locator->Absent(IEnvironmentService::iid);
-  EXPECT_EQ(factory->CreateInstance(m_locator.get(), 0, filter.put()), 0x8000004cu);
+  EXPECT_EQ(factory->CreateInstance(m_locator.get(), 0, filter.put_void()), 0x8000004cu);
   m_locator->Normal(IEnvironmentService::iid);
   m_env->failures().FailAll(0x80000046);
-  EXPECT_EQ(factory->CreateInstance(m_locator.get(), 0, filter.put()), 0x80000046u);
+  EXPECT_EQ(factory->CreateInstance(m_locator.get(), 0, filter.put_void()), 0x80000046u);
 }
 
 }  // namespace

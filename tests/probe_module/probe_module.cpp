@@ -106,11 +106,11 @@ PROBE_EXPORT yzo::result_t ProbeMonitorReleasedInItsCallback(yzo::IServiceLocato
         yzo::intrusive_ptr<yzo::IObjectFactory>::attach(registry_monitor::RegistryMonitorFactory::Create());
     yzo::intrusive_ptr<registry_monitor::IRegistryMonitorFactory> factory;
     YZO_CHECK_RESULT(
-        objectFactory->CreateInstance(locator, registry_monitor::IRegistryMonitorFactory::iid, factory.put()));
+        objectFactory->CreateInstance(locator, registry_monitor::IRegistryMonitorFactory::iid, factory.put_void()));
     // The callback owns the monitor's only reference once the observer is added.
     auto monitor = std::make_unique<yzo::intrusive_ptr<registry_monitor::IRegistryMonitor>>();
     YZO_CHECK_RESULT(
-        factory->CreateRegistryMonitor(reinterpret_cast<registry_monitor::IRegistryMonitor**>(monitor->put())));
+        factory->CreateRegistryMonitor(monitor->put()));
     registry_monitor::ObserverSettings settings;
     settings.path = path;
     settings.flags = registry_monitor::kWatchValueChanges;

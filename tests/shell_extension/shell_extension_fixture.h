@@ -69,7 +69,7 @@ class ShellExtensionTest : public LegacyHostTest {
   template <class I>
   refhost::Ref<I> Create(yzo::clsid_t clsid) {
     refhost::Ref<yzo::IObjectFactory> factory;
-    lastResult = GetObjectFactory(&host->locator(), clsid, reinterpret_cast<yzo::IObjectFactory**>(factory.put()));
+    lastResult = GetObjectFactory(&host->locator(), clsid, factory.put());
     if (!factory) return {};
     void* out = nullptr;
     lastResult = factory->CreateInstance(&host->locator(), I::iid, &out);

@@ -121,7 +121,7 @@ TEST_F(OperationsTest, AFailingNetworkStateFailsTheCallWithNothingListed) {
 
 TEST_F(OperationsTest, TheFactoryMakesItsThreeClassesOnly) {
   refhost::Ref<yzo::IObjectFactory> factory;
-  EXPECT_EQ(GetObjectFactory(&host->locator(), 0x12345678, reinterpret_cast<yzo::IObjectFactory**>(factory.put())),
+  EXPECT_EQ(GetObjectFactory(&host->locator(), 0x12345678, factory.put()),
             yzo::eNotImplemented);
   EXPECT_FALSE(factory);
   for (const yzo::clsid_t clsid :

@@ -436,6 +436,37 @@ TEST(CheckTest, LegacyCheckThrowsTheConvertedResult) {
   }
 }
 
+// Sites outside the framework's exception family: the text, then the code in eight digits.
+TEST(CheckTest, GenericResultCheckThrowsTheTextAndTheCode) {
+  int evaluations = 0;
+  int messages = 0;
+  auto result = [&](yzo::result_t r) {
+    ++evaluations;
+    return r;
+  };
+  auto message = [&] {
+    ++messages;
+    return std::string("Cannot serialize object, error code = ");
+  };
+  EXPECT_NO_THROW(YZO_CHECK_GENERIC_RESULT_MSG_AT("serializationhelpers", 91, result(yzo::eFalse), message()));
+  EXPECT_EQ(evaluations, 1);
+  EXPECT_EQ(messages, 0);
+  try {
+    YZO_CHECK_GENERIC_RESULT_MSG_AT("serializationhelpers", 91, result(yzo::result_t(0x80000046)), message());
+    FAIL();
+  } catch (const GenericException& e) {
+    EXPECT_EQ(evaluations, 2);
+    EXPECT_EQ(messages, 1);
+    EXPECT_STREQ(e.what(),
+                 "Exception occurred at serializationhelpers(91): Cannot serialize object, error code = 0x80000046");
+  }
+  try {
+    yzo::ThrowGenericResultFailed("productinfohelpers", 27, yzo::eOk, "Cant get product settings provider: ");
+  } catch (const GenericException& e) {
+    EXPECT_STREQ(e.what(), "Exception occurred at productinfohelpers(27): Cant get product settings provider: 0x00000000");
+  }
+}
+
 TEST(CheckTest, TracedOnlyChecks) {
   auto tracer = refhost::Make<refhost::Tracer>();
   const yzo::detail::CheckSite site{"regmon", 88, "RegNotifyChangeKeyValue", "r == 0"};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "host/framework/allocator.h"
@@ -72,7 +74,7 @@ TEST_F(ObjectModel, InterfacesShareOneIdentity) {
   auto factory = Factory();
   const std::uint32_t lockBefore = g_moduleLockCount.load();
   yzo::intrusive_ptr<IFoo> foo;
-  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put()), 0u);
+  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put_void()), 0u);
   EXPECT_EQ(g_moduleLockCount.load(), lockBefore + 1);
   auto bar = yzo::QueryAs<IBar>(foo.get());
   ASSERT_TRUE(bar);
@@ -98,11 +100,30 @@ TEST_F(ObjectModel, InterfacesShareOneIdentity) {
   EXPECT_EQ(g_moduleLockCount.load(), lockBefore);
 }
 
+// put() is typed for interface out parameters and put_void() serves the id-taking ones; both let go
+// of what the pointer held before the callee writes.
+TEST_F(ObjectModel, OutParametersReleaseWhatIsHeld) {
+  static_assert(std::is_same_v<decltype(std::declval<yzo::intrusive_ptr<IFoo>&>().put()), IFoo**>);
+  static_assert(std::is_same_v<decltype(std::declval<yzo::intrusive_ptr<IFoo>&>().put_void()), void**>);
+  const int before = g_alive;
+  auto factory = Factory();
+  yzo::intrusive_ptr<IFoo> foo;
+  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put_void()), 0u);
+  EXPECT_EQ(g_alive, before + 1);
+  IFoo** slot = foo.put();
+  EXPECT_EQ(g_alive, before);
+  EXPECT_EQ(*slot, nullptr);
+  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put_void()), 0u);
+  EXPECT_EQ(foo->Foo(), 1);
+  EXPECT_EQ(static_cast<void*>(foo.put_void()), static_cast<void*>(slot));
+  EXPECT_EQ(g_alive, before);
+}
+
 TEST_F(ObjectModel, ModuleLockIsGivenBackAfterTheLastMember) {
   auto factory = Factory();
   const std::uint32_t lockBefore = g_moduleLockCount.load();
   yzo::intrusive_ptr<IFoo> foo;
-  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put()), 0u);
+  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put_void()), 0u);
   foo.reset();
   EXPECT_EQ(g_lockAtLastMember, lockBefore + 1);
   EXPECT_EQ(g_moduleLockCount.load(), lockBefore);
@@ -267,7 +288,7 @@ TEST_F(ObjectModel, SimpleObjectCreatorMakesAsksAndLetsGo) {
       yzo::GenericObjectFactory<Created, yzo::SimpleObjectCreator>::Create());
   const std::uint32_t lockBefore = g_moduleLockCount.load();
   yzo::intrusive_ptr<IBar> bar;
-  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IBar::iid, bar.put()), 0u);
+  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IBar::iid, bar.put_void()), 0u);
   EXPECT_EQ(bar->Bar(), 7);
   EXPECT_EQ(bar->AddRef(), 2u);  // the caller holds the only reference
   bar->Release();
@@ -311,7 +332,7 @@ TEST_F(ObjectModel, OlderObjectsLiveInTheLocatorsAllocator) {
       yzo::GenericObjectFactory<Older, yzo::LocatorObjectFactory>::Create());
   const auto blocksBefore = m_allocator->LiveBlocks();
   yzo::intrusive_ptr<IFoo> foo;
-  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put()), 0u);
+  ASSERT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put_void()), 0u);
   EXPECT_EQ(m_allocator->LiveBlocks(), blocksBefore + 1);
   void* out = reinterpret_cast<void*>(0x1);
   EXPECT_EQ(foo->QueryInterface(IBar::iid, &out), yzo::eNoInterface);
@@ -320,13 +341,13 @@ TEST_F(ObjectModel, OlderObjectsLiveInTheLocatorsAllocator) {
   EXPECT_EQ(m_allocator->LiveBlocks(), blocksBefore);
 
   Older::s_initResult = 0x8000006b;
-  EXPECT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put()), 0x8000006bu);
+  EXPECT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put_void()), 0x8000006bu);
   EXPECT_FALSE(foo);
   EXPECT_EQ(m_allocator->LiveBlocks(), blocksBefore);
   Older::s_initResult = 0;
 
   m_allocator->failures().FailAll();
-  EXPECT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put()), yzo::eOutOfMemory);
+  EXPECT_EQ(factory->CreateInstance(m_locator.get(), IFoo::iid, foo.put_void()), yzo::eOutOfMemory);
   m_allocator->failures().Stop();
 }
 

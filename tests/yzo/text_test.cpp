@@ -136,6 +136,20 @@ TEST(TextTest, FailedSizingGivesOutOfMemory) {
   EXPECT_THROW(td::ThrowConversionFailure(yzo::eInvalidArgument), std::bad_cast);
 }
 
+// Digits are zero-filled to the least count asked for, never cut; negative values are their two's
+// complement of their own type's width.
+TEST(TextTest, HexStringWidthsAndTypes) {
+  EXPECT_EQ(ToHexString(0u, 0), "0");
+  EXPECT_EQ(ToHexString(0u, 8), "00000000");
+  EXPECT_EQ(ToHexString(0x1Fu, 8), "0000001f");
+  EXPECT_EQ(ToHexString(0x123456789u, 4), "123456789");
+  EXPECT_EQ(ToHexString(static_cast<std::uint8_t>(0xA), 2), "0a");
+  EXPECT_EQ(ToHexString(std::int32_t{-2147483646}, 8), "80000002");
+  EXPECT_EQ(ToHexString(std::int8_t{-1}), "ff");
+  EXPECT_EQ(ToHexString(std::uint64_t{0xFEDCBA9876543210}), "fedcba9876543210");
+  EXPECT_EQ(ToHexString(std::int64_t{-1}, 20), "0000ffffffffffffffff");
+}
+
 TEST(TextTest, UuidHexAndPaths) {
   std::uint8_t bytes[16];
   for (int i = 0; i < 16; ++i) bytes[i] = static_cast<std::uint8_t>(i == 15 ? 0xEF : i);

@@ -153,7 +153,7 @@ class MediatorRun {
     m_host.environment().Set(u"ConnectorReportOfflineDb", path.u16string());
     const auto answer = m_module.GetFactory(&m_host.locator(), kMediator);
     refhost::Ref<IConnectorHandler> mediator;
-    if (!answer.factory || answer.factory->CreateInstance(&m_host.locator(), IConnectorHandler::iid, mediator.put()))
+    if (!answer.factory || answer.factory->CreateInstance(&m_host.locator(), IConnectorHandler::iid, mediator.put_void()))
       return false;
     const auto setter = yzo::QueryAs<IConnectorReportEventHandlerSetter>(mediator.get());
     double start = Seconds();

@@ -192,18 +192,18 @@ void WalkDirectly(refhost::SettingsStorage& storage, std::map<std::string, std::
                   std::vector<std::string>& ids) {
   const std::uint32_t mode = refhost::SettingsStorage::kMode;
   refhost::Ref<IStorage> root, profiles;
-  storage.Open(refhost::kComponentsRoot, &mode, 0, reinterpret_cast<IStorage**>(root.put()));
+  storage.Open(refhost::kComponentsRoot, &mode, 0, root.put());
   std::vector<char> buffer(64);
   const auto collect = [&](IStorage& parent) {
     refhost::Ref<IStorage> list;
-    parent.GetNode("profiles", reinterpret_cast<IStorage**>(list.put()));
+    parent.GetNode("profiles", list.put());
     bool more = true;
     for (std::uint32_t i = 0;; ++i) {
       const std::string name = ChildName(*list, i, buffer, more);
       if (!more) break;
       if (name == "Protection" || name == "Controls" || name == "Encryption") continue;
       refhost::Ref<IStorage> profile;
-      list->GetNode(name.c_str(), reinterpret_cast<IStorage**>(profile.put()));
+      list->GetNode(name.c_str(), profile.put());
       std::uint32_t persistent = 0, service = 0, flags = 0;
       if (!Number(*profile, "persistent", persistent) || persistent == 0) continue;
       if (Number(*profile, "ServiceId", service) && service != 0) continue;
@@ -215,11 +215,11 @@ void WalkDirectly(refhost::SettingsStorage& storage, std::map<std::string, std::
                                        std::string(type.text.view())));
     }
   };
-  root->GetNode("profiles", reinterpret_cast<IStorage**>(profiles.put()));
+  root->GetNode("profiles", profiles.put());
   collect(*root);
   for (const char* group : {"Protection", "Controls", "Encryption"}) {
     refhost::Ref<IStorage> node;
-    profiles->GetNode(group, reinterpret_cast<IStorage**>(node.put()));
+    profiles->GetNode(group, node.put());
     collect(*node);
   }
   for (const char* named : {"ZUN", "RemovableDeviceEncryption", "FDE", "Bitlocker", "CloudControl"})
@@ -241,7 +241,7 @@ bool ComponentList() {
         yzo::GenericObject2Factory<product::facade::component_info::ComponentInfoProviderImpl>::Create());
     yzo::intrusive_ptr<product::facade::component_info::IComponentInfoProvider> provider;
     factory->CreateInstance(&host.locator(), product::facade::component_info::IComponentInfoProvider::iid,
-                            provider.put());
+                            provider.put_void());
     if (!provider) return false;
     std::size_t listed = 0, walked = 0;
     const auto [listUs, walkUs] = Compare(

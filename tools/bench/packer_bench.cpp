@@ -121,7 +121,7 @@ int main() {
     auto answer = module.GetFactory(&host.locator(), kPacker);
     refhost::Ref<ISendToQoPacker> packer;
     if (yzo::Failed(answer.result) ||
-        yzo::Failed(answer.factory->CreateInstance(&host.locator(), ISendToQoPacker::iid, packer.put()))) {
+        yzo::Failed(answer.factory->CreateInstance(&host.locator(), ISendToQoPacker::iid, packer.put_void()))) {
       std::printf("the packer cannot be made\n");
       return 1;
     }
@@ -139,7 +139,7 @@ int main() {
       if (!av.PrepareDescription(AvService::kMsgThreatDescription, kDescriptionKey)) ++failures;
       refhost::Ref<IRemoteIo> package;
       const double start = Seconds();
-      const yzo::result_t r = packer->PackThreatObject(kThreat, reinterpret_cast<IRemoteIo**>(package.put()));
+      const yzo::result_t r = packer->PackThreatObject(kThreat, package.put());
       packerBest = std::min(packerBest, Seconds() - start);
       if (r != yzo::eOk || !package || package->GetSize(&packageSize) != yzo::eOk) ++failures;
       package.reset();

@@ -61,7 +61,7 @@ template <class I>
 refhost::Ref<I> Create(refhost::Module& module, refhost::Host& host, yzo::clsid_t clsid) {
   const refhost::Module::FactoryAnswer answer = module.GetFactory(&host.locator(), clsid);
   refhost::Ref<I> object;
-  if (answer.factory) answer.factory->CreateInstance(&host.locator(), I::iid, object.put());
+  if (answer.factory) answer.factory->CreateInstance(&host.locator(), I::iid, object.put_void());
   return object;
 }
 
@@ -80,13 +80,13 @@ bool ReportPage(refhost::Module& module, refhost::Host& host) {
   refhost::Ref<ITrayReportCursor> cursor;
   ReportFilter filter;
   filter.order = {report_text_t("dateTime"), 1, report_text_t()};
-  if (facade->CreateCursor(WString(u"events"), columns, reinterpret_cast<ITrayReportCursor**>(cursor.put()), false) !=
+  if (facade->CreateCursor(WString(u"events"), columns, cursor.put(), false) !=
           0 ||
       cursor->SetFilter(filter) != 0)
     return false;
   // The host's cursor over the request the module sent.
   refhost::Ref<IReportDbCursor> direct;
-  if (store.CreateCursor(store.Requests().back(), reinterpret_cast<IReportDbCursor**>(direct.put())) != 0) return false;
+  if (store.CreateCursor(store.Requests().back(), direct.put()) != 0) return false;
 
   ReportRows viaModule, viaHost;
   const Timings t = Compare(

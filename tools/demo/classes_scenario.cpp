@@ -29,7 +29,7 @@ int RunClasses(Context& context) {
       if (!answer.factory) continue;
       ++answered;
       refhost::Ref<yzo::IObject> object;
-      const yzo::result_t r = answer.factory->CreateInstance(&locator, 0, object.put());
+      const yzo::result_t r = answer.factory->CreateInstance(&locator, 0, object.put_void());
       std::printf("    CreateInstance: %s\n", ResultText(r).c_str());
       PrintTraceLines(tracer, "      ");
       if (object) {

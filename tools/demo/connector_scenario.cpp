@@ -93,8 +93,8 @@ int RunConnector(Context& context) {
                 static_cast<unsigned long long>(threat ? kThreat : kModule));
     host.tracer().Clear();
     refhost::Ref<IRemoteIo> package;
-    r = threat ? packer->PackThreatObject(kThreat, reinterpret_cast<IRemoteIo**>(package.put()))
-               : packer->PackModule(kModule, reinterpret_cast<IRemoteIo**>(package.put()));
+    r = threat ? packer->PackThreatObject(kThreat, package.put())
+               : packer->PackModule(kModule, package.put());
     std::printf("    %s: %s\n", threat ? "PackThreatObject" : "PackModule", ResultText(r).c_str());
     PrintTraceLines(host.tracer(), "    ");
     if (!package) {

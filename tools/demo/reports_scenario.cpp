@@ -58,7 +58,7 @@ int RunReports(Context& context) {
     yzo::types::vector_t<WString> columns;
     for (const char16_t* name : {u"dateTime", u"severity", u"description"}) columns.push_back(WString(name));
     refhost::Ref<ITrayReportCursor> cursor;
-    r = facade->CreateCursor(WString(u"events"), columns, reinterpret_cast<ITrayReportCursor**>(cursor.put()), grouped);
+    r = facade->CreateCursor(WString(u"events"), columns, cursor.put(), grouped);
     std::printf("  CreateCursor(\"events\", %s): %s\n", grouped ? "grouped by session" : "not grouped",
                 ResultText(r).c_str());
     if (!cursor) return 1;

@@ -84,7 +84,7 @@ refhost::Ref<I> CreateObject(Context& context, yzo::clsid_t clsid, yzo::result_t
   refhost::Module::FactoryAnswer answer = context.module.GetFactory(&context.host.locator(), clsid);
   result = answer.result;
   refhost::Ref<I> object;
-  if (answer.factory) result = answer.factory->CreateInstance(&context.host.locator(), I::iid, object.put());
+  if (answer.factory) result = answer.factory->CreateInstance(&context.host.locator(), I::iid, object.put_void());
   return object;
 }
 

@@ -126,7 +126,7 @@ ComponentMap ComponentCollector::GetComponentsCollection(yzo::IServiceLocator* l
   const std::uint32_t mode = product::settings::kStorageOpenMode;
   YZO_CHECK_RESULT_AT(
       kSource, __LINE__,
-      service->Open(root.c_str(), &mode, 0, reinterpret_cast<product::settings::IStorage**>(storage.put())));
+      service->Open(root.c_str(), &mode, 0, storage.put()));
   YZO_CHECK_AT(kSource, __LINE__, storage);
   const Key rootKey(storage, tracer);
 

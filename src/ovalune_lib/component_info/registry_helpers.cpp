@@ -29,7 +29,7 @@ Key::Key(yzo::intrusive_ptr<IStorage> node, yzo::intrusive_ptr<yzo::ITracer> tra
 
 Key Key::OpenSubKey(const std::string& name) const {
   yzo::intrusive_ptr<IStorage> key;
-  const yzo::result_t r = m_rootKey->GetNode(name.c_str(), reinterpret_cast<IStorage**>(key.put()));
+  const yzo::result_t r = m_rootKey->GetNode(name.c_str(), key.put());
   if (yzo::Failed(r)) {
     YZO_TRACE(m_tracer, yzo::eTraceInfo) << yzo::CheckSite{kSource, __LINE__,
                                                            "m_rootKey->GetNode(name.c_str(), key.Ref())", kSucceeded}

@@ -2,13 +2,12 @@
 
 #include <string>
 
-#include <boost/format.hpp>
-
 #include "common/task_profile_records.h"
 #include "common/varnel_struct_serialization_utils.h"
 #include "platform/vn_yzo.h"
 #include "yzo/boundary.h"
 #include "yzo/check.h"
+#include "yzo/text.h"
 #include "yzo/trace.h"
 
 namespace product_connector_facade {
@@ -29,9 +28,9 @@ constexpr char16_t kModifyInstallation[] = u"modifyinst";
 // The product's receivers of "the modification is going to stop".
 constexpr std::uint32_t kModifyTaskGoingToStop = 0x7f8b7894;
 
-std::string Hex(std::uint32_t value) { return (boost::format("0x%08x") % value).str(); }
-
-std::string WithValue(const char* name, std::uint32_t value) { return std::string(name) + " " + Hex(value); }
+std::string WithValue(const char* name, std::uint32_t value) {
+  return std::string(name) + " 0x" + ToHexString(value, 8);
+}
 
 const char* OrNull(const name_t& name) noexcept { return name.empty() ? nullptr : name.c_str(); }
 
@@ -64,7 +63,7 @@ yzo::result_t LegacyTaskManagerImpl::GetProfile(const name_t& profileName, std::
       return yzo::eNotFound;
     }
     YZO_CHECK_LEGACY_MSG(r, std::string(kGetProfile) + " somethings gone wrong. profile=" + profileName.c_str() +
-                                ", serId=" + Hex(serId));
+                                ", serId=0x" + ToHexString(serId, 8));
     structure = SerializeVarnelStruct(*record);
     YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kGetProfile << " end.";
     return yzo::eOk;

@@ -25,7 +25,7 @@ yzo::IServiceLocator* CheckedLocator(yzo::IServiceLocator* locator) {
 template <class Text, class Source>
 yzo::intrusive_ptr<yzo::IIO> MemoryStream(Source source) {
   yzo::intrusive_ptr<yzo::IIO> io;
-  YZO_CHECK_RESULT(yzo::memory_io::CreateMemoryIO<Text>(source, reinterpret_cast<yzo::IIO**>(io.put())));
+  YZO_CHECK_RESULT(yzo::memory_io::CreateMemoryIO<Text>(source, io.put()));
   return io;
 }
 
@@ -35,8 +35,6 @@ const yzo::SerObjDescriptor* RegisteredDescriptor(yzo::IServiceLocator* locator,
   YZO_CHECK(descriptor != nullptr);
   return descriptor;
 }
-
-IStorage** Put(yzo::intrusive_ptr<IStorage>& storage) noexcept { return reinterpret_cast<IStorage**>(storage.put()); }
 
 }  // namespace
 
@@ -49,7 +47,7 @@ std::string RecordTextSerializer::Serialize(const void* record) const {
   yzo::types::basic_string_t<char> text;
   const auto io = MemoryStream<yzo::types::basic_string_t<char>*>(&text);
   yzo::intrusive_ptr<IStorage> storage;
-  YZO_CHECK_RESULT(m_storages->CreateWriteStorage(io.get(), 0, Put(storage)));
+  YZO_CHECK_RESULT(m_storages->CreateWriteStorage(io.get(), 0, storage.put()));
   YZO_CHECK_RESULT(m_serializer->Write(RecordRef{const_cast<void*>(record), m_descriptor, nullptr}, storage.get()));
   YZO_CHECK_RESULT(storage->Finish());
   return std::string(text.data(), text.size());
@@ -58,7 +56,7 @@ std::string RecordTextSerializer::Serialize(const void* record) const {
 void RecordTextSerializer::Deserialize(const std::string& text, void* record) const {
   const auto io = MemoryStream<const std::string*>(&text);
   yzo::intrusive_ptr<IStorage> storage;
-  YZO_CHECK_RESULT(m_storages->CreateReadStorage(io.get(), yzo::serialization::eStorageRead, nullptr, Put(storage)));
+  YZO_CHECK_RESULT(m_storages->CreateReadStorage(io.get(), yzo::serialization::eStorageRead, nullptr, storage.put()));
   YZO_CHECK_RESULT(
       m_serializer->Read(RecordRef{record, m_descriptor, nullptr}, storage.get(), yzo::serialization::eStorageRead, 0));
 }

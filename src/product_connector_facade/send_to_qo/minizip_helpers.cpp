@@ -46,10 +46,6 @@ struct HeapBuffer {
   void operator()(void* block) const noexcept { ::HeapFree(::GetProcessHeap(), 0, block); }
 };
 
-[[noreturn]] void ThrowCheckFailed(std::uint32_t line, const std::string& message) {
-  yzo::ThrowCheckFailed(kSource, line, message.c_str());
-}
-
 }  // namespace
 
 MiniZip::MiniZip(yzo::IIO* output) : m_output(output) {
@@ -71,7 +67,7 @@ void MiniZip::Close() {
   if (!m_archive) return;
   const int result = zipClose(std::exchange(m_archive, nullptr), nullptr);
   RaiseOutputFailure();
-  if (result != ZIP_OK) ThrowCheckFailed(kLineClose, "Failed to zipClose with error: " + std::to_string(result));
+  YZO_CHECK_MSG_AT(kSource, kLineClose, result == ZIP_OK, "Failed to zipClose with error: " + std::to_string(result));
 }
 
 void MiniZip::RaiseOutputFailure() {
@@ -91,8 +87,8 @@ void MiniZip::AddFile(const std::wstring& name, yzo::IIO* source) {
       zipOpenNewFileInZip4_64(m_archive, utf8.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, kLevel, 0,
                               -MAX_WBITS, kMemoryLevel, Z_DEFAULT_STRATEGY, nullptr, 0, 0, kFlagBase, 0);
   RaiseOutputFailure();
-  if (opened != ZIP_OK)
-    ThrowCheckFailed(kLineOpenEntry, "Failed to zipOpenNewFileInZip4_64 with error: " + std::to_string(opened));
+  YZO_CHECK_MSG_AT(kSource, kLineOpenEntry, opened == ZIP_OK,
+                   "Failed to zipOpenNewFileInZip4_64 with error: " + std::to_string(opened));
   {
     // The entry is closed on every way out; the failure that ended the copy is the one raised.
     const struct EntryCloser {
@@ -112,11 +108,11 @@ void MiniZip::AddFile(const std::wstring& name, yzo::IIO* source) {
       const auto chunk = static_cast<std::uint32_t>(std::min<std::uint64_t>(kChunk, remaining));
       std::uint32_t read = 0;
       YZO_CHECK_RESULT_AT(kSource, kLineRead, source->Read(buffer.get(), chunk, &read));
-      if (read < chunk) ThrowCheckFailed(kLineShortRead, "Read from input stream failed.");
+      YZO_CHECK_MSG_AT(kSource, kLineShortRead, read >= chunk, "Read from input stream failed.");
       const int written = zipWriteInFileInZip(m_archive, buffer.get(), read);
       RaiseOutputFailure();
-      if (written < 0)
-        ThrowCheckFailed(kLineWriteEntry, "Failed to zipWriteInFileInZip with error: " + std::to_string(written));
+      YZO_CHECK_MSG_AT(kSource, kLineWriteEntry, written >= 0,
+                       "Failed to zipWriteInFileInZip with error: " + std::to_string(written));
       remaining -= read;
     }
   }

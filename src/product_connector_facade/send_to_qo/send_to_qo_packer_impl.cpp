@@ -18,6 +18,7 @@
 #include "yzo/file_io.h"
 #include "yzo/format.h"
 #include "yzo/memory_io.h"
+#include "yzo/text.h"
 #include "yzo/trace.h"
 
 namespace product_connector_facade {
@@ -124,7 +125,7 @@ template <class Text>
 void AddText(MiniZip& zip, const std::wstring& name, std::u16string_view text, std::uint32_t line) {
   yzo::intrusive_ptr<yzo::IIO> stream;
   YZO_CHECK_RESULT_AT(kSource, line,
-                      yzo::memory_io::CreateMemoryIO<Text>(text, reinterpret_cast<yzo::IIO**>(stream.put())));
+                      yzo::memory_io::CreateMemoryIO<Text>(text, stream.put()));
   zip.AddFile(name, stream.get());
 }
 
@@ -237,7 +238,7 @@ yzo::intrusive_ptr<IRemoteIo> MakeZip(yzo::IServiceLocator* locator, yzo::ITrace
     yzo::intrusive_ptr<yzo::IIO> file;
     YZO_CHECK_RESULT_AT(kSource, kLineCreateFile,
                         yzo::OpenFileIO(locator, name.c_str(), yzo::eFileRead | yzo::eFileWrite, yzo::eFileCreateAlways,
-                                        reinterpret_cast<yzo::IIO**>(file.put())));
+                                        file.put()));
     {
       MiniZip zip(file.get());
       fill(zip);
@@ -312,11 +313,7 @@ SendToQoPackerImpl::~SendToQoPackerImpl() {
 
 yzo::result_t SendToQoPackerImpl::PackApsObject(product::facade::ApsObjectId id) {
   std::string digits;
-  for (const std::uint8_t byte : id.bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    digits += kDigits[byte >> 4];
-    digits += kDigits[byte & 0xF];
-  }
+  for (const std::uint8_t byte : id.bytes) digits += ToHexString(byte, 2);
   YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kPackApsObject << " begin. id = " << digits;
   YZO_TRACE(GetTracer(), yzo::eTraceInfo) << kPackApsObject << " end. id = " << digits;
   return yzo::eNotImplemented;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <iomanip>
 #include <sstream>
 
@@ -160,9 +159,7 @@ text_t JoinTexts(std::span<const text_t> texts, const text_t& separator) {
 
 text_t FormatSystemErrorWithParams(ILocalizerCache& cache, std::int32_t code, const LocalizationParams& params) {
   if (code >= 0) return {};
-  char digits[11];
-  std::snprintf(digits, sizeof(digits), "0x%08x", static_cast<unsigned>(code));
-  const text_t codeText = yzo::text::WidenTextRef(digits);
+  const text_t codeText = yzo::text::WidenTextRef("0x" + ToHexString(code, 8));
   const std::shared_ptr<ILocalizer> localizer = GetLocalizer(cache, u"report\\system_error");
   text_t text;
   if (yzo::Succeeded(localizer->TryLocalize(text_t(u"Error_") + codeText, params, text))) return text;
@@ -175,11 +172,9 @@ text_t FormatSystemError(ILocalizerCache& cache, std::int32_t code) {
 }
 
 text_t FormatUpdaterError(ILocalizerCache& cache, std::uint32_t code) {
-  char key[17];
-  std::snprintf(key, sizeof(key), "Error_0x%08x", static_cast<unsigned>(code));
+  const text_t key = yzo::text::WidenTextRef("Error_0x" + ToHexString(code, 8));
   text_t text;
-  if (GetLocalizer(cache, u"report\\updater_error")->TryLocalize(yzo::text::WidenTextRef(key), text) == yzo::eOk)
-    return text;
+  if (GetLocalizer(cache, u"report\\updater_error")->TryLocalize(key, text) == yzo::eOk) return text;
   return FormatSystemError(cache, static_cast<std::int32_t>(code));
 }
 

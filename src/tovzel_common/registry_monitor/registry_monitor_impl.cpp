@@ -325,7 +325,7 @@ yzo::result_t RegistryMonitorFactoryImpl::CreateRegistryMonitor(IRegistryMonitor
     yzo::intrusive_ptr<detail::IWinRegistryWrapper> wrapper;
     YZO_CHECK_RESULT_AT(kSource, 26,
                         detail::CreateWinRegistryWrapper(
-                            m_locator.get(), reinterpret_cast<detail::IWinRegistryWrapper**>(wrapper.put())));
+                            m_locator.get(), wrapper.put()));
     yzo::intrusive_ptr<RegistryMonitor> created(new (std::nothrow) RegistryMonitor(m_tracer, std::move(wrapper)));
     YZO_CHECK_AT(kSource, 30, created);
     *monitor = created.detach();

@@ -21,9 +21,9 @@ class ConnectionEventsProductClientTest : public LegacyHostTest {
     refhost::Ref<yzo::IObjectFactory> factory;
     ASSERT_EQ(product_connector_facade::GetObjectFactory(&host->locator(),
                                                          product_connector_facade::kConnectionEventsProductClientClsid,
-                                                         reinterpret_cast<yzo::IObjectFactory**>(factory.put())),
+                                                         factory.put()),
               0u);
-    ASSERT_EQ(factory->CreateInstance(&host->locator(), IConnectionEvents::iid, client.put()), 0u);
+    ASSERT_EQ(factory->CreateInstance(&host->locator(), IConnectionEvents::iid, client.put_void()), 0u);
   }
   void TearDown() override {
     client.reset();

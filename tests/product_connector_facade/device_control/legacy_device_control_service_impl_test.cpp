@@ -38,9 +38,9 @@ class LegacyDeviceControlServiceTest : public LegacyHostTest {
     refhost::Ref<yzo::IObjectFactory> factory;
     ASSERT_EQ(product_connector_facade::GetObjectFactory(&host->locator(),
                                                          product_connector_facade::kLegacyDeviceControlServiceImplClsid,
-                                                         reinterpret_cast<yzo::IObjectFactory**>(factory.put())),
+                                                         factory.put()),
               0u);
-    ASSERT_EQ(factory->CreateInstance(&host->locator(), ILegacyDeviceControlService::iid, devices.put()), 0u);
+    ASSERT_EQ(factory->CreateInstance(&host->locator(), ILegacyDeviceControlService::iid, devices.put_void()), 0u);
   }
   void TearDown() override {
     devices.reset();

@@ -27,9 +27,9 @@ class LegacyTaskManagerTest : public LegacyHostTest {
     refhost::Ref<yzo::IObjectFactory> factory;
     ASSERT_EQ(product_connector_facade::GetObjectFactory(&host->locator(),
                                                          product_connector_facade::kLegacyTaskManagerImplClsid,
-                                                         reinterpret_cast<yzo::IObjectFactory**>(factory.put())),
+                                                         factory.put()),
               0u);
-    ASSERT_EQ(factory->CreateInstance(&host->locator(), ILegacyTaskManager::iid, manager.put()), 0u);
+    ASSERT_EQ(factory->CreateInstance(&host->locator(), ILegacyTaskManager::iid, manager.put_void()), 0u);
   }
   void TearDown() override {
     manager.reset();

@@ -27,9 +27,9 @@ class VarnelLocalizerTest : public LegacyHostTest {
     refhost::Ref<yzo::IObjectFactory> factory;
     const yzo::result_t r = product_connector_facade::GetObjectFactory(
         &host->locator(), product_connector_facade::kVarnelLocalizerImplClsid,
-        reinterpret_cast<yzo::IObjectFactory**>(factory.put()));
+        factory.put());
     if (yzo::Failed(r)) return r;
-    return factory->CreateInstance(&host->locator(), IVarnelLocalizer::iid, localizer.put());
+    return factory->CreateInstance(&host->locator(), IVarnelLocalizer::iid, localizer.put_void());
   }
   std::vector<std::string> Lines() const {
     std::vector<std::string> lines;

@@ -48,9 +48,9 @@ class MediatorTest : public ConnectorFixture {
     Ref<yzo::IObjectFactory> factory;
     const yzo::result_t r = product_connector_facade::GetObjectFactory(
         &host.locator(), product_connector_facade::kConnectorReportEventHandlerMediatorClsid,
-        reinterpret_cast<yzo::IObjectFactory**>(factory.put()));
+        factory.put());
     if (yzo::Failed(r)) return r;
-    return factory->CreateInstance(&host.locator(), IConnectorHandler::iid, out.put());
+    return factory->CreateInstance(&host.locator(), IConnectorHandler::iid, out.put_void());
   }
   void Open() {
     ASSERT_EQ(Create(mediator), 0u);

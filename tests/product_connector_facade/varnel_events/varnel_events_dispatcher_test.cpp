@@ -31,9 +31,9 @@ class VarnelEventsDispatcherTest : public LegacyHostTest {
     refhost::Ref<yzo::IObjectFactory> factory;
     ASSERT_EQ(product_connector_facade::GetObjectFactory(&host->locator(),
                                                          product_connector_facade::kVarnelEventsDispatcherClsid,
-                                                         reinterpret_cast<yzo::IObjectFactory**>(factory.put())),
+                                                         factory.put()),
               0u);
-    ASSERT_EQ(factory->CreateInstance(&host->locator(), IVarnelEventsConnectorDispatcher::iid, dispatcher.put()), 0u);
+    ASSERT_EQ(factory->CreateInstance(&host->locator(), IVarnelEventsConnectorDispatcher::iid, dispatcher.put_void()), 0u);
     subscription = yzo::QueryAs<IVarnelEventsSubscription>(dispatcher.get());
   }
   void TearDown() override {

@@ -20,9 +20,9 @@ class ZunProxySettingsApplierTest : public LegacyHostTest {
     refhost::Ref<yzo::IObjectFactory> factory;
     ASSERT_EQ(product_connector_facade::GetObjectFactory(&host->locator(),
                                                          product_connector_facade::kZunProxySettingsApplierImplClsid,
-                                                         reinterpret_cast<yzo::IObjectFactory**>(factory.put())),
+                                                         factory.put()),
               0u);
-    ASSERT_EQ(factory->CreateInstance(&host->locator(), IZunProxySettingsApplier::iid, applier.put()), 0u);
+    ASSERT_EQ(factory->CreateInstance(&host->locator(), IZunProxySettingsApplier::iid, applier.put_void()), 0u);
   }
   void TearDown() override {
     applier.reset();

@@ -139,11 +139,11 @@ class RegistryMonitorTest : public ::testing::Test {
         yzo::intrusive_ptr<yzo::IObjectFactory>::attach(registry_monitor::RegistryMonitorFactory::Create());
     yzo::intrusive_ptr<registry_monitor::IRegistryMonitorFactory> factory;
     EXPECT_EQ(
-        objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put()),
+        objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put_void()),
         yzo::eOk);
     yzo::intrusive_ptr<IRegistryMonitor> monitor;
     if (factory) {
-      EXPECT_EQ(factory->CreateRegistryMonitor(reinterpret_cast<IRegistryMonitor**>(monitor.put())), yzo::eOk);
+      EXPECT_EQ(factory->CreateRegistryMonitor(monitor.put()), yzo::eOk);
     }
     return monitor;
   }
@@ -211,7 +211,7 @@ TEST_F(RegistryMonitorTest, ObjectsAndTheirInterfaces) {
   const std::size_t blocks = m_allocator->LiveBlocks();
   yzo::intrusive_ptr<yzo::IObject> factory;
   ASSERT_EQ(
-      objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put()),
+      objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put_void()),
       yzo::eOk);
   EXPECT_EQ(m_allocator->LiveBlocks(), blocks + 1);  // the monitor factory lives in the host's allocator
   EXPECT_EQ(factory->QueryInterface(0, &out), yzo::eOk);
@@ -228,7 +228,7 @@ TEST_F(RegistryMonitorTest, ObjectsAndTheirInterfaces) {
 
   yzo::intrusive_ptr<registry_monitor::detail::IWinRegistryWrapper> wrapper;
   ASSERT_EQ(registry_monitor::detail::CreateWinRegistryWrapper(
-                m_locator.get(), reinterpret_cast<registry_monitor::detail::IWinRegistryWrapper**>(wrapper.put())),
+                m_locator.get(), wrapper.put()),
             yzo::eOk);
   EXPECT_EQ(wrapper->QueryInterface(0, &out), yzo::eOk);
   static_cast<yzo::IObject*>(out)->Release();
@@ -255,14 +255,14 @@ TEST_F(RegistryMonitorTest, FactoryWithoutHostServices) {
   yzo::intrusive_ptr<yzo::IObject> factory;
   m_locator->Absent(yzo::IAllocator::iid);
   EXPECT_EQ(
-      objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put()),
+      objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put_void()),
       yzo::eNotFound);
   EXPECT_TRUE(m_tracer->Contains("Exception during object construction: GetInterfaceException"));
   m_locator->Normal(yzo::IAllocator::iid);
 
   m_allocator->failures().FailNth(1);
   EXPECT_EQ(
-      objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put()),
+      objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put_void()),
       yzo::eOutOfMemory);
   EXPECT_FALSE(factory);
 }

@@ -28,6 +28,10 @@ namespace yzo::detail {
 [[noreturn]] void ThrowWindowsStatus(const char* file, std::uint32_t line, std::uint32_t status, const char* expression,
                                      const char* message);
 
+// A GenericException whose text is message followed by "0x" and the result's eight lower-case
+// hexadecimal digits.
+[[noreturn]] void ThrowGenericResultFailed(const char* file, std::uint32_t line, result_t result, const char* message);
+
 // The message of a _MSG check macro as a C text.
 constexpr const char* MessageText(const char* message) noexcept { return message; }
 inline const char* MessageText(const std::string& message) noexcept { return message.c_str(); }
@@ -47,20 +51,30 @@ namespace yzo {
 // failed check without throwing.
 using detail::ThrowCheckFailed;
 using detail::ThrowCheckResultFailed;
+using detail::ThrowGenericResultFailed;
 using detail::ThrowLastWindowsError;
 using detail::ThrowWindowsStatus;
 using detail::TraceFailedCheck;
 }  // namespace yzo
 
+// Evaluates result once; a failure calls thrower(source, line, result, the message's text).
+#define YZO_DETAIL_CHECK_RESULT_WITH(thrower, source, line, result, message) \
+  do { \
+    const ::yzo::result_t yzoCheckResult_ = (result); \
+    if (::yzo::Failed(yzoCheckResult_)) \
+      thrower((source), (line), yzoCheckResult_, ::yzo::detail::MessageText(message)); \
+  } while (false)
+
 // Evaluates expr once; a failure throws yzo::CheckResultFailedException(source, line, result).
 #define YZO_CHECK_RESULT_AT(source, line, expr) YZO_CHECK_RESULT_MSG_AT(source, line, expr, nullptr)
 // The same with message appended to the exception's message.
 #define YZO_CHECK_RESULT_MSG_AT(source, line, expr, message) \
-  do { \
-    const ::yzo::result_t yzoCheckResult_ = (expr); \
-    if (::yzo::Failed(yzoCheckResult_)) \
-      ::yzo::detail::ThrowCheckResultFailed((source), (line), yzoCheckResult_, ::yzo::detail::MessageText(message)); \
-  } while (false)
+  YZO_DETAIL_CHECK_RESULT_WITH(::yzo::detail::ThrowCheckResultFailed, source, line, expr, message)
+
+// Evaluates expr once; a failure throws GenericException(message, "0x" and the result's eight
+// hexadecimal digits; source, line), for sites outside the framework's exception family.
+#define YZO_CHECK_GENERIC_RESULT_MSG_AT(source, line, expr, message) \
+  YZO_DETAIL_CHECK_RESULT_WITH(::yzo::detail::ThrowGenericResultFailed, source, line, expr, message)
 
 // A false condition throws yzo::CheckFailedException(source, line) with the condition's text.
 #define YZO_CHECK_AT(source, line, cond) YZO_CHECK_MSG_AT(source, line, cond, #cond)
@@ -96,11 +110,8 @@ using detail::TraceFailedCheck;
 #define YZO_CHECK_LEGACY_AT(source, line, expr) YZO_CHECK_LEGACY_MSG_AT(source, line, expr, nullptr)
 // The same with message appended to the exception's message.
 #define YZO_CHECK_LEGACY_MSG_AT(source, line, expr, message) \
-  do { \
-    const ::yzo::result_t yzoCheckLegacy_ = ::vn_yzo::VarnelErrorToYzoResult(expr); \
-    if (::yzo::Failed(yzoCheckLegacy_)) \
-      ::yzo::detail::ThrowCheckResultFailed((source), (line), yzoCheckLegacy_, ::yzo::detail::MessageText(message)); \
-  } while (false)
+  YZO_DETAIL_CHECK_RESULT_WITH(::yzo::detail::ThrowCheckResultFailed, source, line, \
+                               ::vn_yzo::VarnelErrorToYzoResult(expr), message)
 
 #define YZO_CHECK_RESULT(expr) YZO_CHECK_RESULT_AT(kSource, __LINE__, expr)
 #define YZO_CHECK_RESULT_MSG(expr, message) YZO_CHECK_RESULT_MSG_AT(kSource, __LINE__, expr, message)

@@ -69,11 +69,13 @@ class intrusive_ptr {
   T* operator->() const noexcept { return m_p; }
   T& operator*() const noexcept { return *m_p; }
   explicit operator bool() const noexcept { return m_p != nullptr; }
-  // Releases what is held and gives the address for an out parameter.
-  void** put() noexcept {
+  // Releases what is held and gives the address for an out parameter of T's type.
+  T** put() noexcept {
     reset();
-    return reinterpret_cast<void**>(&m_p);
+    return &m_p;
   }
+  // The same for an out parameter that takes any interface (GetInterface, QueryInterface).
+  void** put_void() noexcept { return reinterpret_cast<void**>(put()); }
   friend bool operator==(const intrusive_ptr& a, const intrusive_ptr& b) noexcept { return a.m_p == b.m_p; }
 
  private:

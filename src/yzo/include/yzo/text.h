@@ -1,12 +1,14 @@
 #pragma once
 // Conversions between UTF-16 (interfaces), UTF-8 (trace) and the C library's current multibyte
 // encoding (file names, legacy texts), and a few small text helpers.
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cwchar>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "yzo/result.h"
 #include "yzo/types/basic_string.h"
@@ -107,8 +109,16 @@ types::basic_string_t<char16_t> UuidToWideString(const void* uuid16);
 
 }  // namespace yzo::text
 
-// Lowercase hexadecimal digits without prefix or padding ("0" for zero).
-std::string ToHexString(std::uint32_t value);
+namespace yzo::text::detail {
+std::string HexDigits(std::uint64_t value, std::uint32_t minDigits);
+}  // namespace yzo::text::detail
+
+// Lower-case hexadecimal digits without prefix, zero-filled in front to at least minDigits
+// ("0" for zero with the default); a negative value is written as its two's complement of T's width.
+template <std::integral T>
+std::string ToHexString(T value, std::uint32_t minDigits = 1) {
+  return yzo::text::detail::HexDigits(static_cast<std::make_unsigned_t<T>>(value), minDigits);
+}
 
 // Appends component to path, with a backslash between them unless path is empty or already ends
 // in a backslash or a slash; an empty component leaves path unchanged.
