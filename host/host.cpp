@@ -5,10 +5,10 @@
 #include <system_error>
 
 #include "contracts/offline_report_record.h"
+#include "contracts/trace_category_filter.h"
 #include "contracts/varnel_events.h"
 #include "host/module.h"
 #include "host/product/team_records.h"
-#include "yzo/tracer_category_filter.h"
 
 namespace refhost {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/framework/allocator.h"
 #include "host/framework/environment.h"
+#include "host/framework/host_allocator.h"
 #include "host/framework/record_serialization_services.h"
 #include "host/framework/serializer_services.h"
 #include "host/framework/service_locator.h"
@@ -20,9 +20,9 @@
 #include "host/localization/localization_services.h"
 #include "host/product/active_session_objects.h"
 #include "host/product/administration_statistics.h"
-#include "host/product/authorization.h"
+#include "host/product/authorization_service.h"
 #include "host/product/bases_info_provider.h"
-#include "host/product/connection_events.h"
+#include "host/product/connection_events_source.h"
 #include "host/product/device_control_services.h"
 #include "host/product/gui_launcher.h"
 #include "host/product/object_skip_service.h"

@@ -6,7 +6,7 @@
 
 #include "host/windows/boot_simulation.h"
 #include "host/windows/clock_simulation.h"
-#include "host/windows/event_log.h"
+#include "host/windows/event_log_simulation.h"
 #include "host/windows/rpc_simulation.h"
 
 namespace refhost {

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "host/legacy/legacy_text.h"
 #include "host/legacy/records.h"
 #include "host/legacy/runtime.h"
 #include "host/legacy/task_manager.h"
-#include "host/legacy/text.h"
 
 namespace refhost::legacy {
 

@@ -15,7 +15,7 @@
 
 #include "contracts/varnel_abi.h"
 #include "host/framework/failure_injection.h"
-#include "host/legacy/text.h"
+#include "host/legacy/legacy_text.h"
 
 namespace refhost::legacy {
 

@@ -4,10 +4,10 @@
 #include <new>
 
 #include "host/legacy/heap.h"
+#include "host/legacy/legacy_text.h"
 #include "host/legacy/records.h"
 #include "host/legacy/runtime.h"
 #include "host/legacy/task_manager.h"
-#include "host/legacy/text.h"
 
 namespace refhost::legacy {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <mutex>
 
+#include "host/legacy/legacy_text.h"
 #include "host/legacy/records.h"
 #include "host/legacy/runtime.h"
 #include "host/legacy/task_manager.h"
-#include "host/legacy/text.h"
 
 namespace refhost::legacy {
 

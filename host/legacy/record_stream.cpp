@@ -5,8 +5,8 @@
 #include <string>
 
 #include "host/legacy/heap.h"
+#include "host/legacy/legacy_text.h"
 #include "host/legacy/record_types.h"
-#include "host/legacy/text.h"
 
 namespace refhost::legacy {
 

@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "host/legacy/legacy_text.h"
 #include "host/legacy/runtime_tables.h"
 #include "host/legacy/task_manager.h"
-#include "host/legacy/text.h"
 #include "yzo/unique_any.h"
 
 namespace refhost::legacy {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "host/legacy/legacy_text.h"
 #include "host/legacy/runtime.h"
-#include "host/legacy/text.h"
 
 namespace refhost::legacy {
 

@@ -8,9 +8,9 @@
 
 #include "contracts/varnel_abi.h"
 #include "host/legacy/heap.h"
+#include "host/legacy/legacy_text.h"
 #include "host/legacy/records.h"
 #include "host/legacy/runtime.h"
-#include "host/legacy/text.h"
 
 namespace refhost::legacy {
 

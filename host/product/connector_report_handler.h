@@ -14,7 +14,7 @@
 #include "contracts/connector_reports.h"
 #include "host/framework/failure_injection.h"
 #include "host/framework/host_object.h"
-#include "host/product/connection_events.h"
+#include "host/product/connection_events_source.h"
 
 namespace refhost {
 

@@ -4,9 +4,9 @@
 // cryptography and the activation-history storage chain.
 #include "host/framework/service_locator.h"
 #include "host/product/container_crypto_services.h"
-#include "host/product/device_control.h"
 #include "host/product/emergency_rules_service.h"
 #include "host/product/history_storage.h"
+#include "host/product/product_device_control.h"
 #include "host/product/system_info.h"
 
 namespace refhost {

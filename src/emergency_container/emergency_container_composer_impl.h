@@ -3,7 +3,7 @@
 // UTF-16 XML of its encrypted packet) and container bytes become a record again.
 #include "contracts/encryptor.h"
 #include "emergency_container/component_services.h"
-#include "emergency_container/interfaces.h"
+#include "emergency_container/container_interfaces.h"
 
 namespace emergency_container {
 

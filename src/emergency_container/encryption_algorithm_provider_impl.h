@@ -2,7 +2,7 @@
 // Chooses the algorithm of a new packet from the host's setting, and reads the algorithm of a
 // received packet from its version.
 #include "emergency_container/component_services.h"
-#include "emergency_container/interfaces.h"
+#include "emergency_container/container_interfaces.h"
 
 namespace emergency_container {
 

@@ -3,7 +3,7 @@
 // plain-text blob the outside encryptor wraps; Aes256 leaves all of it to the outside encryptor.
 #include "contracts/encryptor.h"
 #include "emergency_container/component_services.h"
-#include "emergency_container/interfaces.h"
+#include "emergency_container/container_interfaces.h"
 
 namespace emergency_container {
 

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "emergency_container/component_services.h"
+#include "emergency_container/container_interfaces.h"
 #include "emergency_container/crypt_provider.h"
-#include "emergency_container/interfaces.h"
 
 namespace emergency_container {
 

@@ -2,8 +2,8 @@
 // The category filter of the host's tracer; its mask comes from "%TracingFilterMask%".
 #include <cstdint>
 
+#include "contracts/trace_category_filter.h"
 #include "yzo/object.h"
-#include "yzo/tracer_category_filter.h"
 
 namespace product::facade {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "contracts/device_control.h"
-#include "emergency_container/interfaces.h"
+#include "emergency_container/container_interfaces.h"
 #include "product_tray_facade_lib/device_activation_history_provider.h"
 #include "yzo/object.h"
 

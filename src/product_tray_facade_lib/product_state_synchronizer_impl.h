@@ -7,7 +7,7 @@
 #include "contracts/bases_info.h"
 #include "contracts/product_state.h"
 #include "contracts/varnel_abi.h"
-#include "product_tray_facade_lib/product_state.h"
+#include "product_tray_facade_lib/product_state_model.h"
 #include "product_tray_facade_lib/value_notifier.h"
 #include "yzo/event_dispatcher.h"
 #include "yzo/object.h"

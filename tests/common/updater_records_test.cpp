@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/framework/allocator.h"
+#include "host/framework/host_allocator.h"
 #include "host/framework/serializer.h"
 #include "yzo/serialization.h"
 

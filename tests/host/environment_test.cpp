@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/framework/allocator.h"
+#include "host/framework/host_allocator.h"
 
 namespace {
 

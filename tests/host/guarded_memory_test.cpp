@@ -10,8 +10,8 @@
 #include <string>
 
 #include "fixtures/memory_check.h"
-#include "host/framework/allocator.h"
 #include "host/framework/guarded_memory.h"
+#include "host/framework/host_allocator.h"
 #include "host/legacy/heap.h"
 
 namespace {

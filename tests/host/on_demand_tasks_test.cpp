@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "host/product/on_demand_tasks.h"
+#include "host/product/on_demand_task_manager.h"
 
 namespace {
 

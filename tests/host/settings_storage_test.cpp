@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/framework/settings_storage.h"
+#include "host/framework/host_settings_storage.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "contracts/varnel_localizer.h"
-#include "fixtures/components.h"
+#include "fixtures/component_fixture.h"
 #include "module_fixture.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include "contracts/connection_events.h"
 #include "contracts/connector_reports.h"
+#include "contracts/trace_category_filter.h"
 #include "fixtures/temp_folder.h"
 #include "host/legacy/runtime.h"
 #include "host/product/connector_report_handler.h"
 #include "module_fixture.h"
-#include "yzo/tracer_category_filter.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "contracts/legacy_device_control.h"
 #include "host/legacy/device_control_service.h"
 #include "host/legacy/heap.h"
+#include "host/legacy/legacy_text.h"
 #include "host/legacy/records.h"
 #include "host/legacy/runtime.h"
 #include "host/legacy/task_manager.h"
-#include "host/legacy/text.h"
 #include "host/product/device_control_event_sources.h"
 #include "module_fixture.h"
 

@@ -3,7 +3,7 @@
 // the three events in one batch per burst.
 #include <gtest/gtest.h>
 
-#include "fixtures/device_monitor.h"
+#include "fixtures/device_monitor_fixture.h"
 #include "fixtures/wait_probe.h"
 #include "module_fixture.h"
 

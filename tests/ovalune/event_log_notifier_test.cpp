@@ -4,7 +4,7 @@
 #include <string>
 
 #include "contracts/event_log.h"
-#include "host/windows/event_log.h"
+#include "host/windows/event_log_simulation.h"
 #include "module_fixture.h"
 #include "samples/report_events/report_event_samples.h"
 

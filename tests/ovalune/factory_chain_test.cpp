@@ -3,10 +3,10 @@
 
 #include <set>
 
+#include "contracts/trace_category_filter.h"
 #include "host/class_catalog.h"
 #include "host/host.h"
 #include "host/module.h"
-#include "yzo/tracer_category_filter.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "contracts/on_demand_task_statistics.h"
 #include "fixtures/wait_probe.h"
-#include "host/product/on_demand_tasks.h"
+#include "host/product/on_demand_task_manager.h"
 #include "module_fixture.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "fixtures/poll.h"
 #include "fixtures/registry_key.h"
-#include "host/framework/allocator.h"
 #include "host/framework/guarded_memory.h"
+#include "host/framework/host_allocator.h"
 #include "host/framework/service_locator.h"
 #include "host/framework/tracer.h"
 #include "host/module.h"

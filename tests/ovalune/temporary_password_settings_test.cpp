@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "contracts/temporary_password.h"
-#include "host/product/temporary_password.h"
+#include "host/product/temporary_passwords.h"
 #include "module_fixture.h"
 
 namespace {

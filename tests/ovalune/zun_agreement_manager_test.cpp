@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "contracts/zun_agreement.h"
-#include "host/product/zun_agreement.h"
+#include "host/product/zun_agreement_service.h"
 #include "module_fixture.h"
 
 namespace {

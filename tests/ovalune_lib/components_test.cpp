@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "facade_fixture.h"
-#include "fixtures/components.h"
+#include "fixtures/component_fixture.h"
 #include "ovalune_lib/component_info/component_collector.h"
 #include "ovalune_lib/component_info/component_data_providers.h"
 #include "ovalune_lib/component_info/component_info_provider_impl.h"

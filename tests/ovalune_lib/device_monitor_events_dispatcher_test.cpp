@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "facade_fixture.h"
-#include "fixtures/device_monitor.h"
+#include "fixtures/device_monitor_fixture.h"
 #include "ovalune_lib/device_monitor_events_dispatcher.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/product/device_control.h"
+#include "host/product/product_device_control.h"
 #include "product_tray_facade_lib/device_activation_history_provider.h"
 #include "product_tray_facade_lib/device_control_facade_converters.h"
 #include "tray_fixture.h"

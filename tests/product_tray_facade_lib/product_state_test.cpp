@@ -1,4 +1,4 @@
-#include "product_tray_facade_lib/product_state.h"
+#include "product_tray_facade_lib/product_state_model.h"
 
 #include <gtest/gtest.h>
 

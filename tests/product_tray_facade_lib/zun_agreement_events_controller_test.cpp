@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fixtures/zun_consent_sinks.h"
-#include "host/product/zun_agreement.h"
+#include "host/product/zun_agreement_service.h"
 #include "host/product/zun_reputation_services.h"
 #include "product_tray_facade_lib/tray_state_impl.h"
 #include "tray_fixture.h"

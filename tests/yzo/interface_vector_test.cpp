@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/framework/allocator.h"
+#include "host/framework/host_allocator.h"
 
 namespace {
 

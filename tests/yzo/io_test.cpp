@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/framework/allocator.h"
+#include "host/framework/host_allocator.h"
 #include "host/windows/import_patch.h"
 #include "yzo/file_io.h"
 #include "yzo/memory_io.h"

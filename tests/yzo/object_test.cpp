@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/framework/allocator.h"
+#include "host/framework/host_allocator.h"
 #include "host/framework/service_locator.h"
 #include "host/framework/tracer.h"
 #include "yzo/check.h"

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/framework/allocator.h"
+#include "host/framework/host_allocator.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "host/framework/allocator.h"
+#include "host/framework/host_allocator.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "host/framework/allocator.h"
+#include "host/framework/host_allocator.h"
 #include "yzo/anyptr.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/framework/allocator.h"
+#include "host/framework/host_allocator.h"
 #include "yzo/types/basic_string.h"
 
 namespace {

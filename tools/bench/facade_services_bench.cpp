@@ -15,7 +15,7 @@
 
 #include "host/host.h"
 #include "host/legacy/runtime.h"
-#include "host/product/component_services.h"
+#include "host/product/component_list_services.h"
 #include "ovalune_lib/component_info/component_info_provider_impl.h"
 #include "ovalune_lib/device_monitor_events_dispatcher.h"
 #include "platform/varnel_root.h"

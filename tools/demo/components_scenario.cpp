@@ -9,7 +9,7 @@
 #include "contracts/device_monitor.h"
 #include "contracts/varnel_localizer.h"
 #include "host/legacy/task_manager.h"
-#include "host/product/component_services.h"
+#include "host/product/component_list_services.h"
 #include "scenario.h"
 
 namespace demo {

@@ -9,7 +9,7 @@
 #include "contracts/tray_state.h"
 #include "contracts/zun_agreement.h"
 #include "contracts/zun_reputation.h"
-#include "host/product/zun_agreement.h"
+#include "host/product/zun_agreement_service.h"
 #include "host/product/zun_reputation_services.h"
 #include "host/windows/rpc_simulation.h"
 #include "scenario.h"

@@ -6,7 +6,7 @@
 #include "contracts/profile_statistics.h"
 #include "contracts/system_idle_state.h"
 #include "host/product/settings_store.h"
-#include "host/windows/event_log.h"
+#include "host/windows/event_log_simulation.h"
 #include "scenario.h"
 
 namespace demo {

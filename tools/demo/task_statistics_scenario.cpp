@@ -4,7 +4,7 @@
 #include <string>
 
 #include "contracts/on_demand_task_statistics.h"
-#include "host/product/on_demand_tasks.h"
+#include "host/product/on_demand_task_manager.h"
 #include "scenario.h"
 
 namespace demo {

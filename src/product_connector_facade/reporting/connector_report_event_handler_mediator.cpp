@@ -6,6 +6,7 @@
 
 #include "contracts/environment_service.h"
 #include "contracts/localization_manager.h"
+#include "contracts/trace_category_filter.h"
 #include "platform/env_helpers.h"
 #include "product_connector_facade/connection/connection_state_text.h"
 #include "product_connector_facade/reporting/sqlite_repository.h"
@@ -16,7 +17,6 @@
 #include "yzo/boundary.h"
 #include "yzo/check.h"
 #include "yzo/trace.h"
-#include "yzo/tracer_category_filter.h"
 
 namespace product_connector_facade {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "contracts/offline_report_record.h"
-#include "product_connector_facade/reporting/record_serialization.h"
+#include "product_connector_facade/reporting/record_text_serializer.h"
 #include "yzo/boundary.h"
 #include "yzo/check.h"
 #include "yzo/thread.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "contracts/connector_reports.h"
-#include "product_connector_facade/reporting/record_serialization.h"
+#include "product_connector_facade/reporting/record_text_serializer.h"
 #include "product_connector_facade/reporting/sqlite_repository.h"
 #include "yzo/object.h"
 #include "yzo/sync.h"

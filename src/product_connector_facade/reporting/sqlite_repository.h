@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "contracts/trace_category_filter.h"
 #include "yzo/interfaces.h"
 #include "yzo/object.h"
 #include "yzo/sync.h"
-#include "yzo/tracer_category_filter.h"
 #include "yzo/types/basic_string.h"
 #include "yzo/unique_any.h"
 

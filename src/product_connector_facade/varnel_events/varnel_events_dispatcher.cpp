@@ -8,13 +8,13 @@
 
 #include "common/task_profile_records.h"
 #include "common/varnel_struct_serialization_utils.h"
+#include "contracts/trace_category_filter.h"
 #include "platform/env_helpers.h"
 #include "platform/security_context.h"
-#include "product_connector_facade/reporting/record_serialization.h"
+#include "product_connector_facade/reporting/record_text_serializer.h"
 #include "yzo/boundary.h"
 #include "yzo/check.h"
 #include "yzo/trace.h"
-#include "yzo/tracer_category_filter.h"
 
 namespace product_connector_facade {
 

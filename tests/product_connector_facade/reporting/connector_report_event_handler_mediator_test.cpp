@@ -13,12 +13,12 @@
 #include "contracts/connector_reports.h"
 #include "contracts/offline_report_record.h"
 #include "contracts/shutdown.h"
+#include "contracts/trace_category_filter.h"
 #include "fixtures/connector_fixture.h"
 #include "fixtures/wait_probe.h"
 #include "product_connector_facade/connector_factory.h"
-#include "product_connector_facade/reporting/record_serialization.h"
+#include "product_connector_facade/reporting/record_text_serializer.h"
 #include "product_connector_facade/reporting/sqlite_repository.h"
-#include "yzo/tracer_category_filter.h"
 
 namespace {
 
@@ -47,8 +47,7 @@ class MediatorTest : public ConnectorFixture {
   yzo::result_t Create(Ref<IConnectorHandler>& out) {
     Ref<yzo::IObjectFactory> factory;
     const yzo::result_t r = product_connector_facade::GetObjectFactory(
-        &host.locator(), product_connector_facade::kConnectorReportEventHandlerMediatorClsid,
-        factory.put());
+        &host.locator(), product_connector_facade::kConnectorReportEventHandlerMediatorClsid, factory.put());
     if (yzo::Failed(r)) return r;
     return factory->CreateInstance(&host.locator(), IConnectorHandler::iid, out.put_void());
   }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fixtures/localization_fixture.h"
-#include "host/framework/allocator.h"
+#include "host/framework/host_allocator.h"
 #include "reporting/report_localization/detect_description.h"
 #include "reporting/report_localization/firewall_description.h"
 #include "yzo/exception.h"

@@ -12,7 +12,7 @@
 
 #include "fixtures/poll.h"
 #include "fixtures/registry_key.h"
-#include "host/framework/allocator.h"
+#include "host/framework/host_allocator.h"
 #include "host/framework/service_locator.h"
 #include "host/framework/tracer.h"
 #include "tovzel_common/registry_monitor/registry_monitor_impl.h"
@@ -138,9 +138,9 @@ class RegistryMonitorTest : public ::testing::Test {
     const auto objectFactory =
         yzo::intrusive_ptr<yzo::IObjectFactory>::attach(registry_monitor::RegistryMonitorFactory::Create());
     yzo::intrusive_ptr<registry_monitor::IRegistryMonitorFactory> factory;
-    EXPECT_EQ(
-        objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put_void()),
-        yzo::eOk);
+    EXPECT_EQ(objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid,
+                                            factory.put_void()),
+              yzo::eOk);
     yzo::intrusive_ptr<IRegistryMonitor> monitor;
     if (factory) {
       EXPECT_EQ(factory->CreateRegistryMonitor(monitor.put()), yzo::eOk);
@@ -210,9 +210,9 @@ TEST_F(RegistryMonitorTest, ObjectsAndTheirInterfaces) {
 
   const std::size_t blocks = m_allocator->LiveBlocks();
   yzo::intrusive_ptr<yzo::IObject> factory;
-  ASSERT_EQ(
-      objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put_void()),
-      yzo::eOk);
+  ASSERT_EQ(objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid,
+                                          factory.put_void()),
+            yzo::eOk);
   EXPECT_EQ(m_allocator->LiveBlocks(), blocks + 1);  // the monitor factory lives in the host's allocator
   EXPECT_EQ(factory->QueryInterface(0, &out), yzo::eOk);
   static_cast<yzo::IObject*>(out)->Release();
@@ -227,9 +227,7 @@ TEST_F(RegistryMonitorTest, ObjectsAndTheirInterfaces) {
   EXPECT_EQ(m_monitor->QueryInterface(registry_monitor::IRegistryMonitorFactory::iid, &out), yzo::eNoInterface);
 
   yzo::intrusive_ptr<registry_monitor::detail::IWinRegistryWrapper> wrapper;
-  ASSERT_EQ(registry_monitor::detail::CreateWinRegistryWrapper(
-                m_locator.get(), wrapper.put()),
-            yzo::eOk);
+  ASSERT_EQ(registry_monitor::detail::CreateWinRegistryWrapper(m_locator.get(), wrapper.put()), yzo::eOk);
   EXPECT_EQ(wrapper->QueryInterface(0, &out), yzo::eOk);
   static_cast<yzo::IObject*>(out)->Release();
   EXPECT_EQ(wrapper->QueryInterface(1, &out), yzo::eNoInterface);
@@ -254,16 +252,16 @@ TEST_F(RegistryMonitorTest, FactoryWithoutHostServices) {
       yzo::intrusive_ptr<yzo::IObjectFactory>::attach(registry_monitor::RegistryMonitorFactory::Create());
   yzo::intrusive_ptr<yzo::IObject> factory;
   m_locator->Absent(yzo::IAllocator::iid);
-  EXPECT_EQ(
-      objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put_void()),
-      yzo::eNotFound);
+  EXPECT_EQ(objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid,
+                                          factory.put_void()),
+            yzo::eNotFound);
   EXPECT_TRUE(m_tracer->Contains("Exception during object construction: GetInterfaceException"));
   m_locator->Normal(yzo::IAllocator::iid);
 
   m_allocator->failures().FailNth(1);
-  EXPECT_EQ(
-      objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid, factory.put_void()),
-      yzo::eOutOfMemory);
+  EXPECT_EQ(objectFactory->CreateInstance(m_locator.get(), registry_monitor::IRegistryMonitorFactory::iid,
+                                          factory.put_void()),
+            yzo::eOutOfMemory);
   EXPECT_FALSE(factory);
 }
 

@@ -1,4 +1,4 @@
-#include "host/product/temporary_password.h"
+#include "host/product/temporary_passwords.h"
 
 namespace refhost {
 namespace {

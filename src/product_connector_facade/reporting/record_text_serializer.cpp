@@ -1,4 +1,4 @@
-#include "product_connector_facade/reporting/record_serialization.h"
+#include "product_connector_facade/reporting/record_text_serializer.h"
 
 #include "yzo/check.h"
 #include "yzo/memory_io.h"

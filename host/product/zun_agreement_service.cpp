@@ -1,4 +1,4 @@
-#include "host/product/zun_agreement.h"
+#include "host/product/zun_agreement_service.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "host/product/device_control.h"
+#include "host/product/product_device_control.h"
 
 namespace refhost {
 

@@ -1,4 +1,4 @@
-#include "host/framework/settings_storage.h"
+#include "host/framework/host_settings_storage.h"
 
 #include <cstring>
 

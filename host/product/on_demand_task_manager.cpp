@@ -1,4 +1,4 @@
-#include "host/product/on_demand_tasks.h"
+#include "host/product/on_demand_task_manager.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "host/legacy/text.h"
+#include "host/legacy/legacy_text.h"
 
 #include <windows.h>
 

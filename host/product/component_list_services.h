@@ -11,8 +11,8 @@
 #include "contracts/components.h"
 #include "host/framework/failure_injection.h"
 #include "host/framework/host_object.h"
+#include "host/framework/host_settings_storage.h"
 #include "host/framework/service_locator.h"
-#include "host/framework/settings_storage.h"
 #include "host/product/encryption_status_provider.h"
 
 namespace refhost {

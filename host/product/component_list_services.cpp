@@ -1,4 +1,4 @@
-#include "host/product/component_services.h"
+#include "host/product/component_list_services.h"
 
 #include <algorithm>
 

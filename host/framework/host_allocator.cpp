@@ -1,4 +1,4 @@
-#include "host/framework/allocator.h"
+#include "host/framework/host_allocator.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "host/product/authorization.h"
+#include "host/product/authorization_service.h"
 
 #include <windows.h>
 #include <sddl.h>

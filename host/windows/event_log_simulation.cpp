@@ -1,4 +1,4 @@
-#include "host/windows/event_log.h"
+#include "host/windows/event_log_simulation.h"
 
 #include <map>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "host/product/connection_events.h"
+#include "host/product/connection_events_source.h"
 
 #include <algorithm>
 #include <new>
