@@ -41,6 +41,7 @@ yzo::result_t Tracer::BeginRecord(std::uint32_t level, yzo::TraceRecord* record,
 
 yzo::result_t Tracer::SubmitRecord(char* buffer, std::uint32_t count) {
   Line line;
+  bool hold = false;
   {
     std::lock_guard lock(m_mutex);
     const auto it = m_open.find(buffer);
@@ -55,10 +56,40 @@ yzo::result_t Tracer::SubmitRecord(char* buffer, std::uint32_t count) {
       std::printf("%u %s\n", line.level, line.text.c_str());
       std::fflush(stdout);
     }
+    hold = !m_holdPart.empty() && line.text.find(m_holdPart) != std::string::npos;
+    if (hold) {
+      m_holdPart.clear();
+      m_holding = true;
+    }
     m_lines.push_back(std::move(line));
   }
   m_arrived.notify_all();
+  if (hold) {
+    m_held.notify_all();
+    std::unique_lock lock(m_mutex);
+    m_held.wait(lock, [this] { return m_released; });
+    m_holding = false;
+  }
   return yzo::eOk;
+}
+
+void Tracer::HoldNext(std::string part) {
+  std::lock_guard lock(m_mutex);
+  m_holdPart = std::move(part);
+  m_released = false;
+}
+
+bool Tracer::WaitForHeld(std::uint32_t timeoutMs) const {
+  std::unique_lock lock(m_mutex);
+  return m_held.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_holding; });
+}
+
+void Tracer::ReleaseHeld() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_released = true;
+  }
+  m_held.notify_all();
 }
 
 void Tracer::EnableLevel(std::uint32_t level, bool enabled) {

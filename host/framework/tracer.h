@@ -45,6 +45,12 @@ class Tracer final : public HostObject<yzo::ITracer> {
   bool WaitFor(std::string_view part, std::uint32_t timeoutMs) const;
   // Waits until one of the lines after the first `from` ends with tail; false after timeoutMs.
   bool WaitForEnding(std::size_t from, std::string_view tail, std::uint32_t timeoutMs) const;
+  // The next line that contains part holds the thread that submits it, once the line is kept,
+  // until ReleaseHeld (a test's hold of a component at a traced point).
+  void HoldNext(std::string part);
+  // Waits until a thread is held; false after timeoutMs.
+  bool WaitForHeld(std::uint32_t timeoutMs) const;
+  void ReleaseHeld();
 
   // Calls of BeginRecord with a real level (enlarging not counted).
   std::uint32_t BeginCalls() const;
@@ -69,6 +75,10 @@ class Tracer final : public HostObject<yzo::ITracer> {
   std::uint32_t m_foreignSubmits = 0;
   FailurePoint m_failures;
   bool m_echo = false;
+  std::string m_holdPart;  // empty: nothing to hold
+  bool m_holding = false;
+  bool m_released = false;
+  mutable std::condition_variable m_held;
 };
 
 }  // namespace refhost

@@ -6,16 +6,21 @@
 // subscribers' calls, with a watchdog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "contracts/on_demand_task_statistics.h"
 #include "fixtures/wait_probe.h"
 #include "host/product/on_demand_task_manager.h"
+#include "host/windows/import_patch.h"
 #include "module_fixture.h"
 
 namespace {
@@ -319,6 +324,102 @@ TEST_F(TaskStatisticsMonitorTest, ATaskRunningAtCreationIsMonitoredAndANewSubscr
   tasks().StopTask(kQuick, 3);
   ASSERT_TRUE(all->WaitForCall({kQuick, 101, 7, 3}));
   EXPECT_EQ(byName->Calls(), (std::vector<Call>{{kQuick, 101, 2, 0}}));
+}
+
+// Holds, in the DLL's imports, the first wait without a time limit that a Monitor begins, with its
+// lock still held, and tells when a watched thread finds a slim lock taken by another thread.
+class MonitorGapProbe {
+ public:
+  explicit MonitorGapProbe(HMODULE module) {
+    for (yzo::unique_handle* e : {&s_inGap, &s_go, &s_contended})
+      e->reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    m_sleep = refhost::ImportPatch::Apply(module, "kernel32.dll", "SleepConditionVariableSRW",
+                                          reinterpret_cast<void*>(&Sleep));
+    m_acquire = refhost::ImportPatch::Apply(module, "kernel32.dll", "AcquireSRWLockExclusive",
+                                            reinterpret_cast<void*>(&Acquire));
+    if (m_sleep) s_sleep = reinterpret_cast<decltype(&::SleepConditionVariableSRW)>(m_sleep->original());
+    if (m_acquire) s_acquire = reinterpret_cast<decltype(&::AcquireSRWLockExclusive)>(m_acquire->original());
+  }
+  MonitorGapProbe(const MonitorGapProbe&) = delete;
+  MonitorGapProbe& operator=(const MonitorGapProbe&) = delete;
+  ~MonitorGapProbe() {
+    ::SetEvent(s_go.get());
+    m_sleep.reset();
+    m_acquire.reset();
+    s_armed = false;
+    s_watched = 0;
+  }
+  bool Applied() const noexcept { return m_sleep.has_value() && m_acquire.has_value(); }
+  void Arm() noexcept { s_armed = true; }
+  void Watch(DWORD thread) noexcept { s_watched = thread; }
+  HANDLE InGap() const noexcept { return s_inGap.get(); }
+  HANDLE Contended() const noexcept { return s_contended.get(); }
+  void Go() const noexcept { ::SetEvent(s_go.get()); }
+
+ private:
+  static BOOL WINAPI Sleep(PCONDITION_VARIABLE condition, PSRWLOCK lock, DWORD ms, ULONG flags) {
+    if (ms == INFINITE && s_armed.exchange(false)) {
+      ::SetEvent(s_inGap.get());
+      ::WaitForSingleObject(s_go.get(), fixtures::kWatchdogMs);
+    }
+    return s_sleep(condition, lock, ms, flags);
+  }
+  static void WINAPI Acquire(PSRWLOCK lock) {
+    if (s_watched == ::GetCurrentThreadId()) {
+      if (::TryAcquireSRWLockExclusive(lock)) return;
+      ::SetEvent(s_contended.get());
+    }
+    s_acquire(lock);
+  }
+
+  static inline std::atomic<bool> s_armed{false};
+  static inline std::atomic<DWORD> s_watched{0};
+  static inline yzo::unique_handle s_inGap, s_go, s_contended;
+  static inline decltype(&::SleepConditionVariableSRW) s_sleep = nullptr;
+  static inline decltype(&::AcquireSRWLockExclusive) s_acquire = nullptr;
+  std::optional<refhost::ImportPatch> m_sleep, m_acquire;
+};
+
+// A Monitor that counts no subscriber after the last one left is held on its way into the wait,
+// with its lock, while a new subscription, held until then past the session it added, goes on.
+// The subscriber's wake-up, made under the Monitor's lock, waits for the Monitor to be waiting,
+// and the statistics tick.
+TEST_F(TaskStatisticsMonitorTest, ASubscriptionThatMeetsTheMonitorOnItsWayIntoTheWaitStillGetsTheTicks) {
+  MonitorGapProbe probe(module.handle());
+  ASSERT_TRUE(probe.Applied());
+  ASSERT_TRUE(CreateMonitor()) << std::hex << lastResult;
+  ASSERT_EQ(monitor->SubscribeByName(Text(kQuick), byName.get()), 0u);
+  tasks().StartTask(kQuick);
+  tasks().Progress(kQuick, 7, 0);
+  ASSERT_TRUE(byName->WaitForCall({kQuick, 101, kStatistics, 7})) << "the Monitor does not tick";
+
+  host.tracer().HoldNext("::AddMonitoredTaskSession end.");
+  fixtures::Event subscribed;
+  yzo::result_t answer = 0xFFFFFFFF;
+  DWORD subscriberThread = 0;
+  std::thread subscriber([&] {
+    subscriberThread = ::GetCurrentThreadId();
+    answer = monitor->Subscribe(all.get());
+    subscribed.Set();
+  });
+  const bool held = host.tracer().WaitForHeld(fixtures::kWatchdogMs);
+  EXPECT_TRUE(held) << "the subscription added no session";
+  probe.Arm();
+  ASSERT_EQ(monitor->Unsubscribe(byName.get()), 0u);
+  EXPECT_TRUE(fixtures::WaitFor(probe.InGap())) << "the Monitor did not go back to its wait";
+  probe.Watch(subscriberThread);
+  host.tracer().ReleaseHeld();
+  // The subscription ends without the Monitor's lock, or waits for it: either way the Monitor goes
+  // on into its wait only now.
+  const HANDLE either[] = {subscribed.get(), probe.Contended()};
+  EXPECT_NE(::WaitForMultipleObjects(2, either, FALSE, fixtures::kWatchdogMs), WAIT_TIMEOUT);
+  probe.Go();
+  subscriber.join();
+  EXPECT_EQ(answer, 0u);
+  // Two ticks: the Monitor runs on.
+  EXPECT_TRUE(all->WaitFor([](const std::vector<Call>& calls) {
+    return std::count(calls.begin(), calls.end(), Call{kQuick, 101, kStatistics, 7}) >= 2;
+  })) << "the Monitor missed the subscriber's wake-up";
 }
 
 TEST_F(TaskStatisticsMonitorTest, StartAndSubscribe) {
