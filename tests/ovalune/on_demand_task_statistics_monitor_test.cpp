@@ -334,7 +334,7 @@ class MonitorGapProbe {
     for (yzo::unique_handle* e : {&s_inGap, &s_go, &s_contended})
       e->reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     m_sleep = refhost::ImportPatch::Apply(module, "kernel32.dll", "SleepConditionVariableSRW",
-                                          reinterpret_cast<void*>(&Sleep));
+                                          reinterpret_cast<void*>(&WaitOnCondition));
     m_acquire = refhost::ImportPatch::Apply(module, "kernel32.dll", "AcquireSRWLockExclusive",
                                             reinterpret_cast<void*>(&Acquire));
     if (m_sleep) s_sleep = reinterpret_cast<decltype(&::SleepConditionVariableSRW)>(m_sleep->original());
@@ -357,7 +357,7 @@ class MonitorGapProbe {
   void Go() const noexcept { ::SetEvent(s_go.get()); }
 
  private:
-  static BOOL WINAPI Sleep(PCONDITION_VARIABLE condition, PSRWLOCK lock, DWORD ms, ULONG flags) {
+  static BOOL WINAPI WaitOnCondition(PCONDITION_VARIABLE condition, PSRWLOCK lock, DWORD ms, ULONG flags) {
     if (ms == INFINITE && s_armed.exchange(false)) {
       ::SetEvent(s_inGap.get());
       ::WaitForSingleObject(s_go.get(), fixtures::kWatchdogMs);
